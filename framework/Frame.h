@@ -1,0 +1,84 @@
+// What a main frame needs from the framework: menus, toolbars and accelerators
+// built from resources, commands with their enabling rules (updated as the
+// framework updates its command UI when idle), and a status bar of fixed panes.
+#pragma once
+
+#include "Resources.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMainWindow;
+class QMenuBar;
+class QStatusBar;
+class QToolBar;
+
+namespace fw {
+
+// Commands by id: the action shared by menu, toolbar and accelerator, its
+// handler and its enabling rule. refresh() re-evaluates every rule.
+class CommandRouter : public QObject {
+    Q_OBJECT
+public:
+    explicit CommandRouter(QObject* parent = nullptr);
+
+    // The action of a command (created on first use); its text, tool tip and
+    // status prompt come from the string of the same id ("prompt\ntip").
+    QAction* action(int command);
+
+    void setHandler(int command, std::function<void()> handler);
+    void setEnabledWhen(int command, std::function<bool()> rule);
+
+    // Runs a command as a click on its menu item would; false when it is disabled or unknown.
+    bool execute(int command);
+
+    // Re-evaluates every enabling rule now.
+    void refresh();
+
+    bool isEnabled(int command) const;
+
+private:
+    struct Command {
+        QAction* action = nullptr;
+        std::function<void()> handler;
+        std::function<bool()> enabledWhen;
+    };
+    std::map<int, Command> m_commands;
+};
+
+// Fills the window's menu bar from a menu resource, with the router's actions.
+void buildMenuBar(QMainWindow* window, int menuId, CommandRouter& router);
+// Builds a toolbar from a toolbar resource, with the router's actions.
+QToolBar* buildToolBar(QMainWindow* window, int toolbarId, CommandRouter& router);
+// Attaches the shortcuts of an accelerator table to the router's actions.
+void installAccelerators(QMainWindow* window, int tableId, CommandRouter& router);
+
+// A status bar of fixed-width panes. Pane 0 is the message pane: "Ready" when
+// idle and the prompt of the command under the mouse otherwise.
+class StatusPanes : public QObject {
+    Q_OBJECT
+public:
+    StatusPanes(QStatusBar* bar, std::vector<int> widths, const std::vector<QString>& texts);
+
+    int count() const { return static_cast<int>(m_panes.size()); }
+    QString text(int pane) const;
+    // Sets the text and repaints the pane at once.
+    void setText(int pane, const QString& text);
+    int width(int pane) const;
+    QLabel* pane(int index) const;
+
+    // Shows a command's prompt in pane 0, or the idle text for an empty prompt.
+    void showPrompt(const QString& prompt);
+
+private:
+    std::vector<QLabel*> m_panes;
+    QString m_idleText;
+};
+
+}  // namespace fw
