@@ -1,0 +1,3 @@
+#include "controls/CBlueStatic.h"
+
+CBlueStatic::CBlueStatic(QWidget* parent) : ColouredStatic(QColor(0, 0, 255), parent) {}

@@ -1,0 +1,10 @@
+// Label text in blue on the dialog background.
+#pragma once
+
+#include "controls/ColouredStatic.h"
+
+class CBlueStatic : public ColouredStatic {
+    Q_OBJECT
+public:
+    explicit CBlueStatic(QWidget* parent = nullptr);
+};

@@ -1,0 +1,3 @@
+#include "controls/CGreenStatic.h"
+
+CGreenStatic::CGreenStatic(QWidget* parent) : ColouredStatic(QColor(0, 255, 0), parent) {}

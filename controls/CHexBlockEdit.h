@@ -1,0 +1,21 @@
+// Edit for one block of 16 bytes as 32 hex digits, red on white. It warns when
+// it is left holding fewer than 32 characters; its dialog reads m_bComplete.
+#pragma once
+
+#include "controls/FilteredEdit.h"
+
+class CHexBlockEdit : public FilteredEdit {
+    Q_OBJECT
+public:
+    explicit CHexBlockEdit(QWidget* parent = nullptr);
+
+    // Set to 1 when the edit is left holding 32 or more characters; the dialog
+    // clears it when it takes the entry.
+    int m_bComplete = 0;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void warnTooShort();
+};

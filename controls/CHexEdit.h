@@ -1,0 +1,10 @@
+// Edit taking hex digits, backspace and blanks (hex bytes may be typed apart).
+#pragma once
+
+#include "controls/FilteredEdit.h"
+
+class CHexEdit : public FilteredEdit {
+    Q_OBJECT
+public:
+    explicit CHexEdit(QWidget* parent = nullptr);
+};

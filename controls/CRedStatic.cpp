@@ -1,0 +1,3 @@
+#include "controls/CRedStatic.h"
+
+CRedStatic::CRedStatic(QWidget* parent) : ColouredStatic(QColor(255, 0, 0), parent) {}
