@@ -26,7 +26,8 @@ const QColor kChipEdge{140, 100, 20};
 const QColor kReaderBody{75, 85, 100};
 const QColor kReaderTop{120, 132, 150};
 const QColor kDisplay{150, 220, 150};
-const QColor kWave{0, 139, 139};
+// Bright enough to show on the dark cyan tree and on the light dialog background.
+const QColor kWave{255, 190, 30};
 const QColor kGo{40, 160, 60};
 const QColor kStop{210, 40, 40};
 const QColor kSteel{150, 155, 165};

@@ -1,0 +1,10 @@
+// "About PavoDemo".
+#pragma once
+
+#include "framework/Dialog.h"
+
+class CAboutDlg : public fw::Dialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};

@@ -1,0 +1,170 @@
+#include "shell/CInitPortDlg.h"
+
+#include "framework/MessageBox.h"
+#include "framework/Resources.h"
+#include "res/pavo/ids.h"
+#include "shell/CMainFrame.h"
+#include "shell/CSelectReaderDlg.h"
+#include "shell/Globals.h"
+#include "shell/Operations.h"
+#include "shell/ReaderModels.h"
+
+#include <QComboBox>
+
+#include <cstring>
+
+using namespace pavo::ids;
+
+namespace {
+
+constexpr int kUsbPort = KELT_PORT_USB;
+constexpr int kUsbRate = 0;
+constexpr int kOpenBeep = 10;  // x 10 ms
+constexpr int kVersionBufferSize = 255;
+// A USB bus addresses at most 127 devices: probing stops there even if the
+// library kept handing out readers that are not taken into the table.
+constexpr int kMaxUsbProbes = 127;
+
+// Rate list items in order; the last four open at the default rate.
+constexpr int kBaudRates[] = {115200, 1200, 2400, 4800, 9600, 19200, 115200, 115200, 115200, 115200};
+constexpr int kDefaultRate = 115200;
+
+bool isReaderHandle(int handle)
+{
+    return handle > 0 && handle != KELT_HANDLE_NEVER;
+}
+
+QString versionText(const char* buffer)
+{
+    return QString::fromLocal8Bit(buffer);
+}
+
+}  // namespace
+
+CInitPortDlg::CInitPortDlg(QWidget* parent) : fw::Dialog(IDD_INIT_PORT, parent)
+{
+    g_nReaderHandle = 0;
+    g_bSerialPort = 0;
+}
+
+CInitPortDlg::CInitPortDlg(int nPendingOperation, QWidget* parent) : CInitPortDlg(parent)
+{
+    m_bPending = true;
+    m_nPendingOperation = nPendingOperation;
+}
+
+int CInitPortDlg::BaudRate(int index)
+{
+    if (index < 0 || index >= static_cast<int>(std::size(kBaudRates))) return kDefaultRate;
+    return kBaudRates[index];
+}
+
+QString CInitPortDlg::PortName(int port)
+{
+    if (port >= 0 && port <= 8) return QStringLiteral("COM%1").arg(port + 1);
+    if (port == kUsbPort) return QStringLiteral("USB");
+    return fw::loadString(IDS_PORT_OPENED);
+}
+
+void CInitPortDlg::DoDataExchange(fw::DataExchange& dx)
+{
+    dx.comboIndex(IDC_PORT, m_nPort);
+    dx.comboIndex(IDC_BAUD, m_nBaud);
+}
+
+bool CInitPortDlg::OnInitDialog()
+{
+    if (auto* port = itemAs<QComboBox>(IDC_PORT))
+        connect(port, &QComboBox::currentIndexChanged, this, [this] { OnSelchangePort(); });
+    return fw::Dialog::OnInitDialog();
+}
+
+void CInitPortDlg::OnSelchangePort()
+{
+    auto* port = itemAs<QComboBox>(IDC_PORT);
+    controls().enable(IDC_BAUD, port != nullptr && port->currentIndex() != 0);
+}
+
+void CInitPortDlg::OnOK()
+{
+    // 1.
+    g_nReaderCount = 0;
+    if (!UpdateData(true)) return;
+
+    char version[kVersionBufferSize] = {};
+    // 2. and 3.
+    if (m_nPort == 0)
+        OpenUsbReaders(version, sizeof version);
+    else
+        OpenSerialReader(version, sizeof version);
+
+    // 5.
+    const QString portText = fw::loadString(IDS_PORT_TYPE) + PortName(m_nPort == 0 ? kUsbPort : m_nPort - 1);
+
+    // 6. Nothing opened: the dialog stays for another try.
+    if (g_nReaderCount == 0) {
+        fw::messageBox(this, fw::loadString(IDS_INIT_PORT_ERROR));
+        return;
+    }
+
+    // 7. The last reader opened is current; on a failed read the buffer keeps
+    // the text of the last probe.
+    g_nReaderHandle = g_anReaderHandles[g_nReaderCount - 1];
+    rk_getver(g_nReaderHandle, version);
+    version[sizeof version - 1] = '\0';
+
+    // 8.
+    pavo::setStatusPaneText(kPaneReaderVersion, fw::loadString(IDS_DEVICE_VERSION) + QStringLiteral(": ") + versionText(version));
+    pavo::setStatusPaneText(kPanePortType, portText);
+
+    // 9.
+    rk_beep(g_nReaderHandle, kOpenBeep);
+    g_bPortOpen = 1;
+    EndDialog(IDOK);
+
+    // 10.
+    QWidget* owner = parentWidget();
+    {
+        CSelectReaderDlg select(owner);
+        select.DoModal();
+    }
+
+    // 11.
+    if (m_bPending) {
+        pavo::runOperation(m_nPendingOperation, owner);
+        m_library.release();
+    }
+}
+
+void CInitPortDlg::OpenUsbReaders(char* version, int size)
+{
+    for (int probe = 0; probe < kMaxUsbProbes && g_nReaderCount < kMaxReaders; ++probe) {
+        g_nReaderHandle = 0;
+        g_nReaderHandle = rk_init(kUsbPort, kUsbRate);
+        if (!isReaderHandle(g_nReaderHandle)) break;
+
+        std::memset(version, 0, static_cast<std::size_t>(size));
+        const int status = rk_getver(g_nReaderHandle, version);
+        version[size - 1] = '\0';
+        if (status != 0)
+            AddReaderToTable(g_nReaderHandle, QStringLiteral("Unknown type"));
+        else if (pavo::isUsbReaderModel(version))
+            AddReaderToTable(g_nReaderHandle, versionText(version));
+        // Any other reader stays open but is not offered.
+    }
+}
+
+void CInitPortDlg::OpenSerialReader(char* version, int size)
+{
+    g_nReaderHandle = rk_init(m_nPort - 1, BaudRate(m_nBaud));
+    if (isReaderHandle(g_nReaderHandle)) {
+        std::memset(version, 0, static_cast<std::size_t>(size));
+        const int status = rk_getver(g_nReaderHandle, version);
+        version[size - 1] = '\0';
+        if (status == 0 && pavo::isSerialReaderModel(version))
+            AddReaderToTable(g_nReaderHandle, versionText(version));
+        else
+            AddReaderToTable(g_nReaderHandle, QStringLiteral("Unknown type"));
+    }
+    g_bSerialPort = 1;
+}

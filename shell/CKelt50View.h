@@ -1,0 +1,29 @@
+// The view: dark cyan, with the tree pane along its left edge.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class CCardTreeDlg;
+
+class CKelt50View : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTreePaneWidth = 400;  // pixels
+
+    explicit CKelt50View(QWidget* parent = nullptr);
+    ~CKelt50View() override;
+
+    CCardTreeDlg* treePane() const { return m_pTreeDlg.get(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PlaceTreePane();
+
+    std::unique_ptr<CCardTreeDlg> m_pTreeDlg;
+    bool m_bTreeCreated = false;
+};

@@ -1,0 +1,77 @@
+#include "shell/ReaderLibrary.h"
+
+#include "framework/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
+
+namespace pavo {
+
+namespace {
+
+constexpr const char* kLibraryFile = "libkelt.so";
+constexpr const char* kLibraryName = "kelt";
+
+void showOnGuiThread(const QString& text)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    if (QThread::currentThread() == app->thread()) {
+        fw::AfxMessageBox(text, fw::MB_OK | fw::MB_ICONERROR);
+        return;
+    }
+    // A worker must not wait for the user: it goes on with the failure status.
+    QMetaObject::invokeMethod(app, [text] { fw::AfxMessageBox(text, fw::MB_OK | fw::MB_ICONERROR); },
+                              Qt::QueuedConnection);
+}
+
+}  // namespace
+
+ReaderLibrary::ReaderLibrary() : m_displayName(QString::fromLatin1(kLibraryFile))
+{
+    // Only the program's own folder, then the system's library path: never the
+    // current folder, which anybody may have filled.
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kLibraryFile);
+        if (QFileInfo::exists(beside)) {
+            m_library.setFileName(beside);
+            m_loaded = m_library.load();
+            if (m_loaded) return;
+        }
+    }
+    m_library.setFileName(QString::fromLatin1(kLibraryName));
+    m_loaded = m_library.load();
+}
+
+ReaderLibrary::ReaderLibrary(const QString& fileName) : m_library(fileName), m_displayName(fileName)
+{
+    m_loaded = m_library.load();
+}
+
+QFunctionPointer ReaderLibrary::resolve(const char* name)
+{
+    if (!m_loaded || name == nullptr) return nullptr;
+    return m_library.resolve(name);
+}
+
+void ReaderLibrary::release()
+{
+    if (!m_loaded) return;
+    m_loaded = false;
+    m_library.unload();
+}
+
+void reportMissingLibrary(const QString& libraryName)
+{
+    showOnGuiThread(QStringLiteral("The reader library %1 could not be loaded.").arg(libraryName));
+}
+
+void reportMissingFunction(const char* functionName)
+{
+    showOnGuiThread(QStringLiteral("The reader library function %1 is not available.")
+                        .arg(QString::fromLatin1(functionName)));
+}
+
+}  // namespace pavo

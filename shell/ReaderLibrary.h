@@ -1,0 +1,111 @@
+// Run-time binding of the reader library. Each class that calls the library
+// owns a ReaderLibrary and binds the functions it uses by their exported names
+// when it is constructed:
+//
+//     class CMyCardDlg : public fw::Dialog {
+//         pavo::ReaderLibrary m_library;   // declared before the functions
+//         KELT_FUNCTION(rk_request);
+//         KELT_FUNCTION(rk_card);
+//         ...
+//         void OnRead() { uint32_t tag = 0; if (rk_request(g_nReaderHandle, 0, &tag) != 0) ... }
+//     };
+//
+// A function that could not be bound is never called: the call shows a message
+// naming what is missing and returns a failure status, so the caller's failure
+// path runs.
+#pragma once
+
+#include "kelt/include/kelt.h"
+
+#include <QLibrary>
+#include <QString>
+
+#include <type_traits>
+
+namespace pavo {
+
+class ReaderLibrary {
+public:
+    // Loads libkelt.so from the program's folder, else "kelt" from the library path.
+    ReaderLibrary();
+    // Loads that file only.
+    explicit ReaderLibrary(const QString& fileName);
+    ReaderLibrary(const ReaderLibrary&) = delete;
+    ReaderLibrary& operator=(const ReaderLibrary&) = delete;
+    // Keeps the reference: the library stays loaded until the process ends
+    // unless release() gave it back.
+    ~ReaderLibrary() = default;
+
+    bool isLoaded() const { return m_loaded; }
+    // The file that was (or would have been) loaded, for messages.
+    QString displayName() const { return m_displayName; }
+
+    // Address of an exported function; nullptr when not loaded or not exported.
+    QFunctionPointer resolve(const char* name);
+
+    // Gives this object's reference back. Functions bound through it count as
+    // missing from then on, since the library may be gone.
+    void release();
+
+private:
+    QLibrary m_library;
+    QString m_displayName;
+    bool m_loaded = false;
+};
+
+// The messages a call through a missing binding shows. Safe from any thread: a
+// worker's message is shown on the user-interface thread.
+void reportMissingLibrary(const QString& libraryName);
+void reportMissingFunction(const char* functionName);
+
+template <class Pointer>
+class ReaderFunction;
+
+template <class R, class... Args>
+class ReaderFunction<R (*)(Args...)> {
+public:
+    using Pointer = R (*)(Args...);
+
+    ReaderFunction(ReaderLibrary& library, const char* name)
+        : m_library(&library), m_name(name), m_pointer(reinterpret_cast<Pointer>(library.resolve(name)))
+    {
+    }
+
+    const char* name() const { return m_name; }
+    bool available() const { return m_pointer != nullptr && m_library->isLoaded(); }
+
+    R operator()(Args... args) const
+    {
+        if (!available()) {
+            if (!m_library->isLoaded())
+                reportMissingLibrary(m_library->displayName());
+            else
+                reportMissingFunction(m_name);
+            return failure();
+        }
+        return m_pointer(args...);
+    }
+
+private:
+    // A status every caller reads as failure; for rk_init also "no handle".
+    static R failure()
+    {
+        if constexpr (std::is_void_v<R>)
+            return;
+        else if constexpr (std::is_integral_v<R>)
+            return static_cast<R>(-1);
+        else
+            return R{};
+    }
+
+    ReaderLibrary* m_library;
+    const char* m_name;
+    Pointer m_pointer;
+};
+
+}  // namespace pavo
+
+// Declares a member that binds the library function of that name, typed from
+// kelt.h so that the binding cannot drift from the header. The class must
+// declare its `pavo::ReaderLibrary m_library` before these members.
+#define KELT_FUNCTION(name) ::pavo::ReaderFunction<decltype(&::name)> name{m_library, #name}
