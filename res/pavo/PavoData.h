@@ -9,6 +9,11 @@
 namespace pavo::res {
 
 std::span<const fw::StringEntry> strings();
+// Dialog templates, one span per area of the program; dialogs() joins them.
+std::span<const fw::DialogTemplate> shellDialogs();
+std::span<const fw::DialogTemplate> mifareSheetDialogs();
+std::span<const fw::DialogTemplate> autoTestDialogs();
+std::span<const fw::DialogTemplate> mifareShortcutDialogs();
 std::span<const fw::DialogTemplate> dialogs();
 std::span<const fw::MenuTemplate> menus();
 std::span<const fw::ToolbarTemplate> toolbars();

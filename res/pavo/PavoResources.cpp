@@ -2,7 +2,23 @@
 
 #include "res/pavo/PavoData.h"
 
+#include <vector>
+
 namespace pavo {
+
+namespace res {
+
+std::span<const fw::DialogTemplate> dialogs() {
+    static const std::vector<fw::DialogTemplate> all = [] {
+        std::vector<fw::DialogTemplate> joined;
+        for (auto area : {shellDialogs(), mifareSheetDialogs(), autoTestDialogs(), mifareShortcutDialogs()})
+            joined.insert(joined.end(), area.begin(), area.end());
+        return joined;
+    }();
+    return all;
+}
+
+}  // namespace res
 
 const fw::ResourceSet& pavoResources() {
     static const fw::ResourceSet set{

@@ -72,6 +72,6 @@ constexpr fw::DialogTemplate kDialogs[] = {
 
 }  // namespace
 
-std::span<const fw::DialogTemplate> dialogs() { return kDialogs; }
+std::span<const fw::DialogTemplate> shellDialogs() { return kDialogs; }
 
 }  // namespace pavo::res

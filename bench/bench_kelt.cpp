@@ -1,0 +1,86 @@
+// What a read-only library call costs: rk_request then rk_card, and rk_getver,
+// each against a bare call of a trivial function through a function pointer
+// (how Pavo calls the library). Runs on a private lab folder.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "kelt_lab.h"
+
+namespace {
+
+extern "C" __attribute__((noinline)) int trivial_call(int handle, unsigned char mode, uint32_t* word) {
+  benchmark::DoNotOptimize(word);
+  *word = static_cast<uint32_t>(handle + mode);
+  return 0;
+}
+
+// One lab and one open reader for the whole run.
+class BenchLab {
+ public:
+  BenchLab() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelt-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    folder_ = pattern;
+    ::setenv("KELT_LAB", folder_.c_str(), 1);
+    if (kelt_lab_reset() != KELT_OK) std::abort();
+    handle_ = rk_init(KELT_PORT_USB, 0);
+    if (handle_ <= 0) std::abort();
+  }
+  ~BenchLab() {
+    rk_exit(handle_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  BenchLab(const BenchLab&) = delete;
+  BenchLab& operator=(const BenchLab&) = delete;
+  int handle() const { return handle_; }
+
+ private:
+  std::filesystem::path folder_;
+  int handle_ = 0;
+};
+
+BenchLab& bench_lab() {
+  static BenchLab lab;
+  return lab;
+}
+
+void BM_BareCallThroughPointer(benchmark::State& state) {
+  int (*volatile call)(int, unsigned char, uint32_t*) = trivial_call;
+  uint32_t word = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(call(1, 1, &word));
+}
+BENCHMARK(BM_BareCallThroughPointer);
+
+void BM_RequestThenCard(benchmark::State& state) {
+  int (*volatile request)(int, unsigned char, uint32_t*) = rk_request;
+  int (*volatile card)(int, unsigned char, uint32_t*) = rk_card;
+  const int handle = bench_lab().handle();
+  uint32_t tag = 0;
+  uint32_t serial = 0;
+  for (auto _ : state) {
+    if (request(handle, 1, &tag) != KELT_OK || card(handle, 1, &serial) != KELT_OK) state.SkipWithError("no card");
+    benchmark::DoNotOptimize(serial);
+  }
+  state.counters["calls"] = benchmark::Counter(2.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_RequestThenCard);
+
+void BM_GetVersion(benchmark::State& state) {
+  int (*volatile getver)(int, char*) = rk_getver;
+  const int handle = bench_lab().handle();
+  char version[KELT_VERSION_SIZE];
+  for (auto _ : state) {
+    if (getver(handle, version) != KELT_OK) state.SkipWithError("no version");
+    benchmark::DoNotOptimize(version);
+  }
+}
+BENCHMARK(BM_GetVersion);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,228 @@
+// kelt_lab.h: the lab's control API for keltlab and the tests.
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+
+#include "../include/kelt_lab.h"
+#include "../lab/hex.hpp"
+#include "../lab/last_error.hpp"
+#include "call.hpp"
+
+namespace kelt::api {
+namespace {
+
+// Runs a control operation on the lab of the environment, under its mutex.
+template <class Operation>
+int with_lab(Operation&& operation, bool load = true) {
+  clear_last_error();
+  lab::Lab& lab = lab::Lab::instance();
+  std::lock_guard lock(lab.mutex());
+  if (int status = open_lab(lab, load)) return status;
+  return operation(lab);
+}
+
+int parse_slot_argument(const char* name, lab::Slot& slot) {
+  if (name == nullptr || !lab::parse_slot(name, slot))
+    return fail(KELT_E_BAD_ARGUMENT, "slots are field, contact, sam1, sam2 and sam3");
+  return KELT_OK;
+}
+
+int find_family_argument(const char* name, const lab::CardFamily*& family) {
+  family = name == nullptr ? nullptr : lab::find_family(name);
+  if (family == nullptr) return fail(KELT_E_LAB_UNKNOWN_FAMILY, "unknown card family \"" + std::string(name ? name : "") + "\"");
+  return KELT_OK;
+}
+
+int copy_out(const std::string& text, char* buf, int size) {
+  if (buf == nullptr || size <= 0) return fail(KELT_E_BAD_ARGUMENT, "no buffer");
+  if (text.size() >= static_cast<size_t>(size))
+    return fail(KELT_E_BUFFER_TOO_SMALL, "needs " + std::to_string(text.size() + 1) + " bytes");
+  std::memcpy(buf, text.c_str(), text.size() + 1);
+  return KELT_OK;
+}
+
+int insert(int reader_id, const char* slot_name, const char* family_name, const char* uid_hex, bool factory) {
+  lab::Slot slot{};
+  const lab::CardFamily* family = nullptr;
+  if (int status = parse_slot_argument(slot_name, slot)) return status;
+  if (int status = find_family_argument(family_name, family)) return status;
+  std::vector<uint8_t> uid;
+  if (uid_hex != nullptr) {
+    auto parsed = parse_hex(uid_hex);
+    if (!parsed || parsed->empty()) return fail(KELT_E_BAD_ARGUMENT, "a UID is an even number of hex digits");
+    uid = std::move(*parsed);
+  }
+  return with_lab([&](lab::Lab& lab) { return lab.insert_card(reader_id, slot, *family, uid, factory); });
+}
+
+std::string describe(const lab::Lab& lab) {
+  std::string text = "lab " + lab.folder() + "\n";
+  for (const auto& reader : lab.description().readers) {
+    text += "reader " + std::to_string(reader.id);
+    if (reader.attachment == lab::Attachment::Usb) {
+      text += " usb";
+    } else {
+      text += " serial COM" + std::to_string(reader.port + 1) + " " + std::to_string(reader.rate);
+    }
+    text += reader.plugged ? " plugged" : " unplugged";
+    text += " \"" + reader.version + "\"\n";
+    for (size_t s = 0; s < lab::kSlotCount; ++s) {
+      const auto slot = static_cast<lab::Slot>(s);
+      for (const auto& [place, card] : lab.cards_in(reader.id, slot)) {
+        text += "  " + std::string(lab::slot_name(slot)) + " " + std::string(place->family->name) + " uid " +
+                to_hex(card->image().uid) + "\n";
+      }
+    }
+  }
+  return text;
+}
+
+// Exported rk_ and RKCos functions of this library are the ones faults can name.
+bool is_exported_function(const char* name) {
+  const std::string_view view(name);
+  if (!view.starts_with("rk_") && !view.starts_with("RKCos")) return false;
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&kelt_lab_fail_call), &info) == 0 || info.dli_fname == nullptr) return false;
+  void* self = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (self == nullptr) return false;
+  const bool found = ::dlsym(self, name) != nullptr;
+  ::dlclose(self);
+  return found;
+}
+
+}  // namespace
+}  // namespace kelt::api
+
+using namespace kelt::api;
+namespace lab = kelt::lab;
+
+extern "C" {
+
+KELT_API int kelt_lab_reset(void) {
+  // Reset is the way out of a damaged lab, so it does not read the lab first.
+  return with_lab(
+      [](lab::Lab& lab) {
+        Sessions::instance().close_all();
+        return lab.reset();
+      },
+      false);
+}
+
+KELT_API int kelt_lab_clear(void) {
+  return with_lab([](lab::Lab& lab) { return lab.clear(); });
+}
+
+KELT_API int kelt_lab_add_usb_reader(const char* version, int* reader_id) {
+  lab::ReaderDesc reader;
+  reader.version = version != nullptr ? version : KELT_LAB_DEFAULT_USB_VERSION;
+  return with_lab([&](lab::Lab& lab) {
+    int id = 0;
+    const int status = lab.add_reader(reader, id);
+    if (status == KELT_OK && reader_id != nullptr) *reader_id = id;
+    return status;
+  });
+}
+
+KELT_API int kelt_lab_add_serial_reader(int port, int rate, const char* version, int* reader_id) {
+  lab::ReaderDesc reader;
+  reader.attachment = lab::Attachment::Serial;
+  reader.port = port;
+  reader.rate = rate;
+  reader.version = version != nullptr ? version : KELT_LAB_DEFAULT_SERIAL_VERSION;
+  return with_lab([&](lab::Lab& lab) {
+    int id = 0;
+    const int status = lab.add_reader(reader, id);
+    if (status == KELT_OK && reader_id != nullptr) *reader_id = id;
+    return status;
+  });
+}
+
+KELT_API int kelt_lab_remove_reader(int reader_id) {
+  return with_lab([&](lab::Lab& lab) { return lab.remove_reader(reader_id); });
+}
+
+KELT_API int kelt_lab_set_plugged(int reader_id, int plugged) {
+  if (plugged != 0 && plugged != 1) return kelt::fail(KELT_E_BAD_ARGUMENT, "plugged is 0 or 1");
+  return with_lab([&](lab::Lab& lab) { return lab.set_plugged(reader_id, plugged == 1); });
+}
+
+KELT_API int kelt_lab_insert_card(int reader_id, const char* slot, const char* family, const char* uid_hex) {
+  return insert(reader_id, slot, family, uid_hex, false);
+}
+
+KELT_API int kelt_lab_insert_factory_card(int reader_id, const char* slot, const char* family, const char* uid_hex) {
+  return insert(reader_id, slot, family, uid_hex, true);
+}
+
+KELT_API int kelt_lab_remove_card(int reader_id, const char* slot_name, const char* family_or_null) {
+  lab::Slot slot{};
+  const lab::CardFamily* family = nullptr;
+  if (int status = parse_slot_argument(slot_name, slot)) return status;
+  if (family_or_null != nullptr) {
+    if (int status = find_family_argument(family_or_null, family)) return status;
+  }
+  return with_lab([&](lab::Lab& lab) { return lab.remove_cards(reader_id, slot, family); });
+}
+
+KELT_API int kelt_lab_dump_card(int reader_id, const char* slot_name, char* buf, int size) {
+  lab::Slot slot{};
+  if (int status = parse_slot_argument(slot_name, slot)) return status;
+  return with_lab([&](lab::Lab& lab) {
+    if (lab.description().reader(reader_id) == nullptr)
+      return kelt::fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
+    std::string text;
+    for (const auto& [place, card] : lab.cards_in(reader_id, slot)) text += lab::dump_card(card->image());
+    if (text.empty()) return kelt::fail(KELT_E_LAB_SLOT_EMPTY, "no card in that slot");
+    return copy_out(text, buf, size);
+  });
+}
+
+KELT_API int kelt_lab_describe(char* buf, int size) {
+  return with_lab([&](lab::Lab& lab) { return copy_out(describe(lab), buf, size); });
+}
+
+KELT_API const char* kelt_lab_family_name(int index) {
+  const auto families = lab::all_families();
+  if (index < 0 || static_cast<size_t>(index) >= families.size()) return nullptr;
+  return families[static_cast<size_t>(index)]->name.data();
+}
+
+KELT_API int kelt_lab_fail_call(const char* function, int nth, int code) {
+  kelt::clear_last_error();
+  if (function == nullptr || !is_exported_function(function))
+    return kelt::fail(KELT_E_BAD_ARGUMENT, "faults name an rk_ or RKCos function of the library");
+  if (nth < 1) return kelt::fail(KELT_E_BAD_ARGUMENT, "calls are counted from 1");
+  faults::fail_call(function, nth, code);
+  return KELT_OK;
+}
+
+KELT_API int kelt_lab_remove_card_after(int reader_id, const char* slot_name, int calls) {
+  lab::Slot slot{};
+  if (int status = parse_slot_argument(slot_name, slot)) return status;
+  if (calls < 1) return kelt::fail(KELT_E_BAD_ARGUMENT, "calls are counted from 1");
+  return with_lab([&](lab::Lab& lab) {
+    if (lab.description().reader(reader_id) == nullptr)
+      return kelt::fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
+    faults::remove_after(reader_id, slot, calls);
+    return int{KELT_OK};
+  });
+}
+
+KELT_API void kelt_lab_clear_faults(void) { faults::clear(); }
+
+KELT_API void kelt_lab_trace_enable(int on) { trace::enable(on != 0); }
+
+KELT_API int kelt_lab_trace_count(void) { return trace::count(); }
+
+KELT_API int kelt_lab_trace_line(int index, char* buf, int size) {
+  std::string text;
+  if (!trace::line(index, text)) return KELT_E_OUT_OF_RANGE;
+  return copy_out(text, buf, size);
+}
+
+KELT_API void kelt_lab_trace_clear(void) { trace::clear(); }
+
+KELT_API const char* kelt_lab_last_error(void) { return kelt::last_error(); }
+
+}  // extern "C"

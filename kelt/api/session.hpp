@@ -1,0 +1,52 @@
+// What the reader keeps for an open handle. The API layer plays the reader:
+// one Session per reader opened in this process.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "../lab/card.hpp"
+
+namespace kelt::api {
+
+// ISO 14443 A activation as the reader remembers it between calls.
+struct TypeAActivation {
+  std::optional<uint8_t> cl1_sak;  // SAK of the card selected at cascade level 1
+};
+
+struct Session {
+  Session(int handle_, int reader_id_, uint32_t connection_)
+      : handle(handle_), reader_id(reader_id_), connection(connection_) {}
+
+  const int handle;
+  const int reader_id;
+  const uint32_t connection;  // of the lab reader when it was opened
+  std::mutex mutex;           // one transaction at a time, as a real reader
+  lab::FieldProtocol protocol = lab::FieldProtocol::Iso14443A;
+  TypeAActivation type_a;
+  // Key sets, the selected contact slot and the reader's own memories come here.
+};
+
+class Sessions {
+ public:
+  static Sessions& instance();
+
+  std::shared_ptr<Session> find(int handle);
+  // Whether the reader (in that connection) is open in this process.
+  bool is_open(int reader_id, uint32_t connection);
+  // A new handle > 0, never 32, never reused; -1 when they ran out.
+  int open(int reader_id, uint32_t connection);
+  // false for a handle that is not open.
+  bool close(int handle);
+  void close_all();
+
+ private:
+  std::mutex mutex_;
+  std::map<int, std::shared_ptr<Session>> sessions_;
+  int next_handle_ = 1;
+};
+
+}  // namespace kelt::api

@@ -1,0 +1,503 @@
+/*
+ * kelt.h - the reader library's C API.
+ *
+ * Conventions that hold for every function below:
+ *  - The first argument is a reader handle returned by rk_init (rk_des and the
+ *    four hex conversions take none).
+ *  - Functions return KELT_OK (0) on success and one of the positive status
+ *    codes of KELT_STATUS_LIST on failure, converted to the declared return
+ *    type (all codes fit into 15 bits, so 16-bit results keep them intact).
+ *  - Output buffers are written only on success; on failure they hold what
+ *    they held before. Input buffers are never written.
+ *  - Calls on one reader are serialised: a call made from a second thread
+ *    waits until the first one has finished, as a real reader handles one
+ *    transaction at a time.
+ *  - A call on the handle of a reader that was unplugged (or removed from the
+ *    lab) fails with KELT_E_READER_NOT_ANSWERING, also after it is plugged in
+ *    again: open it anew.
+ *  - Functions whose card family or reader function is not built yet are
+ *    declared and exported already and return KELT_E_NOT_SUPPORTED.
+ *
+ * The status numbers are stable: programs show them to users, so a code
+ * keeps its number forever and new codes only get new numbers.
+ */
+#ifndef KELT_H
+#define KELT_H
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define KELT_API __attribute__((visibility("default")))
+#else
+#define KELT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status codes: X(name, number, message). The one list from which the enum,
+ * kelt_strerror and the completeness test are generated. */
+#define KELT_STATUS_LIST(X)                                                        \
+  X(KELT_OK, 0, "success")                                                         \
+  X(KELT_E_NO_CARD, 1, "no card answers")                                          \
+  X(KELT_E_CARD_REFUSED, 2, "the card refused the command")                        \
+  X(KELT_E_AUTH_REFUSED, 3, "authentication refused")                              \
+  X(KELT_E_ACCESS_DENIED, 4, "access refused by the card")                         \
+  X(KELT_E_NOT_VALUE_BLOCK, 5, "not a value block")                                \
+  X(KELT_E_OUT_OF_RANGE, 6, "block, page or address outside the card")             \
+  X(KELT_E_BAD_ARGUMENT, 7, "bad argument")                                        \
+  X(KELT_E_BAD_HANDLE, 8, "no such reader handle")                                 \
+  X(KELT_E_READER_NOT_ANSWERING, 9, "reader unplugged or not answering")           \
+  X(KELT_E_NO_READER, 10, "no reader at that port or rate")                        \
+  X(KELT_E_LAB_DAMAGED, 11, "lab file damaged or unreadable")                      \
+  X(KELT_E_NOT_SUPPORTED, 12, "function not supported yet")                        \
+  X(KELT_E_SINGLE_SIZE_UID, 13, "the card has no second cascade level")            \
+  X(KELT_E_TRANSMISSION, 14, "garbled answer from the card")                       \
+  X(KELT_E_LAB_IO, 15, "the lab folder cannot be read or written")                 \
+  X(KELT_E_LAB_NO_SUCH_READER, 16, "no such reader in the lab")                    \
+  X(KELT_E_LAB_SLOT_TAKEN, 17, "that place already holds a card")                  \
+  X(KELT_E_LAB_SLOT_EMPTY, 18, "no such card in that slot")                        \
+  X(KELT_E_LAB_UNKNOWN_FAMILY, 19, "unknown card family")                          \
+  X(KELT_E_LAB_WRONG_SLOT, 20, "that card does not fit that slot")                 \
+  X(KELT_E_LAB_PORT_TAKEN, 21, "another reader is attached to that serial port")   \
+  X(KELT_E_BUFFER_TOO_SMALL, 22, "buffer too small")
+
+enum kelt_status {
+#define KELT_STATUS_ENUM_(name, number, message) name = number,
+  KELT_STATUS_LIST(KELT_STATUS_ENUM_)
+#undef KELT_STATUS_ENUM_
+};
+
+/* The message of a status code; "unknown status" for a number not in the list.
+ * The text is static and must not be freed. */
+KELT_API const char* kelt_strerror(int status);
+
+/* ------------------------------------------------------------------------- */
+/* Readers                                                                    */
+
+/* Port number that stands for "the next USB reader". */
+#define KELT_PORT_USB 100
+/* Callers treat this handle value as failure, so it is never handed out. */
+#define KELT_HANDLE_NEVER 32
+/* Longest version text including its terminator. */
+#define KELT_VERSION_SIZE 255
+
+/* Opens a reader. port KELT_PORT_USB with baud 0: the next USB reader of the
+ * lab that is plugged in and not yet open in this process. port 0 to 5 (COM1
+ * to COM6): the serial reader attached to that port, only when baud equals its
+ * configured rate exactly. Returns a handle > 0 (never 32, never reused in
+ * this process), -1 when nothing could be opened (no such reader, wrong rate,
+ * reader unplugged or already open, bad arguments), or -KELT_E_LAB_DAMAGED /
+ * -KELT_E_LAB_IO when the lab cannot be read (kelt_lab_last_error names the
+ * file). A new reader works in ISO 14443 Type A. */
+KELT_API int rk_init(int port, int baud);
+
+/* Closes a reader; its handle stays invalid. KELT_E_BAD_HANDLE for a handle
+ * that is not open; KELT_E_READER_NOT_ANSWERING when the reader was unplugged
+ * (the handle is closed all the same). */
+KELT_API int rk_exit(int handle);
+
+/* Writes the reader's version as a zero-terminated text of at most 255 bytes
+ * including the terminator (buffer: 255 bytes or more). */
+KELT_API int rk_getver(int handle, char* version);
+
+/* Sounds the buzzer for duration x 10 ms. 0 when the reader answered; the lab
+ * returns at once. */
+KELT_API int rk_beep(int handle, unsigned short duration);
+
+/* Chooses the contactless protocol: 'A' (65) ISO 14443 Type A, 'B' (66)
+ * ISO 14443 Type B, '1' (49) ISO 15693. Any other byte gives
+ * KELT_E_BAD_ARGUMENT and keeps the protocol. The field is switched off and on,
+ * so every card in it starts afresh. */
+KELT_API unsigned short rk_config_card(int handle, unsigned char protocol);
+
+/* Not supported yet. */
+
+/* RF reset: switches the field off for msec milliseconds (0: leaves it off
+ * until the next card call) so that every card in it starts afresh. */
+KELT_API short rk_reset(int handle, unsigned short msec);
+/* Sets the clock: 7 BCD bytes year-in-century, century, month, day, hour,
+ * minute, second. */
+KELT_API int rk_settime(int handle, const unsigned char* bcd_time);
+/* LED display control: 1 the reader drives it (time or date), 0 the host
+ * shows digits with rk_LED_disp8. */
+KELT_API int rk_ctl_mode(int handle, unsigned char mode);
+/* LED display content while the reader drives it: 1 time, 0 date. */
+KELT_API int rk_disp_mode(int handle, unsigned char mode);
+/* Shows length (8) digit bytes on the LED display. */
+KELT_API int rk_LED_disp8(int handle, unsigned char length, const unsigned char* digits);
+/* LCD backlight: 0 off to 15 full. */
+KELT_API int rk_lcd_setbright(int handle, unsigned char level);
+/* Shows a zero-terminated text on the LCD. */
+KELT_API int rk_lcd_dispstr(int handle, const char* text);
+/* Clears the LCD. */
+KELT_API int rk_lcd_dispclear(int handle);
+/* Note memory (the reader's user EEPROM): reads length bytes from offset into
+ * data (length bytes). KELT_E_OUT_OF_RANGE past its end. */
+KELT_API int rk_srd_eeprom(int handle, unsigned short offset, unsigned short length,
+                           unsigned char* data);
+/* Note memory: writes length bytes of data at offset. */
+KELT_API int rk_swr_eeprom(int handle, unsigned short offset, unsigned short length,
+                           const unsigned char* data);
+/* DES in the reader library itself (no reader): key and data are 16 hex
+ * characters each; result receives 16 hex characters and a terminator (17
+ * bytes). mode 1 encrypts, 0 decrypts. */
+KELT_API int rk_des(const char* key_hex, const char* data_hex, char* result, unsigned char mode);
+/* Key register to EEPROM at address 0-63 (Mifare value transfer shares this
+ * function: see rk_transfer below). */
+KELT_API int rk_restore(int handle, unsigned char address);
+
+/* ------------------------------------------------------------------------- */
+/* ISO 14443 Type A activation                                                */
+
+/* mode 0 sends REQA (idle cards answer), 1 WUPA (halted cards too); any other
+ * mode is KELT_E_BAD_ARGUMENT. A card that is already ready or selected drops
+ * back without answering, so the reader repeats the request once when nothing
+ * answered. tagtype receives the ATQA (S50 0x0004, S70 0x0002, 7-byte UIDs
+ * 0x0044 / 0x0042). KELT_E_NO_CARD when no Type A card answers (also while the
+ * reader is set to another protocol). */
+KELT_API int rk_request(int handle, unsigned char mode, uint32_t* tagtype);
+
+/* Request (mode as rk_request), anticollision and select of cascade level 1.
+ * serial receives the 4 bytes the card answered at level 1, the first byte
+ * most significant ("%08X" shows them in order); for a 7-byte UID that is
+ * 88 UID0 UID1 UID2 and the card then waits for rk_anticoll2/rk_select2. */
+KELT_API int rk_card(int handle, unsigned char mode, uint32_t* serial);
+
+/* Anticollision of cascade level 2 after rk_card. reserved must be 0. serial2
+ * receives UID3..UID6, the first byte most significant. KELT_E_SINGLE_SIZE_UID
+ * when the card selected at level 1 has a 4-byte UID (nothing is sent then),
+ * KELT_E_NO_CARD when no card was selected at level 1. */
+KELT_API int rk_anticoll2(int handle, unsigned char reserved, uint32_t* serial2);
+
+/* Select of cascade level 2 with the value rk_anticoll2 gave. */
+KELT_API int rk_select2(int handle, uint32_t serial2);
+
+/* HLTA: the selected card goes to sleep and answers only WUPA afterwards.
+ * Returns 0 (a halt has no answer to check). */
+KELT_API int rk_halt(int handle);
+
+/* ------------------------------------------------------------------------- */
+/* Mifare Classic (S50, S70) - not supported yet                              */
+
+/* Key modes: 0, 1, 2 key A of key set 1, 2, 3; 4, 5, 6 key B of key set 1, 2, 3. */
+
+/* Stores a 6-byte key in key slot 0-15 of the key set and type the mode names. */
+KELT_API int rk_load_key(int handle, unsigned char mode, unsigned char slot, const unsigned char* key);
+/* Authenticates a sector (0-15, S70 0-39) with the stored key of that mode. */
+KELT_API int rk_authentication(int handle, unsigned char mode, unsigned char sector);
+/* Reads a 16-byte block (0-63) into data (16 bytes). */
+KELT_API int rk_read(int handle, unsigned char block, unsigned char* data);
+/* Reads a 16-byte block of an S70 (0-255) into data (16 bytes). */
+KELT_API int rk_read_S70(int handle, unsigned char block, unsigned char* data);
+/* Writes 16 bytes to a block (0-63). */
+KELT_API int rk_write(int handle, unsigned char block, const unsigned char* data);
+/* Writes 16 bytes to a block of an S70 (0-255). */
+KELT_API int rk_write_S70(int handle, unsigned char block, const unsigned char* data);
+/* Formats a block as a value block holding value. */
+KELT_API int rk_initval(int handle, unsigned char block, int32_t value);
+/* Reads a value block; KELT_E_NOT_VALUE_BLOCK when its format is broken. */
+KELT_API int rk_readval(int handle, unsigned char block, int32_t* value);
+/* The block's value plus amount into the card's transfer buffer. */
+KELT_API int rk_increment(int handle, unsigned char block, int32_t amount);
+/* The block's value minus amount into the card's transfer buffer. */
+KELT_API int rk_decrement(int handle, unsigned char block, int32_t amount);
+/* Writes the card's transfer buffer to a block. The same exported function
+ * also serves the key register test (address 0-63 of the reader's EEPROM);
+ * the reader decides by whether a Mifare sector is authenticated. */
+KELT_API int rk_transfer(int handle, unsigned char block);
+/* Writes a sector trailer: 6 bytes key A, 4 access bytes (bytes 6-9), a byte
+ * that must be 0, 6 bytes key B. */
+KELT_API int rk_changeb3(int handle, unsigned char sector, const unsigned char* key_a,
+                         const unsigned char* access, unsigned char reserved,
+                         const unsigned char* key_b);
+
+/* ------------------------------------------------------------------------- */
+/* Mifare Plus - not supported yet                                            */
+
+/* ISO 14443-4 activation (RATS) of the selected card; len receives the ATS
+ * length, reply the ATS (256 bytes). */
+KELT_API short rk_pro_reset(int handle, unsigned char* len, unsigned char* reply);
+/* Level 0: writes 16 bytes at a key or configuration address (0x9000 ...). */
+KELT_API int rk_MFPlusL0_WritePerso(int handle, const unsigned char* data, unsigned short key_number);
+/* Level 0: commits the personalisation; the card goes to level 1. */
+KELT_API int rk_MFPlusL0_CommitPerso(int handle);
+/* Level 1 AES authentication with a 16-byte key. */
+KELT_API int rk_MFPlusL1_AuthenKeyL1(int handle, const unsigned char* key);
+/* Level switch with the 16-byte switch key. */
+KELT_API int rk_MFPlusL1_SwitchToL2(int handle, const unsigned char* key);
+KELT_API int rk_MFPlusL1_SwitchToL3(int handle, const unsigned char* key);
+KELT_API int rk_MFPlusL2_SwitchToL3(int handle, const unsigned char* key);
+/* Level 3 authentication with the 16-byte key at key_number. */
+KELT_API int rk_MFPlusL3_AuthenL3Key(int handle, const unsigned char* key, unsigned short key_number);
+/* Level 3 sector authentication: key_kind 1 key A, 2 key B; sector 0-39. */
+KELT_API int rk_MFPlusL3_AuthenSectorKey(int handle, unsigned char key_kind, int sector,
+                                         const unsigned char* key);
+/* Level 3 plain read of count blocks from first_block into data (16 x count bytes). */
+KELT_API int rk_MFPlusL3_ReadWithPlain(int handle, int first_block, unsigned char count,
+                                       unsigned char* data);
+/* Level 3 plain write of count blocks (16 x count bytes). */
+KELT_API int rk_MFPlusL3_WriteWithPlain(int handle, int block, unsigned char count,
+                                        const unsigned char* data);
+/* Level 3: replaces the 16-byte key at key_number. */
+KELT_API int rk_MFPlusL3_UpdateKey(int handle, unsigned short key_number, const unsigned char* key);
+/* Level 3 value operations. */
+KELT_API int rk_MFPlusL3_InitVal(int handle, unsigned char block, int32_t value);
+KELT_API int rk_MFPlusL3_ReadVal(int handle, unsigned char block, int32_t* value);
+KELT_API int rk_MFPlusL3_Increment(int handle, unsigned char block, int32_t amount);
+KELT_API int rk_MFPlusL3_Decrement(int handle, unsigned char block, int32_t amount);
+
+/* ------------------------------------------------------------------------- */
+/* Mifare Ultralight and Ultralight C - not supported yet                     */
+
+/* mode 0 REQA, 1 WUPA. */
+KELT_API int rk_request_ultralt(int handle, unsigned char mode);
+/* Anticollision; card_number receives UID bytes the first most significant. */
+KELT_API int rk_anticall_ultralt(int handle, uint32_t* card_number);
+/* Selects the card rk_anticall_ultralt found. */
+KELT_API int rk_select_ultralt(int handle, uint32_t card_number);
+/* Reads one page into data: writes exactly 4 bytes (callers pass 5). */
+KELT_API int rk_read_ultralt(int handle, unsigned char page, unsigned char* data);
+/* Writes one page from the first 4 bytes of data. */
+KELT_API int rk_write_ultralt(int handle, unsigned char page, const unsigned char* data);
+/* HLTA for the Ultralight. */
+KELT_API int rk_halt_ultralt(int handle);
+/* Ultralight C 3DES authentication with a 16-byte key. */
+KELT_API int rk_ultralt_C_authen(int handle, const unsigned char* key);
+/* Locks a page (or the group of pages it starts). */
+KELT_API int rk_ultralt_C_lockPage(int handle, unsigned char page);
+/* Sets AUTH0 to page; read_protect 1 protects reads too. */
+KELT_API int rk_ultralt_C_setSafePage(int handle, unsigned char page, unsigned char read_protect);
+/* Changes the key: the current 16-byte key, then the new 16-byte key. */
+KELT_API int rk_ultralt_C_changePwd(int handle, const unsigned char* current_key,
+                                    const unsigned char* new_key);
+
+/* ------------------------------------------------------------------------- */
+/* Contactless CPU cards (ISO 14443-4) - not supported yet                    */
+
+/* Activates a Type A CPU card; len receives the ATS length, info the ATS (255 bytes). */
+KELT_API int rk_reset_mifarepro(int handle, unsigned char* len, unsigned char* info);
+/* APDU exchange: n command bytes; resp_len receives the answer length, resp
+ * the answer with its status word (255 bytes). */
+KELT_API int rk_apdu_mifarepro(int handle, unsigned char n, const unsigned char* command,
+                               unsigned char* resp_len, unsigned char* resp);
+/* Deselects the CPU card. */
+KELT_API int rk_halt_mifarepro(int handle);
+/* Block exchange with the activated card; wait_time and frame_size are
+ * protocol timing parameters that the lab accepts and ignores. resp: 256 bytes. */
+KELT_API int rk_pro_commandlink(int handle, unsigned char n, const unsigned char* command,
+                                unsigned char* resp_len, unsigned char* resp,
+                                unsigned char wait_time, unsigned char frame_size);
+
+/* ------------------------------------------------------------------------- */
+/* ISO 14443 Type B and the AT88RF020 - not supported yet                     */
+
+/* REQB (mode 0) or WUPB (mode 1) with afi and slot count; answer receives the
+ * ATQB with its CRC_B (14 bytes; bytes 1-4 are the PUPI). */
+KELT_API int rk_request_b(int handle, unsigned char mode, unsigned char afi,
+                          unsigned char slots, unsigned char* answer);
+/* ATTRIB for the 4-byte PUPI with card identifier cid. */
+KELT_API int rk_attrib(int handle, const unsigned char* pupi, unsigned char cid);
+/* AT88RF020 password check with 8 password bytes; reserved must be 0. */
+KELT_API int rk_check_at(int handle, unsigned char reserved, const unsigned char* password);
+/* AT88RF020: writes a new 8-byte password. */
+KELT_API int rk_changekey_at(int handle, const unsigned char* password);
+/* AT88RF020 raw command: n bytes; resp (256 bytes), resp_len receives its length. */
+KELT_API int rk_CommandLink_at(int handle, const unsigned char* command, unsigned char n,
+                               unsigned char* resp, uint32_t* resp_len);
+/* AT88RF020: reads page 0-31 (8 bytes into data) after the password check. */
+KELT_API int rk_read_at(int handle, unsigned char page, const unsigned char* password,
+                        unsigned char* data);
+/* AT88RF020: writes 8 bytes to a page. */
+KELT_API int rk_write_at(int handle, unsigned char page, const unsigned char* data);
+/* AT88RF020 COUNT and HALT with the 8-byte password; reserved must be 0. */
+KELT_API int rk_count_at(int handle, unsigned char reserved, const unsigned char* password);
+KELT_API int rk_halt_at(int handle, unsigned char reserved, const unsigned char* password);
+
+/* ------------------------------------------------------------------------- */
+/* CPU cards in the contact slot and the SAM slots - not supported yet        */
+
+/* Slot codes: 12 the contact slot, 13 SAM1, 14 SAM2, 15 SAM3. */
+KELT_API int rk_setcpu(int handle, unsigned char slot);
+/* Powers the selected slot's card; len receives the ATR length, info the ATR (255 bytes). */
+KELT_API int rk_cpureset(int handle, unsigned char* len, unsigned char* info);
+/* Protocol (0 T=0, 1 T=1) and time parameter of a slot. */
+KELT_API int rk_setcpupara(int handle, unsigned char slot, unsigned char protocol,
+                           unsigned char time_parameter);
+/* APDU to the selected slot: n command bytes (up to 261); resp_len receives the
+ * answer length, resp the answer (255 bytes). */
+KELT_API int rk_cpuapdu(int handle, unsigned short n, const unsigned char* command,
+                        unsigned char* resp_len, unsigned char* resp);
+/* Powers a slot's card down. */
+KELT_API int rk_cpudown(int handle, unsigned char slot);
+
+/* ------------------------------------------------------------------------- */
+/* ISO 15693 labels - not supported yet                                       */
+/* flags is the request-flags byte (0x36 inventory, 0x22 addressed); uid is 8
+ * bytes, least significant first as on air. */
+
+/* Inventory with afi and mask length; answer receives flags, DSFID and UID
+ * (10 bytes); uid receives the 8-byte UID. */
+KELT_API int rk_inventory(int handle, unsigned char flags, unsigned char afi, unsigned char mask_len,
+                          unsigned char* answer, unsigned char* uid);
+/* System information: len receives the length, info the answer (32 bytes). */
+KELT_API int rk_get_systeminfo(int handle, unsigned char flags, const unsigned char* uid,
+                               unsigned char* len, unsigned char* info);
+/* Reads count blocks from block; len receives the byte count, data the blocks (16 bytes). */
+KELT_API int rk_readblock(int handle, unsigned char flags, unsigned char block, unsigned char count,
+                          const unsigned char* uid, unsigned char* len, unsigned char* data);
+/* Writes count blocks of data_len bytes. */
+KELT_API int rk_writeblock(int handle, unsigned char flags, unsigned char block, unsigned char count,
+                           const unsigned char* uid, unsigned char data_len,
+                           const unsigned char* data);
+KELT_API int rk_lock_block(int handle, unsigned char flags, unsigned char block, const unsigned char* uid);
+KELT_API int rk_write_afi(int handle, unsigned char flags, unsigned char afi, const unsigned char* uid);
+KELT_API int rk_lock_afi(int handle, unsigned char flags, unsigned char afi, const unsigned char* uid);
+KELT_API int rk_write_dsfid(int handle, unsigned char flags, unsigned char dsfid, const unsigned char* uid);
+KELT_API int rk_lock_dsfid(int handle, unsigned char flags, unsigned char dsfid, const unsigned char* uid);
+/* Block security status of count blocks from first_block; len receives the
+ * length, data the answer. */
+KELT_API int rk_get_securityinfo(int handle, unsigned char flags, unsigned char first_block,
+                                 unsigned char count, const unsigned char* uid, unsigned char* len,
+                                 unsigned char* data);
+KELT_API int rk_reset_to_ready(int handle, unsigned char flags, const unsigned char* uid);
+KELT_API int rk_select_uid(int handle, unsigned char flags, const unsigned char* uid);
+KELT_API int rk_stay_quiet(int handle, unsigned char flags, const unsigned char* uid);
+
+/* ------------------------------------------------------------------------- */
+/* 125 kHz ID cards - not supported yet                                       */
+
+/* Reads the card number as a zero-terminated text into number (12 bytes);
+ * format 10 gives ten hex digits. */
+KELT_API int rk_read_SerialNumberID(int handle, unsigned char format, char* number);
+
+/* ------------------------------------------------------------------------- */
+/* Contact memory cards - not supported yet                                   */
+
+/* SLE4442: counter receives the error counter. */
+KELT_API int rk_cntReadError_4442(int handle, unsigned char* counter);
+/* SLE4442 code check / change: len code bytes (3) from start (0). */
+KELT_API int rk_authentikey_4442(int handle, unsigned char start, unsigned char len,
+                                 const unsigned char* code);
+KELT_API int rk_changkey_4442(int handle, unsigned char start, unsigned char len,
+                              const unsigned char* code);
+/* SLE4442 main memory: len bytes (up to 256) from start. */
+KELT_API int rk_read_4442(int handle, unsigned char start, unsigned char* data, unsigned short len);
+KELT_API int rk_write_4442(int handle, unsigned char start, const unsigned char* data,
+                           unsigned short len);
+/* SLE4442 protection memory: len bytes (up to 4) from start. */
+KELT_API int rk_getProtectData_4442(int handle, unsigned char start, unsigned char* data,
+                                    unsigned char len);
+KELT_API int rk_setProtectData_4442(int handle, unsigned char start, const unsigned char* data,
+                                    unsigned char len);
+/* SLE4428: error counter, 2-byte code check and change. */
+KELT_API int rk_cntReadError_4428(int handle, unsigned char* counter);
+KELT_API int rk_authentikey_4428(int handle, const unsigned char* code);
+KELT_API int rk_changkey_4428(int handle, const unsigned char* code);
+/* SLE4428 memory and protection bits: count bytes at address (0-1023). */
+KELT_API int rk_read_4428(int handle, unsigned short address, unsigned char* data, unsigned short count);
+KELT_API int rk_write_4428(int handle, unsigned short address, const unsigned char* data,
+                           unsigned short count);
+KELT_API int rk_getProtectData_4428(int handle, unsigned short address, unsigned char* data,
+                                    unsigned short count);
+KELT_API int rk_setProtectData_4428(int handle, unsigned short address, const unsigned char* data,
+                                    unsigned short count);
+/* AT24C64: 0 when one is in the contact slot; count bytes at address (0-8191). */
+KELT_API int rk_check_24c64(int handle);
+KELT_API int rk_read_24c64(int handle, unsigned short address, unsigned short count, unsigned char* data);
+KELT_API int rk_write_24c64(int handle, unsigned short address, unsigned short count,
+                            const unsigned char* data);
+
+/* ------------------------------------------------------------------------- */
+/* The contactless CPU card operating system (Corvid) - not supported yet     */
+/* Identifiers, sizes and lengths are 16-bit; key lengths are 8 or 16 bytes,
+ * PIN lengths 2 to 6. */
+
+/* Activates the card; atr receives the answer (512 bytes), atr_len its length. */
+KELT_API int RKCosReset(int handle, unsigned char* atr, int* atr_len);
+KELT_API int RKCosSelecteApp(int handle);
+KELT_API int RKCosSelectDirectory(int handle, unsigned short fid);
+/* key_type 2 external authentication key, 3 user PIN. */
+KELT_API int RKCosVerifyKey(int handle, const unsigned char* key, unsigned char key_len,
+                            unsigned char key_type);
+KELT_API int RKCosDeleteFileSys(int handle);
+KELT_API int RKCosCreateDirectory(int handle, unsigned short fid, unsigned short space,
+                                  unsigned char create_right, unsigned char reserved);
+/* name: name_len (5-16) characters, no terminator needed. */
+KELT_API int RKCosCreateADF(int handle, unsigned short fid, unsigned char create_right,
+                            unsigned char reserved, const char* name, unsigned char name_len);
+KELT_API int RKCosCreateMainApp(int handle);
+KELT_API int RKCosCreateKeyFile(int handle, unsigned char reserved, unsigned short fid,
+                                unsigned short size, unsigned char reserved2);
+KELT_API int RKCosAddKey(int handle, unsigned char key_type, const unsigned char* key,
+                         unsigned char key_len);
+KELT_API int RKCosUpdateKey(int handle, const unsigned char* external_key, unsigned char external_len,
+                            const unsigned char* new_key, unsigned char new_len,
+                            unsigned char key_type);
+KELT_API int RKCosUpdatePin(int handle, const unsigned char* old_pin, unsigned char old_len,
+                            const unsigned char* new_pin, unsigned char new_len);
+KELT_API int RKCosCreateBinaryFile(int handle, unsigned char reserved, unsigned short fid,
+                                   unsigned short length, unsigned char enc_type,
+                                   unsigned char read_right, unsigned char write_right,
+                                   unsigned char reserved2);
+/* file_type 0 fixed, 1 cyclic, 2 variable records. */
+KELT_API int RKCosCreateRecordFile(int handle, unsigned char reserved, unsigned char file_type,
+                                   unsigned short fid, unsigned char record_count,
+                                   unsigned char record_len, unsigned char enc_type,
+                                   unsigned char read_right, unsigned char write_right,
+                                   unsigned char reserved2);
+/* data receives length bytes. */
+KELT_API int RKCosReadBinaryFile(int handle, unsigned short fid, unsigned short offset,
+                                 unsigned char* data, unsigned short length, unsigned char enc_type,
+                                 const unsigned char* key, unsigned char key_len);
+KELT_API int RKCosReadRecord(int handle, unsigned char file_type, unsigned short fid,
+                             unsigned char record, unsigned char* data, unsigned short length);
+KELT_API int RKCosUpdateBinaryFile(int handle, unsigned short fid, unsigned short offset,
+                                   const unsigned char* data, unsigned short length,
+                                   unsigned char enc_type, const unsigned char* key,
+                                   unsigned char key_len);
+/* record_type 0 fixed, 1 variable. */
+KELT_API int RKCosUpdateRecord(int handle, unsigned char record_type, unsigned short fid,
+                               unsigned char record, const unsigned char* data,
+                               unsigned short length, unsigned char enc_type,
+                               const unsigned char* key, unsigned char key_len);
+KELT_API int RKCosAppendRecord(int handle, unsigned short fid, const unsigned char* data,
+                               unsigned short length, unsigned char enc_type,
+                               const unsigned char* key, unsigned char key_len);
+/* transaction: 7 bytes; key: load (credit) or purchase key. */
+KELT_API int RKCosCredit(int handle, unsigned char reserved, int32_t amount,
+                         const unsigned char* transaction, const unsigned char* key,
+                         unsigned char key_len);
+KELT_API int RKCosPurchase(int handle, unsigned char reserved, int32_t amount,
+                           const unsigned char* transaction, const unsigned char* key,
+                           unsigned char key_len);
+KELT_API int RKCosGetBalance(int handle, int32_t* balance);
+
+/* ------------------------------------------------------------------------- */
+/* Hex conversions (no reader)                                                */
+
+/* Writes n upper-case hex characters for the first n/2 bytes and a terminator
+ * at text[n] (the caller provides n + 1 bytes). For an odd n the last
+ * character position gets the terminator too, so only n - 1 characters are
+ * written. KELT_E_BAD_ARGUMENT for a null pointer or n < 0 (nothing written). */
+KELT_API int hex_a(char* text, const unsigned char* bytes, int n);
+
+/* Converts the first 2n characters of text (either case) into n bytes. A pair
+ * that is not two hex digits, or a text shorter than 2n characters, gives
+ * KELT_E_BAD_ARGUMENT and writes nothing; never writes past n bytes. n = 0
+ * succeeds and writes nothing. */
+KELT_API int a_hex(unsigned char* bytes, const char* text, int n);
+
+/* a_hex with the text first: the first 2n characters into n bytes. */
+KELT_API int asc_hex(const char* text, unsigned char* bytes, int n);
+
+/* Writes 2n upper-case hex characters for n bytes and a terminator at
+ * text[2n] (the caller provides 2n + 1 bytes). */
+KELT_API int hex_asc(const unsigned char* bytes, char* text, int n);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KELT_H */

@@ -1,0 +1,108 @@
+/*
+ * kelt_lab.h - control of the virtual lab that libkelt plays by default.
+ *
+ * The lab lives in a folder: $KELT_LAB, else $XDG_STATE_HOME/kelt-lab, else
+ * ~/.local/state/kelt-lab. It is created with the default lab at first use.
+ * Several processes share it: every change is written atomically under a
+ * lock and seen by the others at their next call. The folder is read again
+ * when KELT_LAB changes between calls (tests use a folder each); this
+ * process's reader handles are closed then.
+ *
+ * All functions return KELT_OK (0) or a status of kelt.h; on failure nothing
+ * changes and kelt_lab_last_error() explains (naming the file for
+ * KELT_E_LAB_DAMAGED and KELT_E_LAB_IO). A damaged lab refuses every change
+ * but kelt_lab_reset and is never overwritten otherwise.
+ *
+ * Reader ids are small positive numbers that are never reused while the lab
+ * exists (kelt_lab_reset starts again at 1).
+ */
+#ifndef KELT_LAB_H
+#define KELT_LAB_H
+
+#include "kelt.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The default lab: one USB reader with this version and an S50 with this UID
+ * in its field. */
+#define KELT_LAB_DEFAULT_USB_VERSION "KR-U100 V3.12"
+#define KELT_LAB_DEFAULT_SERIAL_VERSION "KR-S200 V2.05"
+#define KELT_LAB_DEFAULT_UID "5AC37E91"
+
+/* Wipes the lab's files in the folder (lab.txt and card-*.txt; other files
+ * stay) and creates the default lab. Closes this process's handles. */
+KELT_API int kelt_lab_reset(void);
+/* An empty lab: no readers, no cards. */
+KELT_API int kelt_lab_clear(void);
+
+/* Adds a reader, plugged in, with empty slots. version: 1 to 254 printable
+ * characters, or NULL for the default version of the kind. port 0-5 (COM1 to
+ * COM6, one reader a port); rate one of 1200 2400 4800 9600 14400 19200 28800
+ * 38400 57600 115200. reader_id (may be NULL) receives the new id. */
+KELT_API int kelt_lab_add_usb_reader(const char* version, int* reader_id);
+KELT_API int kelt_lab_add_serial_reader(int port, int rate, const char* version, int* reader_id);
+KELT_API int kelt_lab_remove_reader(int reader_id);
+/* plugged 0 unplugs (open handles fail from then on; the cards lose power),
+ * 1 plugs in again. */
+KELT_API int kelt_lab_set_plugged(int reader_id, int plugged);
+
+/* Puts a new card into a reader. slot: "field", "contact", "sam1", "sam2",
+ * "sam3". The field holds one card per protocol (ISO 14443 A, ISO 14443 B,
+ * ISO 15693, 125 kHz), the other slots one card each. family: a name listed by
+ * kelt_lab_family_name ("mifare-s50", "mifare-s70", ...). uid_hex: the UID as
+ * hex digits (8 or 14 for Mifare Classic), or NULL for a random one.
+ * The card answers to the programs' preset keys, codes and PINs (a Mifare
+ * Classic card: key A and key B 3C8E51A9D274 in every sector, transport access
+ * bits), like the card of the default lab. */
+KELT_API int kelt_lab_insert_card(int reader_id, const char* slot, const char* family,
+                                  const char* uid_hex);
+/* The same with a card as it leaves the factory (Mifare Classic: keys
+ * FFFFFFFFFFFF). */
+KELT_API int kelt_lab_insert_factory_card(int reader_id, const char* slot, const char* family,
+                                          const char* uid_hex);
+/* Takes cards out of a slot: with family NULL all cards there, else only the
+ * card of that family. KELT_E_LAB_SLOT_EMPTY when there is none. */
+KELT_API int kelt_lab_remove_card(int reader_id, const char* slot, const char* family_or_null);
+
+/* Writes a hex dump of the memory of the cards in a slot: a header line per
+ * card ("mifare-s50 uid 5AC37E91"), then one line per 16 bytes. An S70 needs
+ * about 16 KiB. KELT_E_BUFFER_TOO_SMALL (nothing written) when it does not fit. */
+KELT_API int kelt_lab_dump_card(int reader_id, const char* slot, char* buf, int size);
+/* Writes a description of the lab (folder, readers, cards), one line each. */
+KELT_API int kelt_lab_describe(char* buf, int size);
+/* The name of card family index (0, 1, ...), NULL past the last one. */
+KELT_API const char* kelt_lab_family_name(int index);
+
+/* Fault injection, for this process only. The nth call (1-based, counted from
+ * now) of the rk_ or RKCos function named returns code without doing anything
+ * (code 0 makes it report success without writing its outputs). Unknown names
+ * and nth < 1 are KELT_E_BAD_ARGUMENT. */
+KELT_API int kelt_lab_fail_call(const char* function, int nth, int code);
+/* After the next `calls` calls (>= 1) on that reader from this process, its
+ * cards in slot are taken out of the lab (as kelt_lab_remove_card). */
+KELT_API int kelt_lab_remove_card_after(int reader_id, const char* slot, int calls);
+KELT_API void kelt_lab_clear_faults(void);
+
+/* Trace of this process's rk_ and RKCos calls, one line per call in the form
+ * "rk_getver(1, buf) = 0": input numbers in decimal, input bytes in hex,
+ * outputs by name, key material as "******". KELT_TRACE=FILE in the
+ * environment appends the same lines to FILE (created with mode 0600). The
+ * in-memory trace keeps the last 65536 lines. */
+KELT_API void kelt_lab_trace_enable(int on);
+KELT_API int kelt_lab_trace_count(void);
+/* Copies line index (0 = oldest kept) with its terminator; KELT_E_OUT_OF_RANGE
+ * for no such line, KELT_E_BUFFER_TOO_SMALL when it does not fit. */
+KELT_API int kelt_lab_trace_line(int index, char* buf, int size);
+KELT_API void kelt_lab_trace_clear(void);
+
+/* Explanation of the last failure of this thread ("" when none); names the
+ * file on lab errors. Valid until the thread's next library call. */
+KELT_API const char* kelt_lab_last_error(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KELT_LAB_H */

@@ -1,0 +1,122 @@
+// The interface every card model of the lab implements, and the registry of
+// card families. A card model knows its own command set only: frames or APDUs
+// in, answers out. It knows nothing of the library's functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kelt::lab {
+
+// The protocols of a reader's contactless field; the field holds at most one
+// card of each.
+enum class FieldProtocol : uint8_t { Iso14443A, Iso14443B, Iso15693, Lf125k };
+inline constexpr size_t kFieldProtocolCount = 4;
+
+// Where a card can sit in a reader.
+enum class Slot : uint8_t { Field, Contact, Sam1, Sam2, Sam3 };
+inline constexpr size_t kSlotCount = 5;
+
+std::string_view slot_name(Slot slot);
+bool parse_slot(std::string_view name, Slot& slot);
+
+// A card's lasting state: what survives in its lab file. Memory areas are
+// named ("main", later "protection", "security" ...); values hold small
+// family-specific settings (counters, security levels) as text.
+struct MemoryArea {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+struct CardImage {
+  std::string family;
+  std::vector<uint8_t> uid;
+  std::vector<MemoryArea> areas;
+  std::vector<std::pair<std::string, std::string>> values;
+
+  MemoryArea* area(std::string_view name);
+  const MemoryArea* area(std::string_view name) const;
+};
+
+// A contactless frame as on air, without parity bits. last_bits counts the
+// valid bits of the last byte (REQA is a 7-bit short frame).
+struct Frame {
+  std::span<const uint8_t> bytes;
+  uint8_t last_bits = 8;
+};
+
+// Room for the longest answer (ISO 14443-4 frame of 256 bytes plus CRC).
+inline constexpr size_t kMaxAnswer = 260;
+
+struct Answer {
+  bool answered = false;  // false: the card stayed silent
+  size_t length = 0;      // bytes written to the answer buffer
+  uint8_t last_bits = 8;  // Mifare ACK/NAK are 4-bit answers
+};
+
+inline Answer silence() { return {}; }
+
+class Card {
+ public:
+  explicit Card(CardImage image) : image_(std::move(image)) {}
+  virtual ~Card() = default;
+  Card(const Card&) = delete;
+  Card& operator=(const Card&) = delete;
+
+  const CardImage& image() const { return image_; }
+  // Another process changed the card's memory; the volatile state stays.
+  void replace_image(CardImage image) { image_ = std::move(image); }
+  // True once after a command changed the lasting state.
+  bool take_dirty() { return std::exchange(dirty_, false); }
+
+  // Contactless side. The default card answers nothing.
+  virtual Answer transceive(Frame frame, std::span<uint8_t, kMaxAnswer> answer);
+  // The field was switched off (RF reset, protocol change, reader unplugged)
+  // or the card left it: back to the power-on state.
+  virtual void field_reset() {}
+
+  // Contact side (contact slot, SAM slots). power_on writes the ATR and
+  // returns its length, 0 for a mute card.
+  virtual size_t power_on(std::span<uint8_t, kMaxAnswer> atr);
+  virtual Answer exchange(std::span<const uint8_t> command, std::span<uint8_t, kMaxAnswer> answer);
+  virtual void power_off() {}
+
+ protected:
+  CardImage& memory() { return image_; }
+  void mark_dirty() { dirty_ = true; }
+
+ private:
+  CardImage image_;
+  bool dirty_ = false;
+};
+
+// One entry of the family registry.
+struct CardFamily {
+  std::string_view name;  // as in lab files and keltlab: "mifare-s50"
+  std::string_view description;
+  bool contactless;  // fits the field; otherwise the contact and SAM slots
+  FieldProtocol protocol;
+  std::span<const size_t> uid_sizes;  // allowed UID lengths; the first is the default
+  bool (*uid_acceptable)(std::span<const uint8_t> uid);
+  std::vector<uint8_t> (*random_uid)(std::mt19937_64& random, size_t size);
+  // A card fresh from the factory with that UID.
+  CardImage (*blank)(std::span<const uint8_t> uid);
+  // A card as the lab hands it out by default: like blank, but answering to
+  // the programs' preset keys, codes and PINs.
+  CardImage (*preset)(std::span<const uint8_t> uid);
+  // A model for a loaded image; nullptr with why set when the image does not
+  // fit the family (wrong sizes, inconsistent manufacturer data).
+  std::unique_ptr<Card> (*make)(CardImage image, std::string& why);
+};
+
+const CardFamily* find_family(std::string_view name);
+std::span<const CardFamily* const> all_families();
+
+}  // namespace kelt::lab

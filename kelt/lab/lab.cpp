@@ -1,0 +1,367 @@
+#include "lab.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "../include/kelt.h"
+#include "../include/kelt_lab.h"
+#include "hex.hpp"
+#include "last_error.hpp"
+
+namespace kelt::lab {
+namespace {
+
+constexpr std::string_view kLabFile = "lab.txt";
+
+bool is_lab_file(std::string_view name) {
+  const bool card = name.starts_with("card-") && name.ends_with(".txt");
+  const bool leftover = name.starts_with(".") && name.ends_with(".tmp");  // from an interrupted write
+  return name == kLabFile || card || leftover;
+}
+
+}  // namespace
+
+Lab& Lab::instance() {
+  static Lab lab;
+  return lab;
+}
+
+Lab::Lab() : random_(std::random_device{}()) {}
+
+Lab::LiveCard* Lab::live(uint64_t card_id) {
+  for (auto& l : live_) {
+    if (l.place.id == card_id) return &l;
+  }
+  return nullptr;
+}
+
+int Lab::open_from_environment(bool& folder_changed, bool load) {
+  folder_changed = false;
+  std::string why;
+  std::string path = lab_folder_from_environment(why);
+  if (path.empty()) return fail(KELT_E_LAB_IO, why);
+  if (!folder_.is_open() || folder_.path() != path) {
+    folder_changed = folder_.is_open();
+    folder_.close();
+    loaded_ = false;
+    failed_generation_.reset();
+    description_ = {};
+    live_.clear();
+    if (int status = folder_.open(std::move(path))) return status;
+  }
+  return load ? refresh() : KELT_OK;
+}
+
+int Lab::fail_again() const { return fail(failure_status_, failure_); }
+
+int Lab::refresh() {
+  if (!folder_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
+  const uint64_t generation = folder_.generation();
+  if (loaded_ && generation == loaded_generation_) return KELT_OK;
+  if (failed_generation_ && *failed_generation_ == generation) return fail_again();
+  bool absent = false;
+  {
+    LabFolder::Lock shared;
+    if (int status = folder_.lock(false, shared)) return status;
+    if (int status = load_locked(absent)) return status;
+  }
+  if (!absent) return KELT_OK;
+  LabFolder::Lock exclusive;
+  if (int status = folder_.lock(true, exclusive)) return status;
+  if (int status = load_locked(absent)) return status;
+  return absent ? create_default_locked() : KELT_OK;
+}
+
+int Lab::load_locked(bool& absent) {
+  const uint64_t generation = folder_.generation();
+  auto damaged = [&](int status) {
+    failed_generation_ = generation;
+    failure_ = last_error();
+    failure_status_ = status;
+    return status;
+  };
+  absent = false;
+  std::string text;
+  bool exists = false;
+  if (int status = folder_.read_file(kLabFile, text, exists)) return damaged(status);
+  if (!exists) {
+    absent = true;
+    return KELT_OK;
+  }
+  LabDescription parsed;
+  std::string why;
+  if (!parse_lab(text, parsed, why))
+    return damaged(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + folder_.file_path(kLabFile) + ": " + why));
+  CardFiles files;
+  for (const auto& place : parsed.cards) {
+    const LiveCard* known = live(place.id);
+    if (known != nullptr && known->place.revision == place.revision && known->place.family == place.family) continue;
+    const std::string name = card_file_name(place.id);
+    const std::string path = folder_.file_path(name);
+    if (int status = folder_.read_file(name, text, exists)) return damaged(status);
+    if (!exists) return damaged(fail(KELT_E_LAB_DAMAGED, "lab file missing: " + path));
+    CardImage image;
+    if (!parse_card(text, image, why))
+      return damaged(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + path + ": " + why));
+    if (image.family != place.family->name)
+      return damaged(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + path + ": its family differs from lab.txt"));
+    if (!place.family->make(image, why))
+      return damaged(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + path + ": " + why));
+    files.emplace_back(place.id, std::move(image));
+  }
+  adopt(std::move(parsed), std::move(files));
+  loaded_ = true;
+  loaded_generation_ = generation;
+  failed_generation_.reset();
+  return KELT_OK;
+}
+
+void Lab::adopt(LabDescription next, CardFiles files) {
+  // A reader that lost power, or came back, powers its cards up afresh.
+  for (const auto& reader : next.readers) {
+    const ReaderDesc* before = description_.reader(reader.id);
+    if (before == nullptr || (before->plugged == reader.plugged && before->connection == reader.connection)) continue;
+    for (auto& l : live_) {
+      if (l.place.reader_id != reader.id || !l.card) continue;
+      l.card->field_reset();
+      l.card->power_off();
+    }
+  }
+  // Cards no longer placed leave; a new card in a place starts with fresh volatile state.
+  std::erase_if(live_, [&](const LiveCard& l) {
+    return std::none_of(next.cards.begin(), next.cards.end(), [&](const CardPlacement& p) { return p.id == l.place.id; });
+  });
+  for (auto& [id, image] : files) {
+    const CardPlacement* place = nullptr;
+    for (const auto& p : next.cards) {
+      if (p.id == id) place = &p;
+    }
+    if (place == nullptr) continue;
+    if (LiveCard* known = live(id)) {
+      known->card->replace_image(std::move(image));
+      continue;
+    }
+    std::string why;
+    auto card = place->family->make(std::move(image), why);
+    if (card) live_.push_back({*place, std::move(card)});
+  }
+  for (auto& l : live_) {
+    for (const auto& p : next.cards) {
+      if (p.id == l.place.id) l.place = p;
+    }
+  }
+  description_ = std::move(next);
+}
+
+int Lab::write_change(const LabDescription& next, const CardFiles& files) {
+  for (const auto& [id, image] : files) {
+    if (int status = folder_.write_file(card_file_name(id), format_card(image))) return status;
+  }
+  if (int status = folder_.write_file(kLabFile, format_lab(next))) return status;
+  for (const auto& before : description_.cards) {
+    const bool kept = std::any_of(next.cards.begin(), next.cards.end(), [&](const auto& p) { return p.id == before.id; });
+    if (kept) continue;
+    if (int status = folder_.remove_file(card_file_name(before.id))) return status;
+  }
+  loaded_generation_ = folder_.bump_generation();
+  loaded_ = true;
+  return KELT_OK;
+}
+
+template <class Edit>
+int Lab::change(Edit&& edit) {
+  if (!folder_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
+  LabFolder::Lock exclusive;
+  if (int status = folder_.lock(true, exclusive)) return status;
+  if (!loaded_ || folder_.generation() != loaded_generation_) {
+    bool absent = false;
+    if (int status = load_locked(absent)) return status;
+    if (absent) {
+      if (int status = create_default_locked()) return status;
+    }
+  }
+  LabDescription next = description_;
+  CardFiles files;
+  if (int status = edit(next, files)) return status;
+  if (files.empty() && format_lab(next) == format_lab(description_)) return KELT_OK;  // nothing to write
+  if (int status = write_change(next, files)) return status;
+  adopt(std::move(next), std::move(files));
+  return KELT_OK;
+}
+
+int Lab::create_default_locked() {
+  LabDescription lab;
+  ReaderDesc reader;
+  reader.id = lab.next_reader++;
+  reader.version = KELT_LAB_DEFAULT_USB_VERSION;
+  lab.readers.push_back(reader);
+  const CardFamily& family = *find_family("mifare-s50");
+  const auto uid = parse_hex(KELT_LAB_DEFAULT_UID);
+  CardPlacement place{lab.next_card++, reader.id, Slot::Field, &family, 0};
+  lab.cards.push_back(place);
+  CardFiles files;
+  files.emplace_back(place.id, family.preset(*uid));
+  if (int status = write_change(lab, files)) return status;
+  adopt(std::move(lab), std::move(files));
+  return KELT_OK;
+}
+
+int Lab::reset() {
+  if (!folder_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
+  LabFolder::Lock exclusive;
+  if (int status = folder_.lock(true, exclusive)) return status;
+  for (const auto& name : folder_.file_names()) {
+    if (!is_lab_file(name)) continue;
+    if (int status = folder_.remove_file(name)) return status;
+  }
+  live_.clear();
+  description_ = {};
+  failed_generation_.reset();
+  return create_default_locked();
+}
+
+int Lab::clear() {
+  return change([](LabDescription& next, CardFiles&) -> int {
+    next.readers.clear();
+    next.cards.clear();
+    return KELT_OK;
+  });
+}
+
+int Lab::add_reader(ReaderDesc reader, int& id) {
+  if (!version_acceptable(reader.version))
+    return fail(KELT_E_BAD_ARGUMENT, "a version must be 1 to 254 printable characters");
+  if (reader.attachment == Attachment::Serial) {
+    if (reader.port < 0 || reader.port >= kSerialPortCount)
+      return fail(KELT_E_BAD_ARGUMENT, "serial ports are 0 to 5 (COM1 to COM6)");
+    if (!serial_rate_acceptable(reader.rate))
+      return fail(KELT_E_BAD_ARGUMENT, "rates are 1200 2400 4800 9600 14400 19200 28800 38400 57600 115200");
+  }
+  return change([&](LabDescription& next, CardFiles&) -> int {
+    for (const auto& other : next.readers) {
+      if (reader.attachment == Attachment::Serial && other.attachment == Attachment::Serial && other.port == reader.port)
+        return fail(KELT_E_LAB_PORT_TAKEN, "reader " + std::to_string(other.id) + " is attached to COM" +
+                                               std::to_string(reader.port + 1));
+    }
+    reader.id = next.next_reader++;
+    reader.plugged = true;
+    reader.connection = 1;
+    id = reader.id;
+    next.readers.push_back(reader);
+    return KELT_OK;
+  });
+}
+
+int Lab::remove_reader(int id) {
+  return change([&](LabDescription& next, CardFiles&) -> int {
+    if (next.reader(id) == nullptr) return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(id) + " in the lab");
+    std::erase_if(next.readers, [&](const ReaderDesc& r) { return r.id == id; });
+    std::erase_if(next.cards, [&](const CardPlacement& c) { return c.reader_id == id; });
+    return KELT_OK;
+  });
+}
+
+int Lab::set_plugged(int id, bool plugged) {
+  return change([&](LabDescription& next, CardFiles&) -> int {
+    ReaderDesc* reader = next.reader(id);
+    if (reader == nullptr) return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(id) + " in the lab");
+    if (reader->plugged != plugged && plugged) ++reader->connection;
+    reader->plugged = plugged;
+    return KELT_OK;
+  });
+}
+
+int Lab::insert_card(int reader_id, Slot slot, const CardFamily& family, std::span<const uint8_t> uid, bool factory) {
+  std::vector<uint8_t> chosen(uid.begin(), uid.end());
+  if (chosen.empty()) chosen = family.random_uid(random_, family.uid_sizes.front());
+  const bool size_ok = std::find(family.uid_sizes.begin(), family.uid_sizes.end(), chosen.size()) != family.uid_sizes.end();
+  if (!size_ok || !family.uid_acceptable(chosen))
+    return fail(KELT_E_BAD_ARGUMENT, "that UID does not fit a " + std::string(family.name) + " card");
+  return change([&](LabDescription& next, CardFiles& files) -> int {
+    if (int status = check_place(next, reader_id, slot, family)) {
+      return fail(status, std::string(kelt_strerror(status)) + ": reader " + std::to_string(reader_id) + " " +
+                              std::string(slot_name(slot)));
+    }
+    const CardPlacement place{next.next_card++, reader_id, slot, &family, 0};
+    next.cards.push_back(place);
+    files.emplace_back(place.id, factory ? family.blank(chosen) : family.preset(chosen));
+    return KELT_OK;
+  });
+}
+
+int Lab::remove_cards(int reader_id, Slot slot, const CardFamily* family) {
+  return change([&](LabDescription& next, CardFiles&) -> int {
+    if (next.reader(reader_id) == nullptr)
+      return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
+    const auto removed = std::erase_if(next.cards, [&](const CardPlacement& c) {
+      return c.reader_id == reader_id && c.slot == slot && (family == nullptr || c.family == family);
+    });
+    if (removed == 0) return fail(KELT_E_LAB_SLOT_EMPTY, "no such card in reader " + std::to_string(reader_id) + " " +
+                                                            std::string(slot_name(slot)));
+    return KELT_OK;
+  });
+}
+
+Card* Lab::card_at(int reader_id, Slot slot, FieldProtocol protocol) {
+  for (auto& l : live_) {
+    if (l.place.reader_id == reader_id && l.place.slot == slot &&
+        (slot != Slot::Field || l.place.family->protocol == protocol))
+      return l.card.get();
+  }
+  return nullptr;
+}
+
+std::vector<std::pair<const CardPlacement*, const Card*>> Lab::cards_in(int reader_id, Slot slot) const {
+  std::vector<std::pair<const CardPlacement*, const Card*>> cards;
+  for (const auto& l : live_) {
+    if (l.place.reader_id == reader_id && l.place.slot == slot) cards.emplace_back(&l.place, l.card.get());
+  }
+  return cards;
+}
+
+void Lab::reset_field(int reader_id) {
+  for (auto& l : live_) {
+    if (l.place.reader_id == reader_id && l.place.slot == Slot::Field) l.card->field_reset();
+  }
+}
+
+int Lab::save_changed_cards(int reader_id) {
+  CardFiles changed;
+  for (auto& l : live_) {
+    if (l.place.reader_id == reader_id && l.card->take_dirty()) changed.emplace_back(l.place.id, l.card->image());
+  }
+  if (changed.empty()) return KELT_OK;
+  // The last writer of a card wins, as when two programs write one card in turn.
+  return change([&](LabDescription& next, CardFiles& files) -> int {
+    for (auto& [id, image] : changed) {
+      for (auto& place : next.cards) {
+        if (place.id != id) continue;
+        ++place.revision;
+        files.emplace_back(id, std::move(image));
+      }
+    }
+    return KELT_OK;
+  });
+}
+
+std::string dump_card(const CardImage& card) {
+  constexpr size_t kBytesPerLine = 16;
+  std::string text = card.family + " uid " + to_hex(card.uid) + "\n";
+  for (const auto& [name, value] : card.values) text += name + " = " + value + "\n";
+  for (const auto& area : card.areas) {
+    text += area.name + " (" + std::to_string(area.bytes.size()) + " bytes)\n";
+    for (size_t offset = 0; offset < area.bytes.size(); offset += kBytesPerLine) {
+      char label[24];
+      std::snprintf(label, sizeof label, "%04zX:", offset);
+      text += label;
+      for (size_t i = offset; i < std::min(offset + kBytesPerLine, area.bytes.size()); ++i) {
+        text += ' ';
+        text += to_hex(std::span(area.bytes).subspan(i, 1));
+      }
+      text += '\n';
+    }
+  }
+  return text;
+}
+
+}  // namespace kelt::lab

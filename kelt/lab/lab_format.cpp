@@ -1,0 +1,252 @@
+#include "lab_format.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "../include/kelt.h"
+#include "hex.hpp"
+
+namespace kelt::lab {
+namespace {
+
+constexpr std::string_view kLabHeader = "kelt-lab 1";
+constexpr std::string_view kCardHeader = "kelt-card 1";
+constexpr size_t kBytesPerLine = 16;
+constexpr std::array<int, 10> kSerialRates = {1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200};
+
+// Splits a text into lines; false when the last line has no newline.
+bool split_lines(std::string_view text, std::vector<std::string_view>& lines) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) return false;
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  return true;
+}
+
+// Splits a line at single blanks; at most max_words words, the last one
+// taking the rest of the line.
+std::vector<std::string_view> words(std::string_view line, size_t max_words = SIZE_MAX) {
+  std::vector<std::string_view> result;
+  while (result.size() + 1 < max_words) {
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) break;
+    result.push_back(line.substr(0, blank));
+    line.remove_prefix(blank + 1);
+  }
+  result.push_back(line);
+  return result;
+}
+
+template <class Number>
+bool parse_number(std::string_view text, Number& value) {
+  if (text.empty() || text.size() > 20) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+bool parse_hex_number(std::string_view text, size_t& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+std::string at_line(size_t index, std::string_view fault) {
+  return "line " + std::to_string(index + 1) + ": " + std::string(fault);
+}
+
+bool parse_reader(const std::vector<std::string_view>& w, ReaderDesc& reader) {
+  // reader ID usb STATE CONNECTION VERSION
+  // reader ID serial PORT RATE STATE CONNECTION VERSION
+  size_t at = 2;
+  if (w.size() < 3 || !parse_number(w[1], reader.id) || reader.id <= 0) return false;
+  if (w[2] == "usb") {
+    reader.attachment = Attachment::Usb;
+    at = 3;
+  } else if (w[2] == "serial") {
+    reader.attachment = Attachment::Serial;
+    if (w.size() < 5 || !parse_number(w[3], reader.port) || !parse_number(w[4], reader.rate)) return false;
+    if (reader.port < 0 || reader.port >= kSerialPortCount || !serial_rate_acceptable(reader.rate)) return false;
+    at = 5;
+  } else {
+    return false;
+  }
+  if (w.size() != at + 3) return false;
+  if (w[at] != "plugged" && w[at] != "unplugged") return false;
+  reader.plugged = w[at] == "plugged";
+  if (!parse_number(w[at + 1], reader.connection)) return false;
+  reader.version = std::string(w[at + 2]);
+  return version_acceptable(reader.version);
+}
+
+}  // namespace
+
+ReaderDesc* LabDescription::reader(int id) {
+  for (auto& r : readers) {
+    if (r.id == id) return &r;
+  }
+  return nullptr;
+}
+
+const ReaderDesc* LabDescription::reader(int id) const { return const_cast<LabDescription*>(this)->reader(id); }
+
+bool version_acceptable(std::string_view version) {
+  if (version.empty() || version.size() > kMaxVersionLength) return false;
+  return std::all_of(version.begin(), version.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+bool serial_rate_acceptable(int rate) {
+  return std::find(kSerialRates.begin(), kSerialRates.end(), rate) != kSerialRates.end();
+}
+
+std::string card_file_name(uint64_t card_id) { return "card-" + std::to_string(card_id) + ".txt"; }
+
+int check_place(const LabDescription& lab, int reader_id, Slot slot, const CardFamily& family) {
+  if (lab.reader(reader_id) == nullptr) return KELT_E_LAB_NO_SUCH_READER;
+  if ((slot == Slot::Field) != family.contactless) return KELT_E_LAB_WRONG_SLOT;
+  for (const auto& card : lab.cards) {
+    if (card.reader_id != reader_id || card.slot != slot) continue;
+    // The field holds one card per protocol, every other slot one card.
+    if (slot != Slot::Field || card.family->protocol == family.protocol) return KELT_E_LAB_SLOT_TAKEN;
+  }
+  return KELT_OK;
+}
+
+std::string format_lab(const LabDescription& lab) {
+  std::string text;
+  text += kLabHeader;
+  text += "\nnext-reader " + std::to_string(lab.next_reader) + "\nnext-card " + std::to_string(lab.next_card) + "\n";
+  for (const auto& r : lab.readers) {
+    text += "reader " + std::to_string(r.id);
+    if (r.attachment == Attachment::Usb) {
+      text += " usb";
+    } else {
+      text += " serial " + std::to_string(r.port) + " " + std::to_string(r.rate);
+    }
+    text += r.plugged ? " plugged " : " unplugged ";
+    text += std::to_string(r.connection) + " " + r.version + "\n";
+  }
+  for (const auto& c : lab.cards) {
+    text += "card " + std::to_string(c.id) + " " + std::to_string(c.reader_id) + " " +
+            std::string(slot_name(c.slot)) + " " + std::string(c.family->name) + " " +
+            std::to_string(c.revision) + "\n";
+  }
+  return text;
+}
+
+bool parse_lab(std::string_view text, LabDescription& lab, std::string& why) {
+  std::vector<std::string_view> lines;
+  if (!split_lines(text, lines)) return why = "the last line has no line end", false;
+  if (lines.size() < 3 || lines[0] != kLabHeader) return why = at_line(0, "expected \"kelt-lab 1\""), false;
+  LabDescription parsed;
+  const auto next_reader = words(lines[1]);
+  const auto next_card = words(lines[2]);
+  if (next_reader.size() != 2 || next_reader[0] != "next-reader" || !parse_number(next_reader[1], parsed.next_reader) ||
+      parsed.next_reader <= 0)
+    return why = at_line(1, "expected \"next-reader N\""), false;
+  if (next_card.size() != 2 || next_card[0] != "next-card" || !parse_number(next_card[1], parsed.next_card) ||
+      parsed.next_card == 0)
+    return why = at_line(2, "expected \"next-card N\""), false;
+  for (size_t i = 3; i < lines.size(); ++i) {
+    const auto w = words(lines[i]);
+    if (w[0] == "reader") {
+      ReaderDesc reader;
+      // The version takes the rest of the line, blanks included.
+      const size_t word_count = w.size() > 2 && w[2] == "serial" ? 8 : 6;
+      if (!parse_reader(words(lines[i], word_count), reader))
+        return why = at_line(i, "bad reader line"), false;
+      if (parsed.reader(reader.id) != nullptr || reader.id >= parsed.next_reader)
+        return why = at_line(i, "reader id repeated or not below next-reader"), false;
+      for (const auto& other : parsed.readers) {
+        if (reader.attachment == Attachment::Serial && other.attachment == Attachment::Serial &&
+            other.port == reader.port)
+          return why = at_line(i, "two readers on one serial port"), false;
+      }
+      parsed.readers.push_back(std::move(reader));
+    } else if (w[0] == "card") {
+      CardPlacement card;
+      if (w.size() != 6 || !parse_number(w[1], card.id) || !parse_number(w[2], card.reader_id) ||
+          !parse_slot(w[3], card.slot) || !parse_number(w[5], card.revision) || card.id == 0 ||
+          card.id >= parsed.next_card)
+        return why = at_line(i, "bad card line"), false;
+      card.family = find_family(w[4]);
+      if (card.family == nullptr) return why = at_line(i, "unknown card family \"" + std::string(w[4]) + "\""), false;
+      for (const auto& other : parsed.cards) {
+        if (other.id == card.id) return why = at_line(i, "card id repeated"), false;
+      }
+      if (check_place(parsed, card.reader_id, card.slot, *card.family) != KELT_OK)
+        return why = at_line(i, "no such reader, or the card does not fit its place"), false;
+      parsed.cards.push_back(card);
+    } else {
+      return why = at_line(i, "unknown line"), false;
+    }
+  }
+  lab = std::move(parsed);
+  return true;
+}
+
+std::string format_card(const CardImage& card) {
+  std::string text;
+  text += kCardHeader;
+  text += "\nfamily " + card.family + "\nuid " + to_hex(card.uid) + "\n";
+  for (const auto& [name, value] : card.values) text += "value " + name + " " + value + "\n";
+  for (const auto& area : card.areas) {
+    text += "area " + area.name + " " + std::to_string(area.bytes.size()) + "\n";
+    for (size_t offset = 0; offset < area.bytes.size(); offset += kBytesPerLine) {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      const size_t count = std::min(kBytesPerLine, area.bytes.size() - offset);
+      for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(offset >> shift) & 0xF];
+      text += ' ';
+      text += to_hex(std::span(area.bytes).subspan(offset, count));
+      text += '\n';
+    }
+  }
+  text += "end\n";
+  return text;
+}
+
+bool parse_card(std::string_view text, CardImage& card, std::string& why) {
+  std::vector<std::string_view> lines;
+  if (!split_lines(text, lines)) return why = "the last line has no line end", false;
+  if (lines.empty() || lines[0] != kCardHeader) return why = at_line(0, "expected \"kelt-card 1\""), false;
+  if (lines.size() < 4) return why = "the file ends early", false;
+  CardImage parsed;
+  const auto family = words(lines[1]);
+  if (family.size() != 2 || family[0] != "family") return why = at_line(1, "expected \"family NAME\""), false;
+  parsed.family = std::string(family[1]);
+  const auto uid = words(lines[2]);
+  auto uid_bytes = uid.size() == 2 && uid[0] == "uid" ? parse_hex(uid[1]) : std::nullopt;
+  if (!uid_bytes || uid_bytes->empty()) return why = at_line(2, "expected \"uid HEX\""), false;
+  parsed.uid = std::move(*uid_bytes);
+  size_t i = 3;
+  for (; i < lines.size() && lines[i].starts_with("value "); ++i) {
+    const auto w = words(lines[i], 3);
+    if (w.size() != 3 || w[1].empty()) return why = at_line(i, "expected \"value NAME TEXT\""), false;
+    parsed.values.emplace_back(std::string(w[1]), std::string(w[2]));
+  }
+  for (; i < lines.size() && lines[i].starts_with("area "); ) {
+    const auto w = words(lines[i]);
+    size_t size = 0;
+    constexpr size_t kMaxAreaSize = 1 << 20;
+    if (w.size() != 3 || w[1].empty() || !parse_number(w[2], size) || size > kMaxAreaSize)
+      return why = at_line(i, "expected \"area NAME SIZE\""), false;
+    MemoryArea area{std::string(w[1]), std::vector<uint8_t>(size)};
+    ++i;
+    for (size_t offset = 0; offset < size; offset += kBytesPerLine, ++i) {
+      const size_t count = std::min(kBytesPerLine, size - offset);
+      const auto row = i < lines.size() ? words(lines[i]) : std::vector<std::string_view>{};
+      size_t row_offset = 0;
+      if (row.size() != 2 || row[0].size() != 4 || !parse_hex_number(row[0], row_offset) || row_offset != offset ||
+          !parse_hex_into(row[1], std::span(area.bytes).subspan(offset, count)))
+        return why = at_line(i, "expected the memory line at offset " + std::to_string(offset)), false;
+    }
+    if (parsed.area(area.name) != nullptr) return why = at_line(i - 1, "area repeated"), false;
+    parsed.areas.push_back(std::move(area));
+  }
+  if (i + 1 != lines.size() || lines[i] != "end") return why = at_line(i, "expected \"end\" as the last line"), false;
+  card = std::move(parsed);
+  return true;
+}
+
+}  // namespace kelt::lab

@@ -1,0 +1,14 @@
+// Values the lab's default cards answer to: the same as the programs' preset
+// settings, so that every dialog works at first start without typing keys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kelt::lab {
+
+// Key A and key B of every sector of a default Mifare Classic card (the Load
+// key page's preset).
+inline constexpr std::array<uint8_t, 6> kPresetClassicKey = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
+
+}  // namespace kelt::lab

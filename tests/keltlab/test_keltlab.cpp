@@ -1,0 +1,111 @@
+#include <string>
+#include <vector>
+
+#include "kelt.h"
+#include "lab_fixture.h"
+
+namespace {
+
+using kelt_test::LabFixture;
+using kelt_test::run_program;
+
+using Keltlab = LabFixture;
+
+TEST_F(Keltlab, BadArgumentsGiveOneLineAndStatus2AndChangeNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"show", "extra"},
+      {"add-reader"},
+      {"add-reader", "bluetooth"},
+      {"add-reader", "usb", "--colour", "red"},
+      {"add-reader", "usb", "--version"},
+      {"add-reader", "serial", "--port", "2"},
+      {"add-reader", "serial", "--port", "two", "--rate", "9600"},
+      {"add-reader", "serial", "--port", "6", "--rate", "9600"},
+      {"add-reader", "serial", "--port", "2", "--rate", "9601"},
+      {"add-reader", "usb", "--version", std::string(255, 'V')},
+      {"insert", "1", "field"},
+      {"insert", "one", "field", "mifare-s50"},
+      {"insert", "1", "pocket", "mifare-s50"},
+      {"insert", "1", "field", "mifare-s99"},
+      {"insert", "1", "field", "mifare-s50", "--uid", "XYZ"},
+      {"unplug"},
+      {"unplug", "1", "2"},
+      {"dump", "1"},
+  };
+  const std::string before = lab_file("lab.txt");
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& arg : args) shown += arg.substr(0, 20) + " ";
+    SCOPED_TRACE(shown);
+    const auto result = run_program(KELTLAB_PATH, args);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err.rfind("keltlab: ", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(lab_file("lab.txt"), before);
+  }
+}
+
+TEST_F(Keltlab, RefusedCommandsGiveStatus1AndChangeNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"insert", "1", "field", "mifare-s70"},  // the field already holds a Type A card
+      {"insert", "1", "contact", "mifare-s50"},
+      {"remove", "1", "sam1"},
+      {"remove", "4", "field"},
+      {"unplug", "4"},
+      {"dump", "1", "contact"},
+  };
+  const std::string before = lab_file("lab.txt");
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& arg : args) shown += arg + " ";
+    SCOPED_TRACE(shown);
+    const auto result = run_program(KELTLAB_PATH, args);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err.rfind("keltlab: ", 0), 0u) << result.err;
+    EXPECT_EQ(lab_file("lab.txt"), before);
+  }
+}
+
+TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"add-reader", "serial", "--port", "2", "--rate", "9600"}).out, "reader 2\n");
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"insert", "2", "field", "mifare-s70", "--uid", "04112233445566"}).exit_status,
+            0);
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"unplug", "1"}).exit_status, 0);
+  const auto shown = run_program(KELTLAB_PATH, {"show"});
+  EXPECT_EQ(shown.out, "lab " + folder().string() +
+                           "\nreader 1 usb unplugged \"KR-U100 V3.12\"\n"
+                           "  field mifare-s50 uid 5AC37E91\n"
+                           "reader 2 serial COM3 9600 plugged \"KR-S200 V2.05\"\n"
+                           "  field mifare-s70 uid 04112233445566\n");
+
+  EXPECT_EQ(rk_init(KELT_PORT_USB, 0), -1) << "the USB reader is unplugged";
+  const int handle = rk_init(2, 9600);
+  ASSERT_GT(handle, 0);
+  uint32_t tag = 0;
+  ASSERT_EQ(rk_request(handle, 0, &tag), KELT_OK);
+  EXPECT_EQ(tag, 0x0042u);
+
+  const auto dumped = run_program(KELTLAB_PATH, {"dump", "2", "field"});
+  EXPECT_EQ(dumped.exit_status, 0);
+  EXPECT_EQ(dumped.out.rfind("mifare-s70 uid 04112233445566\n", 0), 0u);
+
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "2", "field"}).exit_status, 0);
+  EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_NO_CARD);
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"reset"}).exit_status, 0);
+  EXPECT_EQ(lab_file("card-2.txt"), "");
+}
+
+TEST_F(Keltlab, HelpListsTheCommands) {
+  const auto help = run_program(KELTLAB_PATH, {"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  for (const char* command : {"show", "families", "add-reader usb", "add-reader serial", "remove-reader", "unplug",
+                              "plug", "insert", "remove", "dump", "reset", "clear"}) {
+    EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
+  }
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"families"}).out, "mifare-s50\nmifare-s70\n");
+}
+
+}  // namespace
