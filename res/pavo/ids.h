@@ -14,6 +14,16 @@ inline constexpr int IDD_CARD_TREE = 152;
 inline constexpr int IDD_READER_VERSION = 199;
 inline constexpr int IDD_CARD_TYPE = 205;
 inline constexpr int IDD_SELECT_READER = 206;
+// Mifare Classic.
+inline constexpr int IDD_MIFARE_ONE_RW = 144;
+inline constexpr int IDD_MIFARE_ONE = 154;
+inline constexpr int IDD_AUTHEN_PAGE = 155;
+inline constexpr int IDD_RW_OPER_PAGE = 157;
+inline constexpr int IDD_AUTO_TEST_PAGE = 158;
+inline constexpr int IDD_VAL_OPER_PAGE = 160;
+inline constexpr int IDD_CHANG_KEY_PAGE = 162;
+inline constexpr int IDD_LOAD_KEY_PAGE = 168;
+inline constexpr int IDD_S70 = 188;
 
 // Icons.
 inline constexpr int IDI_APP = 128;
