@@ -6,11 +6,17 @@
 #include "Resources.h"
 
 #include <QDialog>
+#include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QPushButton;
+class QRadioButton;
 
 namespace fw {
 
@@ -29,11 +35,17 @@ QRect dialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, in
 // Each control gets its id as object name ("1001") and as accessible
 // description, and its caption (or the caption of the label before it) as
 // accessible name, so that screen readers and test clients can reach it.
+// Captions lose their access-key marks there ("E&xit" is named "Exit").
+// The host takes the template's font; tab order is the template order.
 class ControlSet {
 public:
     ControlSet(QWidget* host, const DialogTemplate& dialogTemplate);
+    ~ControlSet();
+    ControlSet(const ControlSet&) = delete;
+    ControlSet& operator=(const ControlSet&) = delete;
 
     const DialogTemplate& dialogTemplate() const { return *m_template; }
+    QWidget* host() const { return m_host; }
     DialogBaseUnits baseUnits() const { return m_units; }
 
     // The control of that id, or nullptr.
@@ -53,7 +65,18 @@ public:
     }
 
     // Connects a push button's click (or a check/radio box's click) to a handler.
+    // One handler per id, as in a message map: a later call replaces the earlier.
     void onClicked(int id, std::function<void()> handler);
+    // Runs the click handler of id as a click would; false when it has none.
+    bool trigger(int id) const;
+
+    // The template's default push button, or nullptr. Only it is a default
+    // button: other push buttons are pressed by Enter only while focused.
+    QPushButton* defaultButton() const;
+
+    // The radio buttons of the group that starts at firstId: up to the next
+    // control with the Group style, in template order.
+    QList<QRadioButton*> radioGroup(int firstId) const;
 
     // Control texts as GetDlgItemText / SetDlgItemText.
     QString text(int id) const;
@@ -61,15 +84,29 @@ public:
     void enable(int id, bool enabled);
 
 private:
+    struct Entry {
+        const ControlTemplate* control;
+        QPointer<QWidget> widget;
+        int group;  // the group (Group style) the control belongs to
+        std::function<void()> clicked;
+    };
     void replaceControl(int id, QWidget* replacement);
+    void wire(std::size_t index);
+    void applyTabOrder();
+    void applyBuddies();
+    void fire(std::size_t index) const;
+    int indexOf(int id) const;
     QWidget* m_host;
     const DialogTemplate* m_template;
     DialogBaseUnits m_units;
+    std::vector<Entry> m_entries;
+    QObject m_context;  // receiver of the control signals; dies with the set
 };
 
 // One exchange between the controls and the members: loading shows members in
 // controls, saving reads controls into members and validates them. On the first
-// failure it shows the framework's message, focuses the control and stops.
+// failure it shows the framework's message, focuses the control and stops;
+// a refused value never reaches its member.
 class DataExchange {
 public:
     DataExchange(ControlSet& controls, bool saving);
@@ -95,6 +132,8 @@ public:
     void radio(int firstId, int& value);
 
     // Marks the exchange failed after showing text; for dialog-specific checks.
+    // After a failure every further exchange call of this object does nothing;
+    // code of DoDataExchange between the calls can test failed().
     void fail(int id, const QString& message);
 
 private:
@@ -111,6 +150,7 @@ public:
     virtual ~TemplateWindow() = default;
 
     ControlSet& controls() { return *m_controls; }
+    const ControlSet& controls() const { return *m_controls; }
     QWidget* item(int id) const { return m_controls->item(id); }
     template <class T> T* itemAs(int id) const { return m_controls->itemAs<T>(id); }
     template <class T> T* attach(int id) { return m_controls->attach<T>(id); }
@@ -148,11 +188,12 @@ public:
     // Builds a modeless child from the template (a pane inside another window).
     void CreateChild(QWidget* parent);
 
-    // Runs OnInitDialog once; DoModal and CreateChild call it. Tests may call it
-    // to initialise a dialog without running it.
+    // Runs OnInitDialog once; DoModal, CreateChild and the first show call it.
+    // Tests may call it to initialise a dialog without running it.
     void ensureInitialised();
     bool initialised() const { return m_initialised; }
 
+    // Ends the dialog with result; from OnInitDialog it makes DoModal return at once.
     void EndDialog(int result);
 
     // Connects a button to a handler; ids 1 (OK) and 2 (Cancel) are connected by default.
@@ -167,13 +208,22 @@ protected:
     // Default: end with IDCANCEL.
     virtual void OnCancel();
 
+    // Enter and Escape as dialog keys (on by default): Enter presses the focused
+    // push button, else the default button, else sends IDOK (OnOK when there is
+    // no control 1); Escape sends IDCANCEL. Off: both go to the focused control only.
+    void setDialogKeysEnabled(bool enabled) { m_dialogKeys = enabled; }
+
     void reject() override;  // Escape and the close button go to OnCancel
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;  // a dialog shown is initialised
 
 private:
+    void pressDefault();
     int m_templateId;
     int m_runArgument = -1;
     bool m_initialised = false;
+    bool m_dialogKeys = true;
+    bool m_ended = false;  // EndDialog called before the event loop ran
 };
 
 // The modal-run hook: when installed, DoModal hands the initialised dialog to it

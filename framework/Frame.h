@@ -22,7 +22,9 @@ class QToolBar;
 namespace fw {
 
 // Commands by id: the action shared by menu, toolbar and accelerator, its
-// handler and its enabling rule. refresh() re-evaluates every rule.
+// handler and its enabling rule. refresh() re-evaluates every rule; the router
+// also refreshes whenever the event loop goes idle, when a menu opens and after
+// each command. A command without a handler is disabled, as in MFC.
 class CommandRouter : public QObject {
     Q_OBJECT
 public:
@@ -60,10 +62,14 @@ QToolBar* buildToolBar(QMainWindow* window, int toolbarId, CommandRouter& router
 void installAccelerators(QMainWindow* window, int tableId, CommandRouter& router);
 
 // A status bar of fixed-width panes. Pane 0 is the message pane: "Ready" when
-// idle and the prompt of the command under the mouse otherwise.
+// idle and the prompt of the command under the mouse otherwise. The bar must
+// already be in its main window (whose status tips it takes over); the panes
+// object is a child of the bar unless deleted earlier.
 class StatusPanes : public QObject {
     Q_OBJECT
 public:
+    // One pane per width, each with its text (empty when texts is shorter);
+    // pane 0 with an empty text shows the idle text, string 57345.
     StatusPanes(QStatusBar* bar, std::vector<int> widths, const std::vector<QString>& texts);
 
     int count() const { return static_cast<int>(m_panes.size()); }
@@ -75,6 +81,9 @@ public:
 
     // Shows a command's prompt in pane 0, or the idle text for an empty prompt.
     void showPrompt(const QString& prompt);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::vector<QLabel*> m_panes;

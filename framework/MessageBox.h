@@ -31,6 +31,15 @@ enum MessageBoxType : unsigned {
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
+    // The other Windows names of the same icons.
+    MB_ICONHAND = MB_ICONERROR,
+    MB_ICONSTOP = MB_ICONERROR,
+    MB_ICONEXCLAMATION = MB_ICONWARNING,
+    MB_ICONASTERISK = MB_ICONINFORMATION,
+    // Which button is the default (the first when none is given).
+    MB_DEFBUTTON1 = 0x000,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
 };
 
 // Shows text modally and returns the button pressed. caption defaults to the

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <initializer_list>
 #include <span>
 
 namespace fw {
@@ -47,13 +48,19 @@ enum ControlStyle : unsigned {
     Border = 1u << 11,
     CenterText = 1u << 12,
     RightText = 1u << 13,
-    AutoCheck = 1u << 14,   // check and radio boxes toggle themselves
+    // Check and radio boxes toggle themselves, as the dialog editor's default
+    // kinds do; ManualCheck leaves the state to the program.
+    ManualCheck = 1u << 14,
+    AutoCheck = 0,  // the default; templates may state it
     Sort = 1u << 15,        // list and combo boxes keep items sorted
     TreeButtons = 1u << 16, // tree view: expand buttons, lines, lines at root
     FullRowSelect = 1u << 17,
     WantReturn = 1u << 18,
     NoHideSelection = 1u << 19,
     SingleSelection = 1u << 20,
+    MultipleSelection = 1u << 21, // list box: a click toggles a row (LBS_MULTIPLESEL)
+    ExtendedSelection = 1u << 22, // list box: Shift and Ctrl extend the selection
+    UpperCase = 1u << 23,         // edit: typed letters become capitals
 };
 
 struct ControlTemplate {

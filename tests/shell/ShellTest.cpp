@@ -134,11 +134,7 @@ void doubleClickItem(QTreeWidget* tree, QTreeWidgetItem* item)
 {
     tree->scrollToItem(item);
     const QPoint at = tree->visualItemRect(item).center();
-    // The whole sequence a double-click makes (press, release, double-click,
-    // release): item views act on the double-click only after the press.
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     fwtest::doubleClick(tree->viewport(), at);
-    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 }  // namespace shelltest

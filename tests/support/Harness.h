@@ -66,7 +66,10 @@ private:
 };
 
 // Real input: focuses the control and sends key events (so character filters apply).
+// The control's window is shown and activated first if it is not yet.
 void typeInto(QWidget* control, const QString& keys);
+// As typeInto, after selecting the edit's whole text so that the keys replace it.
+void typeReplacing(QWidget* control, const QString& keys);
 void pressKey(QWidget* control, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Clicks a button with the mouse (release inside it); the handler runs before it returns.
 void click(QWidget* button);

@@ -1,0 +1,21 @@
+// The fixture of the framework tests: the test resources and a known title.
+#pragma once
+
+#include "framework/Application.h"
+#include "framework/Resources.h"
+#include "tests/framework/TestResources.h"
+
+#include <gtest/gtest.h>
+
+namespace fwtest {
+
+class FrameworkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fw::installResources(&res::resources());
+        fw::setApplicationTitle(QStringLiteral("TestTitle"));
+    }
+    void TearDown() override { fw::installResources(nullptr); }
+};
+
+}  // namespace fwtest
