@@ -14,6 +14,8 @@
 #include "shell/KeyFile.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -135,7 +137,10 @@ bool CMainFrame::OnCreate()
     // 5.
     pavo::ensureKeyFile();
 
-    // 6.
+    // 6. Without a window manager (a bare X server) nothing maximises the
+    // window, so it is also given the whole available screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     showMaximized();
 
     m_router.refresh();
