@@ -2,6 +2,7 @@
 #include "framework/Dialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -64,12 +65,23 @@ private:
     bool m_wantReturn;
 };
 
-class UpperCaseValidator : public QValidator {
+// As the upper-case edit style does: each typed letter arrives as its
+// capital, while text already there, or put in by the program, stays as it is.
+// (A validator would not do: the line edit validates every new text.)
+class UpperCaseTyping : public QObject {
 public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString capital = key->text().toUpper();
+        if (capital == key->text()) return false;
+        QKeyEvent capitalised(QEvent::KeyPress, key->key(), key->modifiers(), capital, key->isAutoRepeat(),
+                              key->count());
+        QCoreApplication::sendEvent(watched, &capitalised);
+        return true;
     }
 };
 
@@ -138,7 +150,7 @@ void applyEditFilter(QLineEdit* edit, unsigned style) {
     if (style & NumberOnly) {
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     } else if (style & UpperCase) {
-        edit->setValidator(new UpperCaseValidator(edit));
+        edit->installEventFilter(new UpperCaseTyping(edit));
     }
 }
 

@@ -260,5 +260,18 @@ TEST_F(ControlSetTest, AttachedControlsKeepVisibilityContentAndHandlers) {
     EXPECT_EQ(dialog.ok, 1);  // button 1 still goes to OnOK
 }
 
+TEST_F(ControlSetTest, UpperCaseEditCapitalisesTypingButNotTheProgramsText) {
+    fw::Dialog dialog(kPlainDialog);
+    dialog.show();
+    auto* edit = dialog.itemAs<QLineEdit>(kUpper);
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("ff07"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ff07"));
+    edit->setCursorPosition(2);
+    typeInto(edit, QStringLiteral("ab"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ffAB07"));
+    EXPECT_EQ(edit->cursorPosition(), 4);
+}
+
 }  // namespace
 }  // namespace fwtest

@@ -15,11 +15,11 @@ constexpr fw::ControlTemplate kForm[] = {
     {ControlKind::Edit, kCount, "", 50, 23, 60, 14, fw::NumberOnly},
     {ControlKind::ComboDropList, kColour, "red\ngreen\nblue", 50, 41, 60, 14},
     {ControlKind::GroupBox, kGroupFrame, "Key", 120, 5, 70, 60},
-    {ControlKind::RadioButton, kKeyA, "Key&A", 125, 15, 40, 10, fw::Group | fw::AutoCheck},
-    {ControlKind::RadioButton, kKeyB, "KeyB", 125, 27, 40, 10, fw::AutoCheck},
-    {ControlKind::RadioButton, kSet1, "Set 1", 125, 39, 40, 10, fw::Group | fw::AutoCheck},
-    {ControlKind::RadioButton, kSet2, "Set 2", 125, 51, 40, 10, fw::AutoCheck},
-    {ControlKind::CheckBox, kBeep, "Beep", 7, 60, 40, 10, fw::Group | fw::AutoCheck},
+    {ControlKind::RadioButton, kKeyA, "Key&A", 125, 15, 40, 10, fw::Group},
+    {ControlKind::RadioButton, kKeyB, "KeyB", 125, 27, 40, 10},
+    {ControlKind::RadioButton, kSet1, "Set 1", 125, 39, 40, 10, fw::Group},
+    {ControlKind::RadioButton, kSet2, "Set 2", 125, 51, 40, 10},
+    {ControlKind::CheckBox, kBeep, "Beep", 7, 60, 40, 10, fw::Group},
     {ControlKind::CheckBox, kManual, "Manual", 50, 60, 40, 10, fw::ManualCheck},
     {ControlKind::Edit, kSecret, "hush", 7, 75, 30, 12, fw::Hidden | fw::Disabled},
     {ControlKind::Label, kStatus, "status", 50, 75, 60, 8},
@@ -37,6 +37,7 @@ constexpr fw::ControlTemplate kPlain[] = {
     {ControlKind::PushButton, 2, "Exit", 60, 30, 50, 14},
     {ControlKind::Edit, kNotes, "", 7, 50, 50, 24, fw::Multiline | fw::VScroll},
     {ControlKind::Edit, kLines, "", 60, 50, 50, 24, fw::Multiline | fw::WantReturn},
+    {ControlKind::Edit, kUpper, "", 70, 7, 40, 14, fw::UpperCase},
 };
 
 constexpr fw::ControlTemplate kChild[] = {
