@@ -51,7 +51,6 @@ enum ControlStyle : unsigned {
     // Check and radio boxes toggle themselves, as the dialog editor's default
     // kinds do; ManualCheck leaves the state to the program.
     ManualCheck = 1u << 14,
-    AutoCheck = 0,  // the default; templates may state it
     Sort = 1u << 15,        // list and combo boxes keep items sorted
     TreeButtons = 1u << 16, // tree view: expand buttons, lines, lines at root
     FullRowSelect = 1u << 17,
