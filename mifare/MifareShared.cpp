@@ -6,7 +6,6 @@
 #include "shell/CKelt50App.h"
 #include "shell/ReaderLibrary.h"
 
-#include <cctype>
 #include <cstdlib>
 
 int g_nTagType = 0;
@@ -79,25 +78,28 @@ bool IsTrailerBlock(int block)
 bool FindCardAndAuthenticate(int readerHandle, int sector, int keyMode)
 {
     CardAccess& card = cardAccess();
-    uint32_t tagType = 0;
-    const int requested = card.rk_request(readerHandle, 1, &tagType);
-    if (requested == 0)
-        g_nTagType = static_cast<int>(tagType);
+    // 1. The request writes the tag type word itself, as it would g_nTagType's.
+    auto tagType = static_cast<uint32_t>(g_nTagType);
+    const int requested = card.rk_request(readerHandle, kRequestAll, &tagType);
+    g_nTagType = static_cast<int>(tagType);
     if (requested != 0) {
         fw::AfxMessageBox(fw::loadString(pavo::ids::IDS_FIND_CARD_ERROR));
         return false;
     }
 
+    // 2.
     uint32_t serial = 0;
     if (theApp.ReadCardSerial(readerHandle, serial).isEmpty()) {
         fw::AfxMessageBox(fw::loadString(pavo::ids::IDS_FIND_CARD_ERROR));
         return false;
     }
 
+    // 3.
     if (card.rk_authentication(readerHandle, static_cast<unsigned char>(keyMode),
                                static_cast<unsigned char>(sector)) == 0)
         return true;
 
+    // 4.
     fw::AfxMessageBox(QString::number(sector) + fw::loadString(pavo::ids::IDS_SECTOR_AUTH_ERROR));
     return false;
 }

@@ -9,6 +9,20 @@
 inline constexpr int kTagTypeS70 = 2;
 inline constexpr int kTagTypeS50 = 4;
 
+// Request mode of every request this area makes: all cards, halted ones too.
+inline constexpr unsigned char kRequestAll = 1;
+
+inline constexpr int kKeySlotCount = 16;  // key slots of each key set in the reader
+inline constexpr int kKeyBytes = 6;
+inline constexpr int kKeyHexChars = 2 * kKeyBytes;
+inline constexpr int kBlockBytes = 16;
+// Buffers handed to the library for one block: zeroed, twice the block.
+inline constexpr int kBlockBufferBytes = 32;
+// Sectors of each card, and the last block number an S50 has.
+inline constexpr int kS50LastSector = 15;
+inline constexpr int kS70LastSector = 39;
+inline constexpr int kS50LastBlock = 63;
+
 // Program-wide Mifare state; zero at program start, kept across dialogs.
 extern int g_nTagType;          // tag type of the card last found
 extern int g_nKeyMode;          // key mode last computed by KeyModeFor

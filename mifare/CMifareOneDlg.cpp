@@ -1,0 +1,76 @@
+#include "mifare/CMifareOneDlg.h"
+
+#include "framework/Resources.h"
+#include "mifare/MifareShared.h"
+#include "res/pavo/ids.h"
+
+#include <QTabWidget>
+
+#include <algorithm>
+
+using namespace pavo::ids;
+
+namespace {
+
+// Where the sheet sits in the dialog, in dialog units.
+constexpr int kSheetX = 5;
+constexpr int kSheetY = 5;
+
+struct StartPage {
+    int value;  // as the card operation tree passes it
+    int index;  // position in the sheet
+};
+
+// Sheet positions: 0 Load key, 1 Verify Key, 2 Read and write, 3 Auto Test,
+// 4 Value Operate, 5 Update Key.
+constexpr StartPage kStartPages[] = {
+    {0, 1}, {1, 2}, {2, 3}, {4, 4}, {6, 5}, {7, 0},
+};
+
+}  // namespace
+
+CMifareOneDlg::CMifareOneDlg(int nStartPage, QWidget* parent)
+    : fw::Dialog(IDD_MIFARE_ONE, parent), m_nStartPage(nStartPage)
+{
+    // 1. The pages are made, in member order, before this body runs.
+    setRunArgument(nStartPage);
+}
+
+int CMifareOneDlg::StartPageIndex(int nStartPage)
+{
+    for (const StartPage& page : kStartPages)
+        if (page.value == nStartPage) return page.index;
+    return 0;
+}
+
+bool CMifareOneDlg::OnInitDialog()
+{
+    fw::Dialog::OnInitDialog();
+
+    // 2.
+    for (fw::PropertyPage* page : std::initializer_list<fw::PropertyPage*>{
+             &m_loadKeyPage, &m_authenPage, &m_rwOperPage, &m_autoTestPage, &m_valOperPage, &m_changKeyPage})
+        m_sheet.AddPage(page);
+    m_sheet.SetActivePage(StartPageIndex(m_nStartPage));
+    // Every tab stays in sight; the sheet widens for them instead.
+    m_sheet.tabs()->setUsesScrollButtons(false);
+    // Embedded, the sheet is a child: Tab moves into the page's controls as
+    // WS_EX_CONTROLPARENT makes it on Windows.
+    const QPoint at = fw::dialogUnitsToPixels(controls().baseUnits(), kSheetX, kSheetY, 0, 0).topLeft();
+    m_sheet.CreateEmbedded(this, QRect(at, QSize()));
+
+    // Pages larger than this template foresees must not be cut off: the
+    // dialog grows around the sheet and keeps Exit below it.
+    QWidget* exit = item(IDCANCEL);
+    const QRect sheetArea = m_sheet.geometry();
+    const int needWidth = sheetArea.right() + 1 + at.x();
+    const int needHeight = sheetArea.bottom() + 1 + at.y() + exit->height() + at.y();
+    if (needWidth > width() || needHeight > height()) {
+        setFixedSize(std::max(width(), needWidth), std::max(height(), needHeight));
+        exit->move(width() - at.x() - exit->width(), height() - at.y() - exit->height());
+    }
+
+    // 3.
+    if (g_nTagType == kTagTypeS70) setWindowTitle(fw::loadString(IDS_S70_OPERATION));
+    return true;
+}

@@ -1,0 +1,133 @@
+// Shared set-up of the tests of the Mifare One sheet and its pages: the lab's
+// USB reader opened as a user opens it, the Mifare state at its start values,
+// the sheet shown, and the pages worked through their controls.
+#pragma once
+
+#include "tests/shell/ShellTest.h"
+
+#include "kelt/include/kelt.h"
+#include "mifare/AuthenPageDlg.h"
+#include "mifare/CMifareOneDlg.h"
+#include "mifare/MifareShared.h"
+#include "mifare/MifareSheetIds.h"
+#include "shell/Globals.h"
+#include "shell/KeyFile.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+
+#include <cstdlib>
+
+#include <memory>
+#include <vector>
+
+namespace mifaretest {
+
+// The default lab's reader and the key its cards answer to.
+inline constexpr int kLabReader = 1;
+inline constexpr unsigned char kLabKey[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
+inline constexpr const char* kLabKeyText = "3C8E51A9D274";
+
+class MifareSheetTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        g_nTagType = 0;
+        g_nKeyMode = 0;
+        g_bSectorVerified = false;
+        g_nVerifiedSector = 0;
+        openPort(0);
+        ASSERT_GT(g_nReaderHandle, 0);
+        boxes.clear();
+        kelt_lab_trace_clear();
+    }
+
+    void TearDown() override
+    {
+        m_dialog.reset();
+        QSettings(QString::fromLatin1(pavo::kSettingsOrganisation), QString::fromLatin1(pavo::kSettingsApplication))
+            .remove(QStringLiteral("Presets"));
+        ShellTest::TearDown();
+    }
+
+    // Replaces the Type A card in the field (nullptr: leaves the field empty).
+    static void putInField(const char* family, const char* uid = "04A1B2C3")
+    {
+        kelt_lab_remove_card(kLabReader, "field", nullptr);
+        if (family) {
+            ASSERT_EQ(kelt_lab_insert_card(kLabReader, "field", family, uid), 0) << kelt_lab_last_error();
+        }
+    }
+
+    // Stores the lab's key in all 16 slots of a key mode, as Load key would.
+    static void loadLabKey(unsigned char keyMode)
+    {
+        for (unsigned char slot = 0; slot < kKeySlotCount; ++slot)
+            ASSERT_EQ(rk_load_key(g_nReaderHandle, keyMode, slot, kLabKey), 0) << "slot " << int(slot);
+        kelt_lab_trace_clear();
+    }
+
+    // The dialog as the tree opens it, shown (pages initialise when shown).
+    // The calls and messages of its opening are not the test's.
+    CMifareOneDlg& openSheet(int startValue)
+    {
+        m_dialog.reset();
+        m_dialog = std::make_unique<CMifareOneDlg>(startValue);
+        m_dialog->ensureInitialised();
+        m_dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+        boxes.clear();
+        kelt_lab_trace_clear();
+        return *m_dialog;
+    }
+
+    // Makes the page of class Page active, as a click on its tab; opens the
+    // sheet on it when none is open.
+    template <class Page>
+    Page& showPage()
+    {
+        if (!m_dialog) openSheet(-1);
+        fw::PropertySheet& sheet = m_dialog->sheet();
+        for (int i = 0; i < sheet.GetPageCount(); ++i) {
+            if (auto* page = qobject_cast<Page*>(sheet.GetPage(i))) {
+                sheet.tabs()->setCurrentIndex(i);
+                EXPECT_EQ(sheet.GetActiveIndex(), i);
+                return *page;
+            }
+        }
+        ADD_FAILURE() << "no such page";
+        std::abort();
+    }
+
+    // Types the sector into the Verify Key page and presses Verify.
+    void verifySector(int sector)
+    {
+        auto& page = showPage<AuthenPageDlg>();
+        fwtest::typeReplacing(page.item(pavo::ids::IDC_SECTOR), QString::number(sector));
+        fwtest::click(page, pavo::ids::IDC_VERIFY);
+    }
+
+    // Trace lines of one function since the trace was last cleared.
+    static QStringList callsOf(const char* function)
+    {
+        return traceLines().filter(QRegularExpression(QStringLiteral("^%1\\(").arg(QLatin1String(function))));
+    }
+
+    // A block of the card in the lab's field, as 32 upper-case hex characters.
+    static QString blockInLab(int block)
+    {
+        std::vector<char> dump(32 * 1024);
+        if (kelt_lab_dump_card(kLabReader, "field", dump.data(), static_cast<int>(dump.size())) != 0) return {};
+        const QString label = QStringLiteral("%1:").arg(block * kBlockBytes, 4, 16, QLatin1Char('0')).toUpper();
+        for (const QString& line : QString::fromLatin1(dump.data()).split(QLatin1Char('\n')))
+            if (line.startsWith(label)) return line.mid(label.size()).remove(QLatin1Char(' ')).toUpper();
+        return {};
+    }
+
+    std::unique_ptr<CMifareOneDlg> m_dialog;
+};
+
+}  // namespace mifaretest
