@@ -1,5 +1,6 @@
 #include "shell/RegisterDialogs.h"
 
+#include "mifare/RegisterMifareDialogs.h"
 #include "shell/DialogRegistry.h"
 
 namespace pavo {
@@ -7,6 +8,7 @@ namespace pavo {
 void registerPavoDialogs()
 {
     registerShellDialogs();
+    registerMifareDialogs();
 }
 
 }  // namespace pavo
