@@ -1,6 +1,7 @@
 // What a read-only library call costs: rk_request then rk_card, and rk_getver,
 // each against a bare call of a trivial function through a function pointer
-// (how Pavo calls the library). Runs on a private lab folder.
+// (how Pavo calls the library), and a whole S50 read sector by sector. Runs on
+// a private lab folder.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -80,6 +81,35 @@ void BM_GetVersion(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetVersion);
+
+// Pavo's Auto Test in the library alone: each of the 16 sectors of the default
+// S50 authenticated with the preset key, then its 4 blocks read.
+void BM_FullS50Pass(benchmark::State& state) {
+  int (*volatile authenticate)(int, unsigned char, unsigned char) = rk_authentication;
+  int (*volatile read)(int, unsigned char, unsigned char*) = rk_read;
+  const int handle = bench_lab().handle();
+  constexpr unsigned char kPresetKey[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
+  constexpr unsigned char kSectors = 16;
+  constexpr unsigned char kBlocksPerSector = 4;
+  for (unsigned char slot = 0; slot < kSectors; ++slot) {
+    if (rk_load_key(handle, 0, slot, kPresetKey) != KELT_OK) state.SkipWithError("no key store");
+  }
+  uint32_t serial = 0;
+  if (rk_card(handle, 1, &serial) != KELT_OK) state.SkipWithError("no card");
+  unsigned char block[16];
+  for (auto _ : state) {
+    for (unsigned char sector = 0; sector < kSectors; ++sector) {
+      if (authenticate(handle, 0, sector) != KELT_OK) state.SkipWithError("authentication refused");
+      for (unsigned char i = 0; i < kBlocksPerSector; ++i) {
+        if (read(handle, static_cast<unsigned char>(sector * kBlocksPerSector + i), block) != KELT_OK)
+          state.SkipWithError("read refused");
+      }
+    }
+    benchmark::DoNotOptimize(block);
+  }
+  state.counters["calls"] = benchmark::Counter(80.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_FullS50Pass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -121,4 +121,17 @@ KELT_API unsigned short rk_config_card(int handle, unsigned char protocol) {
   return static_cast<unsigned short>(status);
 }
 
+// The lab's field needs no time to discharge, so msec only shows in the trace.
+KELT_API short rk_reset(int handle, unsigned short msec) {
+  const int status = reader_call(
+      "rk_reset", handle,
+      [](ReaderCall& call) {
+        call.session.type_a = {};
+        call.lab.reset_field(call.reader.id);
+        return int{KELT_OK};
+      },
+      msec);
+  return static_cast<short>(status);
+}
+
 }  // extern "C"

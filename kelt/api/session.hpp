@@ -12,9 +12,20 @@
 
 namespace kelt::api {
 
-// ISO 14443 A activation as the reader remembers it between calls.
+// A Mifare Classic sector the reader authenticated, as the reader remembers
+// it: the card keeps its own state; this only lets the reader tell why the
+// card refused something.
+struct ClassicAuthentication {
+  uint8_t sector = 0;
+  bool transfer_buffer_filled = false;  // an increment, decrement or restore succeeded since
+};
+
+// ISO 14443 A activation as the reader remembers it between calls. Every
+// request, halt and RF reset starts it afresh, as it does the card's state.
 struct TypeAActivation {
   std::optional<uint8_t> cl1_sak;  // SAK of the card selected at cascade level 1
+  std::optional<uint8_t> sak;      // final SAK of the selected card
+  std::optional<ClassicAuthentication> classic;
 };
 
 struct Session {
@@ -27,7 +38,9 @@ struct Session {
   std::mutex mutex;           // one transaction at a time, as a real reader
   lab::FieldProtocol protocol = lab::FieldProtocol::Iso14443A;
   TypeAActivation type_a;
-  // Key sets, the selected contact slot and the reader's own memories come here.
+  // The Mifare key sets live in the lab (Lab::reader_keys): they outlast the
+  // handle and the process, as in a reader's EEPROM.
+  // The selected contact slot and the reader's own memories come here.
 };
 
 class Sessions {

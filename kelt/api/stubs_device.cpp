@@ -1,5 +1,5 @@
-// Reader peripherals, RF reset, note memory and the DES engine: declared,
-// not built yet.
+// Reader peripherals, note memory and the DES engine: declared, not built
+// yet. (rk_reset is in readers.cpp, rk_restore in mifare_classic.cpp.)
 #include "call.hpp"
 
 using namespace kelt::api;
@@ -10,9 +10,6 @@ using trace::Text;
 
 extern "C" {
 
-KELT_API short rk_reset(int handle, unsigned short msec) {
-  return static_cast<short>(not_supported("rk_reset", handle, msec));
-}
 KELT_API int rk_settime(int handle, const unsigned char* bcd_time) {
   return not_supported("rk_settime", handle, Bytes{bcd_time, 7});
 }
@@ -37,6 +34,5 @@ KELT_API int rk_swr_eeprom(int handle, unsigned short offset, unsigned short len
 KELT_API int rk_des(const char*, const char* data_hex, char*, unsigned char mode) {
   return not_supported_without_reader("rk_des", Secret{}, Text{data_hex}, Out{"result"}, mode);
 }
-KELT_API int rk_restore(int handle, unsigned char address) { return not_supported("rk_restore", handle, address); }
 
 }  // extern "C"

@@ -3,10 +3,20 @@
 #include <algorithm>
 #include <array>
 
+#include "type_a.hpp"
+
 #include "../lab/iso14443a.hpp"
-#include "call.hpp"
 
 namespace kelt::api {
+
+lab::Answer send_type_a(ReaderCall& call, std::span<const uint8_t> frame, uint8_t last_bits,
+                        std::span<uint8_t, lab::kMaxAnswer> answer) {
+  if (call.session.protocol != lab::FieldProtocol::Iso14443A) return lab::silence();
+  lab::Card* card = call.lab.card_at(call.reader.id, lab::Slot::Field, lab::FieldProtocol::Iso14443A);
+  if (card == nullptr) return lab::silence();
+  return card->transceive({frame, last_bits}, answer);
+}
+
 namespace {
 
 namespace a = kelt::iso14443a;
@@ -19,13 +29,6 @@ constexpr size_t kSakFrameSize = 1 + a::kCrcSize;
 constexpr size_t kUidPartFrameSize = a::kUidPartSize + 1;  // with BCC
 
 using AnswerBuffer = std::array<uint8_t, lab::kMaxAnswer>;
-
-lab::Answer send(ReaderCall& call, std::span<const uint8_t> frame, uint8_t last_bits, AnswerBuffer& answer) {
-  if (call.session.protocol != lab::FieldProtocol::Iso14443A) return lab::silence();
-  lab::Card* card = call.lab.card_at(call.reader.id, lab::Slot::Field, lab::FieldProtocol::Iso14443A);
-  if (card == nullptr) return lab::silence();
-  return card->transceive({frame, last_bits}, answer);
-}
 
 uint8_t select_code(int level) { return level == 1 ? a::kSelCascade1 : a::kSelCascade2; }
 
@@ -45,7 +48,7 @@ int request(ReaderCall& call, unsigned char mode, uint16_t& atqa) {
   const uint8_t command = mode == 0 ? a::kReqa : a::kWupa;
   AnswerBuffer answer;
   for (int attempt = 0; attempt < kRequestAttempts; ++attempt) {
-    const lab::Answer got = send(call, {&command, 1}, a::kShortFrameBits, answer);
+    const lab::Answer got = send_type_a(call, {&command, 1}, a::kShortFrameBits, answer);
     if (!got.answered) continue;
     if (got.length != kAtqaSize) return KELT_E_TRANSMISSION;
     atqa = static_cast<uint16_t>(answer[0] | answer[1] << 8);  // least significant byte first
@@ -57,7 +60,7 @@ int request(ReaderCall& call, unsigned char mode, uint16_t& atqa) {
 int anticollision(ReaderCall& call, int level, std::array<uint8_t, a::kUidPartSize>& part) {
   const std::array<uint8_t, 2> frame = {select_code(level), a::kNvbAnticollision};
   AnswerBuffer answer;
-  const lab::Answer got = send(call, frame, 8, answer);
+  const lab::Answer got = send_type_a(call, frame, 8, answer);
   if (!got.answered) return KELT_E_NO_CARD;
   if (got.length != kUidPartFrameSize) return KELT_E_TRANSMISSION;
   std::copy_n(answer.begin(), a::kUidPartSize, part.begin());
@@ -73,7 +76,7 @@ int select(ReaderCall& call, int level, std::span<const uint8_t, a::kUidPartSize
   frame[2 + a::kUidPartSize] = a::bcc(part);
   a::put_crc_a(frame);
   AnswerBuffer answer;
-  const lab::Answer got = send(call, frame, 8, answer);
+  const lab::Answer got = send_type_a(call, frame, 8, answer);
   if (!got.answered) return KELT_E_NO_CARD;
   if (got.length != kSakFrameSize || !a::crc_a_ok(std::span(answer).first(kSakFrameSize))) return KELT_E_TRANSMISSION;
   sak = answer[0];
@@ -113,6 +116,7 @@ KELT_API int rk_card(int handle, unsigned char mode, uint32_t* serial) {
         if (status == KELT_OK) status = select(call, 1, part, sak);
         if (status != KELT_OK) return status;
         call.session.type_a.cl1_sak = sak;
+        if ((sak & a::kSakCascadeBit) == 0) call.session.type_a.sak = sak;
         *serial = word_of(part);
         return int{KELT_OK};
       },
@@ -141,7 +145,9 @@ KELT_API int rk_select2(int handle, uint32_t serial2) {
       "rk_select2", handle,
       [&](ReaderCall& call) {
         uint8_t sak = 0;
-        return select(call, 2, part_of(serial2), sak);
+        const int status = select(call, 2, part_of(serial2), sak);
+        if (status == KELT_OK) call.session.type_a.sak = sak;
+        return status;
       },
       serial2);
 }
@@ -151,7 +157,7 @@ KELT_API int rk_halt(int handle) {
     std::array<uint8_t, 2 + a::kCrcSize> frame = {a::kHltaFirst, a::kHltaSecond, 0, 0};
     a::put_crc_a(frame);
     AnswerBuffer answer;
-    send(call, frame, 8, answer);  // a halted card never answers
+    send_type_a(call, frame, 8, answer);  // a halted card never answers
     call.session.type_a = {};
     return int{KELT_OK};
   });

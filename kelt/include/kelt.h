@@ -61,7 +61,9 @@ extern "C" {
   X(KELT_E_LAB_UNKNOWN_FAMILY, 19, "unknown card family")                          \
   X(KELT_E_LAB_WRONG_SLOT, 20, "that card does not fit that slot")                 \
   X(KELT_E_LAB_PORT_TAKEN, 21, "another reader is attached to that serial port")   \
-  X(KELT_E_BUFFER_TOO_SMALL, 22, "buffer too small")
+  X(KELT_E_BUFFER_TOO_SMALL, 22, "buffer too small")                              \
+  X(KELT_E_NOT_AUTHENTICATED, 23, "no authenticated sector holds that block")      \
+  X(KELT_E_VALUE_OVERFLOW, 24, "the value would leave the 32-bit range")
 
 enum kelt_status {
 #define KELT_STATUS_ENUM_(name, number, message) name = number,
@@ -112,11 +114,13 @@ KELT_API int rk_beep(int handle, unsigned short duration);
  * so every card in it starts afresh. */
 KELT_API unsigned short rk_config_card(int handle, unsigned char protocol);
 
+/* RF reset: switches the field off for msec milliseconds (0: leaves it off
+ * until the next card call) so that every card in it starts afresh: selection
+ * and Mifare authentication end. The lab returns at once. */
+KELT_API short rk_reset(int handle, unsigned short msec);
+
 /* Not supported yet. */
 
-/* RF reset: switches the field off for msec milliseconds (0: leaves it off
- * until the next card call) so that every card in it starts afresh. */
-KELT_API short rk_reset(int handle, unsigned short msec);
 /* Sets the clock: 7 BCD bytes year-in-century, century, month, day, hour,
  * minute, second. */
 KELT_API int rk_settime(int handle, const unsigned char* bcd_time);
@@ -144,9 +148,6 @@ KELT_API int rk_swr_eeprom(int handle, unsigned short offset, unsigned short len
  * characters each; result receives 16 hex characters and a terminator (17
  * bytes). mode 1 encrypts, 0 decrypts. */
 KELT_API int rk_des(const char* key_hex, const char* data_hex, char* result, unsigned char mode);
-/* Key register to EEPROM at address 0-63 (Mifare value transfer shares this
- * function: see rk_transfer below). */
-KELT_API int rk_restore(int handle, unsigned char address);
 
 /* ------------------------------------------------------------------------- */
 /* ISO 14443 Type A activation                                                */
@@ -174,41 +175,105 @@ KELT_API int rk_anticoll2(int handle, unsigned char reserved, uint32_t* serial2)
 /* Select of cascade level 2 with the value rk_anticoll2 gave. */
 KELT_API int rk_select2(int handle, uint32_t serial2);
 
-/* HLTA: the selected card goes to sleep and answers only WUPA afterwards.
- * Returns 0 (a halt has no answer to check). */
+/* HLTA: the selected card goes to sleep and answers only WUPA afterwards; a
+ * Mifare authentication ends. Returns 0 (a halt has no answer to check). */
 KELT_API int rk_halt(int handle);
 
 /* ------------------------------------------------------------------------- */
-/* Mifare Classic (S50, S70) - not supported yet                              */
+/* Mifare Classic (S50, S70)                                                  */
+/*
+ * Layout: sectors 0-31 of 4 blocks (blocks 0-127), on an S70 also sectors
+ * 32-39 of 16 blocks (128-255); the last block of a sector is its trailer
+ * (key A, access bytes 6-9, key B). An S50 has sectors 0-15 (blocks 0-63).
+ * The reader knows the card's size from the SAK of the last selection
+ * (rk_card, rk_select2); before any selection it takes the largest.
+ *
+ * Flow: rk_load_key once (the keys stay in the reader), then for each sector
+ * select the card (rk_card / ReadCardSerial), rk_authentication, and blocks of
+ * that sector only. The authentication lasts until rk_halt, a failed
+ * authentication, another rk_authentication, rk_request/rk_card (a request
+ * makes a selected card drop back), rk_reset, rk_config_card, or the card
+ * leaving the field. A refused operation leaves it in force.
+ *
+ * Statuses common to the functions below:
+ *   KELT_E_NO_CARD            no card answered (none in the field, not
+ *                             selected, halted, or fell back after a failed
+ *                             authentication)
+ *   KELT_E_NOT_AUTHENTICATED  the block is not in the authenticated sector (or
+ *                             no sector is authenticated)
+ *   KELT_E_ACCESS_DENIED      the sector's access conditions refuse it with the
+ *                             key used, block 0 is written, the access bytes are
+ *                             inconsistent (the sector is then blocked for good),
+ *                             or the sector was authenticated with a key B that
+ *                             is readable (such a key B opens nothing)
+ *   KELT_E_OUT_OF_RANGE       block or sector that the card does not have
+ *   KELT_E_BAD_ARGUMENT       null pointer, or the mode, slot or byte named
+ *   KELT_E_TRANSMISSION       garbled answer
+ *   KELT_E_LAB_DAMAGED, KELT_E_LAB_IO  the lab (the key store) cannot be used
+ * Outputs are written only on success.
+ */
 
-/* Key modes: 0, 1, 2 key A of key set 1, 2, 3; 4, 5, 6 key B of key set 1, 2, 3. */
+/* Key modes: 0, 1, 2 key A of key set 1, 2, 3; 4, 5, 6 key B of key set 1, 2,
+ * 3. Any other mode is KELT_E_BAD_ARGUMENT. */
 
-/* Stores a 6-byte key in key slot 0-15 of the key set and type the mode names. */
+/* Stores a 6-byte key in slot 0-15 of the key set and type the mode names.
+ * The reader keeps its 3 x 16 x 2 keys for good (the lab stores them with the
+ * reader, across handles and processes); a slot never loaded holds zeros. The
+ * key never shows in the trace. */
 KELT_API int rk_load_key(int handle, unsigned char mode, unsigned char slot, const unsigned char* key);
-/* Authenticates a sector (0-15, S70 0-39) with the stored key of that mode. */
+/* Authenticates a sector (S50 0-15, S70 0-39) with the stored key of that
+ * mode in slot sector mod 16 (sector 17 uses slot 1). KELT_E_AUTH_REFUSED when
+ * the key is not the sector's (or the sector's access bytes are inconsistent);
+ * the card must then be selected again. KELT_E_OUT_OF_RANGE for a sector the
+ * card lacks. */
 KELT_API int rk_authentication(int handle, unsigned char mode, unsigned char sector);
-/* Reads a 16-byte block (0-63) into data (16 bytes). */
+/* Reads a 16-byte block into data (16 bytes). A trailer reads with key A as
+ * zeros and key B as zeros unless the access conditions make it readable.
+ * rk_read and rk_read_S70 are the same function: both read any block the card
+ * has (S50 0-63, S70 0-255). */
 KELT_API int rk_read(int handle, unsigned char block, unsigned char* data);
-/* Reads a 16-byte block of an S70 (0-255) into data (16 bytes). */
 KELT_API int rk_read_S70(int handle, unsigned char block, unsigned char* data);
-/* Writes 16 bytes to a block (0-63). */
+/* Writes 16 bytes to a block; rk_write and rk_write_S70 are the same function
+ * (any block the card has). A trailer write replaces each of key A, access
+ * bytes 6-9 and key B only where the access conditions allow that part with
+ * the key used; it succeeds when at least one part may be written (the other
+ * parts keep their bytes) and is KELT_E_ACCESS_DENIED when none may. Block 0
+ * is read-only. A trailer's bytes show as ****** in the trace. */
 KELT_API int rk_write(int handle, unsigned char block, const unsigned char* data);
-/* Writes 16 bytes to a block of an S70 (0-255). */
 KELT_API int rk_write_S70(int handle, unsigned char block, const unsigned char* data);
-/* Formats a block as a value block holding value. */
+/* Writes a block in the value format holding value, with the block number as
+ * its address byte: value, ~value, value (LSB first), addr, ~addr, addr,
+ * ~addr. Statuses as rk_write; KELT_E_BAD_ARGUMENT for a trailer. */
 KELT_API int rk_initval(int handle, unsigned char block, int32_t value);
 /* Reads a value block; KELT_E_NOT_VALUE_BLOCK when its format is broken. */
 KELT_API int rk_readval(int handle, unsigned char block, int32_t* value);
-/* The block's value plus amount into the card's transfer buffer. */
+/* The block's value plus (minus) amount into the card's transfer buffer; the
+ * block itself changes only with rk_transfer, and its address bytes stay.
+ * KELT_E_NOT_VALUE_BLOCK for a block (or trailer) not in the value format,
+ * KELT_E_VALUE_OVERFLOW when the result would leave the signed 32-bit range
+ * (nothing changes, and the transfer buffer is empty afterwards). A negative
+ * amount counts the other way. */
 KELT_API int rk_increment(int handle, unsigned char block, int32_t amount);
-/* The block's value minus amount into the card's transfer buffer. */
 KELT_API int rk_decrement(int handle, unsigned char block, int32_t amount);
-/* Writes the card's transfer buffer to a block. The same exported function
- * also serves the key register test (address 0-63 of the reader's EEPROM);
- * the reader decides by whether a Mifare sector is authenticated. */
+/* Writes the card's transfer buffer to a block of the authenticated sector
+ * (the access conditions of decrement apply to the destination; never a
+ * trailer or block 0). KELT_E_CARD_REFUSED when no increment, decrement or
+ * restore filled the buffer since the authentication.
+ * The same exported function is also the reader's key register test
+ * (register to EEPROM, address 0-63), used while no Mifare sector is
+ * authenticated; that part is not built yet: without an authenticated sector
+ * the result is KELT_E_NOT_SUPPORTED. */
 KELT_API int rk_transfer(int handle, unsigned char block);
-/* Writes a sector trailer: 6 bytes key A, 4 access bytes (bytes 6-9), a byte
- * that must be 0, 6 bytes key B. */
+/* A value block's value, unchanged, into the transfer buffer (a copy to
+ * another block of the sector follows with rk_transfer). Statuses as
+ * rk_increment. Also the key register test's EEPROM to register copy while
+ * no sector is authenticated: not built yet (KELT_E_NOT_SUPPORTED). */
+KELT_API int rk_restore(int handle, unsigned char block);
+/* Writes the trailer of the authenticated sector: 6 bytes key A, 4 access
+ * bytes (bytes 6-9), reserved (must be 0), 6 bytes key B; the rules and
+ * statuses of rk_write for a trailer. Access bytes whose inverted copies do
+ * not match are written as given and block the sector for good. Keys show as
+ * ****** in the trace. */
 KELT_API int rk_changeb3(int handle, unsigned char sector, const unsigned char* key_a,
                          const unsigned char* access, unsigned char reserved,
                          const unsigned char* key_b);

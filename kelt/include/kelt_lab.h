@@ -31,8 +31,9 @@ extern "C" {
 #define KELT_LAB_DEFAULT_SERIAL_VERSION "KR-S200 V2.05"
 #define KELT_LAB_DEFAULT_UID "5AC37E91"
 
-/* Wipes the lab's files in the folder (lab.txt and card-*.txt; other files
- * stay) and creates the default lab. Closes this process's handles. */
+/* Wipes the lab's files in the folder (lab.txt, card-*.txt and the readers'
+ * key stores keys-*.txt; other files such as presets.txt stay) and creates
+ * the default lab. Closes this process's handles. */
 KELT_API int kelt_lab_reset(void);
 /* An empty lab: no readers, no cards. */
 KELT_API int kelt_lab_clear(void);
@@ -55,7 +56,9 @@ KELT_API int kelt_lab_set_plugged(int reader_id, int plugged);
  * hex digits (8 or 14 for Mifare Classic), or NULL for a random one.
  * The card answers to the programs' preset keys, codes and PINs (a Mifare
  * Classic card: key A and key B 3C8E51A9D274 in every sector, transport access
- * bits), like the card of the default lab. */
+ * bits), like the card of the default lab. The values come from the lab
+ * folder's presets.txt, created with these defaults at first use;
+ * KELT_E_LAB_DAMAGED when that file is damaged. */
 KELT_API int kelt_lab_insert_card(int reader_id, const char* slot, const char* family,
                                   const char* uid_hex);
 /* The same with a card as it leaves the factory (Mifare Classic: keys

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "presets.hpp"
+
 namespace kelt::lab {
 
 // The protocols of a reader's contactless field; the field holds at most one
@@ -109,8 +111,8 @@ struct CardFamily {
   // A card fresh from the factory with that UID.
   CardImage (*blank)(std::span<const uint8_t> uid);
   // A card as the lab hands it out by default: like blank, but answering to
-  // the programs' preset keys, codes and PINs.
-  CardImage (*preset)(std::span<const uint8_t> uid);
+  // the programs' preset keys, codes and PINs (the lab's presets file).
+  CardImage (*preset)(std::span<const uint8_t> uid, const Presets& presets);
   // A model for a loaded image; nullptr with why set when the image does not
   // fit the family (wrong sizes, inconsistent manufacturer data).
   std::unique_ptr<Card> (*make)(CardImage image, std::string& why);

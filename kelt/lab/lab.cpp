@@ -14,7 +14,8 @@ namespace {
 constexpr std::string_view kLabFile = "lab.txt";
 
 bool is_lab_file(std::string_view name) {
-  const bool card = name.starts_with("card-") && name.ends_with(".txt");
+  // Key stores belong to their readers and go with them.
+  const bool card = (name.starts_with("card-") || name.starts_with("keys-")) && name.ends_with(".txt");
   const bool leftover = name.starts_with(".") && name.ends_with(".tmp");  // from an interrupted write
   return name == kLabFile || card || leftover;
 }
@@ -110,6 +111,7 @@ int Lab::load_locked(bool& absent) {
     files.emplace_back(place.id, std::move(image));
   }
   adopt(std::move(parsed), std::move(files));
+  keys_.clear();  // another process may have loaded keys
   loaded_ = true;
   loaded_generation_ = generation;
   failed_generation_.reset();
@@ -163,23 +165,29 @@ int Lab::write_change(const LabDescription& next, const CardFiles& files) {
     if (kept) continue;
     if (int status = folder_.remove_file(card_file_name(before.id))) return status;
   }
+  for (const auto& before : description_.readers) {
+    if (next.reader(before.id) != nullptr) continue;
+    if (int status = folder_.remove_file(keys_file_name(before.id))) return status;
+    keys_.erase(before.id);
+  }
   loaded_generation_ = folder_.bump_generation();
   loaded_ = true;
   return KELT_OK;
 }
 
+int Lab::lock_current(LabFolder::Lock& exclusive) {
+  if (!folder_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
+  if (int status = folder_.lock(true, exclusive)) return status;
+  if (loaded_ && folder_.generation() == loaded_generation_) return KELT_OK;
+  bool absent = false;
+  if (int status = load_locked(absent)) return status;
+  return absent ? create_default_locked() : KELT_OK;
+}
+
 template <class Edit>
 int Lab::change(Edit&& edit) {
-  if (!folder_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
   LabFolder::Lock exclusive;
-  if (int status = folder_.lock(true, exclusive)) return status;
-  if (!loaded_ || folder_.generation() != loaded_generation_) {
-    bool absent = false;
-    if (int status = load_locked(absent)) return status;
-    if (absent) {
-      if (int status = create_default_locked()) return status;
-    }
-  }
+  if (int status = lock_current(exclusive)) return status;
   LabDescription next = description_;
   CardFiles files;
   if (int status = edit(next, files)) return status;
@@ -199,8 +207,10 @@ int Lab::create_default_locked() {
   const auto uid = parse_hex(KELT_LAB_DEFAULT_UID);
   CardPlacement place{lab.next_card++, reader.id, Slot::Field, &family, 0};
   lab.cards.push_back(place);
+  Presets presets;
+  if (int status = presets_locked(presets)) return status;
   CardFiles files;
-  files.emplace_back(place.id, family.preset(*uid));
+  files.emplace_back(place.id, family.preset(*uid, presets));
   if (int status = write_change(lab, files)) return status;
   adopt(std::move(lab), std::move(files));
   return KELT_OK;
@@ -215,9 +225,24 @@ int Lab::reset() {
     if (int status = folder_.remove_file(name)) return status;
   }
   live_.clear();
+  keys_.clear();
   description_ = {};
   failed_generation_.reset();
   return create_default_locked();
+}
+
+int Lab::presets_locked(Presets& presets) {
+  std::string text;
+  bool exists = false;
+  if (int status = folder_.read_file(kPresetsFile, text, exists)) return status;
+  if (!exists) {
+    presets = Presets{};
+    return folder_.write_file(kPresetsFile, format_presets(presets));
+  }
+  std::string why;
+  if (!parse_presets(text, presets, why))
+    return fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + folder_.file_path(kPresetsFile) + ": " + why);
+  return KELT_OK;
 }
 
 int Lab::clear() {
@@ -282,9 +307,13 @@ int Lab::insert_card(int reader_id, Slot slot, const CardFamily& family, std::sp
       return fail(status, std::string(kelt_strerror(status)) + ": reader " + std::to_string(reader_id) + " " +
                               std::string(slot_name(slot)));
     }
+    Presets presets;
+    if (!factory) {
+      if (int status = presets_locked(presets)) return status;
+    }
     const CardPlacement place{next.next_card++, reader_id, slot, &family, 0};
     next.cards.push_back(place);
-    files.emplace_back(place.id, factory ? family.blank(chosen) : family.preset(chosen));
+    files.emplace_back(place.id, factory ? family.blank(chosen) : family.preset(chosen, presets));
     return KELT_OK;
   });
 }
@@ -342,6 +371,40 @@ int Lab::save_changed_cards(int reader_id) {
     }
     return KELT_OK;
   });
+}
+
+int Lab::reader_keys(int reader_id, const ReaderKeys*& keys) {
+  if (const auto known = keys_.find(reader_id); known != keys_.end()) {
+    keys = &known->second;
+    return KELT_OK;
+  }
+  // Files are replaced by rename, so a read without the lock sees one whole version.
+  const std::string name = keys_file_name(reader_id);
+  std::string text;
+  bool exists = false;
+  if (int status = folder_.read_file(name, text, exists)) return status;
+  ReaderKeys loaded;
+  std::string why;
+  if (exists && !parse_keys(text, loaded, why))
+    return fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + folder_.file_path(name) + ": " + why);
+  keys = &keys_.insert_or_assign(reader_id, loaded).first->second;
+  return KELT_OK;
+}
+
+int Lab::store_reader_key(int reader_id, KeySlot where, const StoredKey& key) {
+  LabFolder::Lock exclusive;
+  if (int status = lock_current(exclusive)) return status;
+  if (description_.reader(reader_id) == nullptr)
+    return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
+  const ReaderKeys* current = nullptr;
+  if (int status = reader_keys(reader_id, current)) return status;
+  if (current->at(where) == key) return KELT_OK;  // loading the same key again writes nothing
+  ReaderKeys next = *current;
+  next.at(where) = key;
+  if (int status = folder_.write_file(keys_file_name(reader_id), format_keys(next))) return status;
+  loaded_generation_ = folder_.bump_generation();
+  keys_.insert_or_assign(reader_id, next);
+  return KELT_OK;
 }
 
 std::string dump_card(const CardImage& card) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,12 @@ class Lab {
   // Writes the memory of the reader's cards that a command changed.
   int save_changed_cards(int reader_id);
 
+  // The reader's key store (its file, or zeros for a reader that never
+  // loaded a key). The pointer is valid until the next call on the lab.
+  int reader_keys(int reader_id, const ReaderKeys*& keys);
+  // Stores one key durably; other processes see it at their next call.
+  int store_reader_key(int reader_id, KeySlot where, const StoredKey& key);
+
   // Changes: each is validated first, then written durably under the
   // exclusive lock; a refused change leaves the lab as it was.
   int reset();
@@ -68,7 +75,11 @@ class Lab {
   Lab();
   LiveCard* live(uint64_t card_id);
   int load_locked(bool& absent);
+  // Takes the exclusive lock and brings the lab up to date under it.
+  int lock_current(LabFolder::Lock& exclusive);
   int create_default_locked();
+  // The presets file, created with the defaults when missing.
+  int presets_locked(Presets& presets);
   int fail_again() const;
   template <class Edit>
   int change(Edit&& edit);
@@ -84,6 +95,7 @@ class Lab {
   int failure_status_ = 0;
   LabDescription description_;
   std::vector<LiveCard> live_;
+  std::map<int, ReaderKeys> keys_;  // key stores read since the last reload
   std::mt19937_64 random_;
 };
 

@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::string_view kLabHeader = "kelt-lab 1";
 constexpr std::string_view kCardHeader = "kelt-card 1";
+constexpr std::string_view kKeysHeader = "kelt-keys 1";
+constexpr std::string_view kPresetsHeader = "kelt-presets 1";
+constexpr std::string_view kClassicKeyPreset = "mifare-classic-key";
 constexpr size_t kBytesPerLine = 16;
 constexpr std::array<int, 10> kSerialRates = {1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200};
 
@@ -246,6 +249,86 @@ bool parse_card(std::string_view text, CardImage& card, std::string& why) {
   }
   if (i + 1 != lines.size() || lines[i] != "end") return why = at_line(i, "expected \"end\" as the last line"), false;
   card = std::move(parsed);
+  return true;
+}
+
+std::string keys_file_name(int reader_id) { return "keys-" + std::to_string(reader_id) + ".txt"; }
+
+// "key SET TYPE SLOT HEX" (set 1-3, type A or B, slot 0-15) for every slot
+// that holds a key, then "end".
+std::string format_keys(const ReaderKeys& keys) {
+  std::string text;
+  text += kKeysHeader;
+  text += '\n';
+  constexpr StoredKey kEmpty{};
+  for (size_t set = 0; set < kKeySets; ++set) {
+    for (KeyType type : {KeyType::A, KeyType::B}) {
+      for (size_t slot = 0; slot < kKeySlots; ++slot) {
+        const StoredKey& key = keys.at({set, slot, type});
+        if (key == kEmpty) continue;
+        text += "key " + std::to_string(set + 1) + (type == KeyType::A ? " A " : " B ") + std::to_string(slot) + " " +
+                to_hex(key) + "\n";
+      }
+    }
+  }
+  text += "end\n";
+  return text;
+}
+
+bool parse_keys(std::string_view text, ReaderKeys& keys, std::string& why) {
+  std::vector<std::string_view> lines;
+  if (!split_lines(text, lines)) return why = "the last line has no line end", false;
+  if (lines.empty() || lines[0] != kKeysHeader) return why = at_line(0, "expected \"kelt-keys 1\""), false;
+  ReaderKeys parsed;
+  std::array<bool, std::tuple_size_v<decltype(parsed.keys)>> seen{};
+  size_t i = 1;
+  for (; i < lines.size() && lines[i] != "end"; ++i) {
+    const auto w = words(lines[i]);
+    KeySlot where;
+    size_t set = 0;
+    const bool ok = w.size() == 5 && w[0] == "key" && parse_number(w[1], set) && set >= 1 && set <= kKeySets &&
+                    (w[2] == "A" || w[2] == "B") && parse_number(w[3], where.slot) && where.slot < kKeySlots;
+    if (ok) {
+      where.set = set - 1;
+      where.type = w[2] == "A" ? KeyType::A : KeyType::B;
+    }
+    const size_t index = ok ? static_cast<size_t>(&parsed.at(where) - parsed.keys.data()) : 0;
+    if (!ok || !parse_hex_into(w[4], parsed.at(where)) || seen[index])
+      return why = at_line(i, "expected \"key SET A|B SLOT HEX\", each slot once"), false;
+    seen[index] = true;
+  }
+  if (i + 1 != lines.size()) return why = at_line(i, "expected \"end\" as the last line"), false;
+  keys = parsed;
+  return true;
+}
+
+std::string format_presets(const Presets& presets) {
+  std::string text;
+  text += kPresetsHeader;
+  text += "\n";
+  text += kClassicKeyPreset;
+  text += " " + to_hex(presets.classic_key) + "\n";
+  return text;
+}
+
+bool parse_presets(std::string_view text, Presets& presets, std::string& why) {
+  std::vector<std::string_view> lines;
+  if (!split_lines(text, lines)) return why = "the last line has no line end", false;
+  if (lines.empty() || lines[0] != kPresetsHeader) return why = at_line(0, "expected \"kelt-presets 1\""), false;
+  Presets parsed;
+  std::vector<std::string_view> seen;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const auto w = words(lines[i]);
+    if (w.size() != 2 || std::find(seen.begin(), seen.end(), w[0]) != seen.end())
+      return why = at_line(i, "expected \"NAME VALUE\", each name once"), false;
+    seen.push_back(w[0]);
+    if (w[0] == kClassicKeyPreset) {
+      if (!parse_hex_into(w[1], parsed.classic_key)) return why = at_line(i, "expected 12 hex digits"), false;
+    } else {
+      return why = at_line(i, "unknown preset \"" + std::string(w[0]) + "\""), false;
+    }
+  }
+  presets = parsed;
   return true;
 }
 

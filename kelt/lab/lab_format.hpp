@@ -3,12 +3,14 @@
 // begin with a version line; docs/lab.md describes them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "card.hpp"
+#include "presets.hpp"
 
 namespace kelt::lab {
 
@@ -61,5 +63,36 @@ bool parse_lab(std::string_view text, LabDescription& lab, std::string& why);
 
 std::string format_card(const CardImage& card);
 bool parse_card(std::string_view text, CardImage& card, std::string& why);
+
+// The key store of a reader: three key sets of 16 slots, each slot with a
+// key A and a key B. Slots never loaded hold zeros.
+inline constexpr size_t kKeySets = 3;
+inline constexpr size_t kKeySlots = 16;
+inline constexpr size_t kStoredKeySize = 6;  // bytes
+enum class KeyType : uint8_t { A, B };
+using StoredKey = std::array<uint8_t, kStoredKeySize>;
+
+struct KeySlot {
+  size_t set = 0;   // 0-2 (key sets 1-3)
+  size_t slot = 0;  // 0-15
+  KeyType type = KeyType::A;
+};
+
+struct ReaderKeys {
+  std::array<StoredKey, kKeySets * kKeySlots * 2> keys{};
+
+  StoredKey& at(KeySlot where) { return keys[(where.set * kKeySlots + where.slot) * 2 + static_cast<size_t>(where.type)]; }
+  const StoredKey& at(KeySlot where) const { return const_cast<ReaderKeys*>(this)->at(where); }
+};
+
+// keys-READER.txt, written only when a key is loaded.
+std::string keys_file_name(int reader_id);
+std::string format_keys(const ReaderKeys& keys);
+bool parse_keys(std::string_view text, ReaderKeys& keys, std::string& why);
+
+// presets.txt: the values the lab's default cards answer to.
+inline constexpr std::string_view kPresetsFile = "presets.txt";
+std::string format_presets(const Presets& presets);
+bool parse_presets(std::string_view text, Presets& presets, std::string& why);
 
 }  // namespace kelt::lab

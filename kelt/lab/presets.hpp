@@ -1,5 +1,7 @@
 // Values the lab's default cards answer to: the same as the programs' preset
 // settings, so that every dialog works at first start without typing keys.
+// They come from the lab folder's presets file (lab_format.hpp); the
+// constants here are only the values that file starts with.
 #pragma once
 
 #include <array>
@@ -9,6 +11,10 @@ namespace kelt::lab {
 
 // Key A and key B of every sector of a default Mifare Classic card (the Load
 // key page's preset).
-inline constexpr std::array<uint8_t, 6> kPresetClassicKey = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
+inline constexpr std::array<uint8_t, 6> kDefaultClassicKey = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
+
+struct Presets {
+  std::array<uint8_t, 6> classic_key = kDefaultClassicKey;
+};
 
 }  // namespace kelt::lab

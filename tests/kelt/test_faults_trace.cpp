@@ -57,7 +57,7 @@ TEST_F(Faults, ACardLeavesAfterTheGivenCalls) {
   ASSERT_EQ(kelt_lab_remove_card_after(1, "field", 2), KELT_OK);
   uint32_t word = 0;
   EXPECT_EQ(rk_card(handle, 1, &word), KELT_OK);
-  EXPECT_EQ(rk_read(handle, 4, nullptr), KELT_E_NOT_SUPPORTED) << "calls of every function count";
+  EXPECT_EQ(rk_read(handle, 4, nullptr), KELT_E_BAD_ARGUMENT) << "refused calls count too";
   EXPECT_EQ(rk_card(handle, 1, &word), KELT_E_NO_CARD);
   EXPECT_EQ(lab_file("card-1.txt"), "") << "the card is out of the lab";
   EXPECT_EQ(kelt_lab_remove_card_after(7, "field", 1), KELT_E_LAB_NO_SUCH_READER);
@@ -69,10 +69,10 @@ TEST_F(Faults, FunctionsNotBuiltYetSaySo) {
   unsigned char block[16] = {};
   int32_t balance = 0;
   char result[17] = {};
-  EXPECT_EQ(rk_read(handle, 1, block), KELT_E_NOT_SUPPORTED);
+  EXPECT_EQ(rk_read_ultralt(handle, 1, block), KELT_E_NOT_SUPPORTED);
   EXPECT_EQ(RKCosGetBalance(handle, &balance), KELT_E_NOT_SUPPORTED);
   EXPECT_EQ(rk_des("0101010101010101", "8000000000000000", result, 1), KELT_E_NOT_SUPPORTED);
-  EXPECT_EQ(rk_reset(handle, 10), KELT_E_NOT_SUPPORTED);
+  EXPECT_EQ(rk_lcd_dispclear(handle), KELT_E_NOT_SUPPORTED);
 }
 
 using Trace = LabFixture;
@@ -97,8 +97,8 @@ TEST_F(Trace, EveryCallIsOneLineWithKeysMasked) {
       "rk_getver(" + h + ", buf) = 0",
       "rk_config_card(" + h + ", 65) = 0",
       "rk_request(" + h + ", 0, tagtype) = 0",
-      "rk_load_key(" + h + ", 4, 15, ******) = 12",
-      "rk_write(" + h + ", 8, A0A10000000000000000000000000000) = 12",  // 16 bytes in hex
+      "rk_load_key(" + h + ", 4, 15, ******) = 0",
+      "rk_write(" + h + ", 8, A0A10000000000000000000000000000) = 1",  // 16 bytes in hex; the card was not selected
   };
   EXPECT_EQ(trace_lines(), expected);
   kelt_lab_trace_clear();
@@ -118,7 +118,7 @@ TEST_F(Trace, KeltTraceAppendsToAFileWithKeysMasked) {
   const std::string text = kelt_test::read_text_file(file);
   const std::string one_run =
       "rk_init(100, 0) = 1\n"
-      "rk_load_key(1, 0, 1, ******) = 12\n"
+      "rk_load_key(1, 0, 1, ******) = 0\n"
       "rk_beep(1, 10) = 0\n"
       "rk_exit(1) = 0\n";
   EXPECT_EQ(text, one_run + one_run) << "appended, not replaced";

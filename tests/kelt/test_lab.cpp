@@ -145,7 +145,7 @@ TEST_F(Lab, NoTemporaryFilesStayBehind) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder())) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"card-2.txt", "generation", "lab.txt", "lock"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"card-2.txt", "generation", "lab.txt", "lock", "presets.txt"}));
 }
 
 TEST_F(Lab, DumpNeedsRoomForTheWholeText) {
