@@ -164,6 +164,9 @@ constexpr fw::StringEntry kStrings[] = {
     {IDS_SETUP, "Setup"},
     {IDS_PARAMETER, "Parameter"},
     {IDS_COMMAND, "Command"},
+    {IDS_SELECT_LINE_TO_WRITE, "Select a block line to write first."},
+    {IDS_ROW_READ_ERROR, "Read Error!"},
+    {IDS_UNREAD_ROWS_SKIPPED, " Not written, as they could not be read: blocks "},
 };
 
 }  // namespace
