@@ -45,6 +45,16 @@ protected:
     void nextCheckState() override {}
 };
 
+// Groups are kept exclusive by the control set, so Qt's own exclusivity is off;
+// a click on the checked button must still leave it checked, not clear it.
+class AutoRadioButton : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void nextCheckState() override { setChecked(true); }
+};
+
 // A multi-line edit leaves Enter to the dialog (its default button) unless its
 // template wants Return.
 class DialogTextEdit : public QPlainTextEdit {
@@ -260,7 +270,8 @@ QWidget* createControl(const ControlTemplate& control, QWidget* host) {
         return (style & ManualCheck) ? new ManualCheckBox(text, host) : new QCheckBox(text, host);
     case ControlKind::RadioButton: {
         QRadioButton* radio =
-            (style & ManualCheck) ? new ManualRadioButton(text, host) : new QRadioButton(text, host);
+            (style & ManualCheck) ? static_cast<QRadioButton*>(new ManualRadioButton(text, host))
+                                  : new AutoRadioButton(text, host);
         radio->setAutoExclusive(false);  // groups follow the template, see wire()
         return radio;
     }

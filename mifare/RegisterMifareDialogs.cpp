@@ -1,6 +1,8 @@
 #include "mifare/RegisterMifareDialogs.h"
 
 #include "mifare/CMifareOneDlg.h"
+#include "mifare/CMifareOneRwDlg.h"
+#include "mifare/CS70Dlg.h"
 #include "shell/DialogRegistry.h"
 
 void registerMifareDialogs()
@@ -9,4 +11,7 @@ void registerMifareDialogs()
     registry.add(QStringLiteral("CMifareOneDlg"), [](int startPage, QWidget* parent) {
         return std::make_unique<CMifareOneDlg>(startPage, parent);
     });
+    registry.add(QStringLiteral("CMifareOneRwDlg"),
+                 [](int, QWidget* parent) { return std::make_unique<CMifareOneRwDlg>(parent); });
+    registry.add(QStringLiteral("CS70Dlg"), [](int, QWidget* parent) { return std::make_unique<CS70Dlg>(parent); });
 }

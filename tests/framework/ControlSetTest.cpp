@@ -173,6 +173,8 @@ TEST_F(ControlSetTest, RadioButtonsAreExclusiveWithinTheirGroupOnly) {
     EXPECT_FALSE(radio(kKeyA));
     EXPECT_TRUE(radio(kKeyB));
     EXPECT_TRUE(radio(kSet2));  // the other group keeps its choice
+    click(dialog, kKeyB);
+    EXPECT_TRUE(radio(kKeyB));  // clicking the chosen button keeps it chosen
     dialog.itemAs<QRadioButton>(kSet1)->setChecked(true);
     EXPECT_FALSE(radio(kSet2));
     EXPECT_TRUE(radio(kKeyB));
