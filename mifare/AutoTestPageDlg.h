@@ -1,10 +1,159 @@
-// The "Auto Test" page of the Mifare One sheet.
+// The "Auto Test" page of the Mifare One sheet: an endurance test that reads
+// every block of the card in the field, pass after pass, on a worker thread,
+// and counts the passes that read every block and those that did not.
+//
+// Threads. Test runs one pass on the GUI thread, then starts the worker. The
+// worker calls the reader library itself; the library serialises calls on one
+// reader (one transaction at a time), so its calls and those of the sheet's
+// other pages on the GUI thread never overlap inside the library. A page's call
+// may fall between the worker's authentication and its reads; those reads then
+// fail and the pass counts as faulty, as with a card moved off the reader.
+//
+// The worker touches no widget: its control updates go to the GUI thread as
+// blocking queued calls (SendToPage), as SendMessage would take them, in the
+// order it makes them. Closing or
+// destroying the page sets the stop and closing flags; from then on every
+// update is refused without waiting, and the worker checks the closing flag
+// before each library call, so it ends after the call it is in and the page
+// joins it. It is never killed inside a library call, and it never waits for
+// the GUI thread while the GUI thread waits for it.
 #pragma once
 
 #include "framework/PropertySheet.h"
+#include "shell/ReaderLibrary.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CBlueStatic;
+class CGreenStatic;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
 
 class AutoTestPageDlg : public fw::PropertyPage {
     Q_OBJECT
 public:
+    // Controls of page 158.
+    static constexpr int IDC_TEST = 4;
+    static constexpr int IDC_KEY_SET = 1001;
+    static constexpr int IDC_LINES = 1002;
+    static constexpr int IDC_KEYA = 1003;
+    static constexpr int IDC_KEYB = 1004;
+    static constexpr int IDC_FAULT_LABEL = 1006;
+    static constexpr int IDC_OK_LABEL = 1007;
+    static constexpr int IDC_SERIAL_LABEL = 1009;
+    static constexpr int IDC_SERIAL = 1010;
+    static constexpr int IDC_KEY_SET_LABEL = 1011;
+    static constexpr int IDC_STATUS = 1012;
+    static constexpr int IDC_OK_COUNT = 1013;
+    static constexpr int IDC_FAULT_COUNT = 1014;
+    static constexpr int IDC_STOP = 1018;
+
     explicit AutoTestPageDlg(QWidget* parent = nullptr);
+    // Ends a running worker at its next library call and waits for it.
+    ~AutoTestPageDlg() override;
+
+    int m_nOkCount = 0;
+    int m_nFaultCount = 0;
+    QString m_strOkCount;
+    QString m_strFaultCount;
+    int m_nKeySet = 0;
+    int m_nKeyMode = 0;
+    uint32_t m_dwLastSerial = 0;
+    // Written by the GUI thread, read by the worker at the end of each iteration.
+    std::atomic<bool> m_bStop{false};
+    std::unique_ptr<std::thread> m_pWorker;
+
+protected:
+    void DoDataExchange(fw::DataExchange& dx) override;
+    bool OnInitDialog() override;
+    // The page's window hiding is the sheet (or its dialog) closing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnTest();
+    void OnStop();
+    // Window close and destruction: stop the worker at its next library call.
+    void EndWorker();
+
+    void RunWorker();
+    void RunIteration();
+    // One pass over every sector of a card of that tag type, its lines sent to
+    // the list at its end. A pass that ends early (no card any more, or the
+    // page closing) is not counted.
+    void RunPass(int tagType);
+    void ReadEverySector(int tagType);
+    // Reads blockCount blocks from block on, one list line each, updating the
+    // good-block balance and the re-find flag. False when the page is closing.
+    bool ReadSectorBlocks(int blockCount, bool s70, int prefixDigits, int& block, int& good, bool& refind);
+    // A pass is good when the balance equals the card's block count.
+    void CountPass(int tagType, int good, int cardBlocks);
+
+    // Checked before each library call: a closing page makes no more calls.
+    bool Closing() const { return m_bClosing.load(); }
+    // The card-serial lookup on the reader taken at Test, into m_dwLastSerial.
+    QString ReadSerial();
+
+    // Control updates, run on the GUI thread whichever thread asks. Lines wait
+    // for the next update and go to the list with it, so a pass's lines arrive
+    // in one call at its end: a call per line ties the worker to the GUI's
+    // repaints (about 35 passes a second on the lab, against 650).
+    void AppendLine(const QString& line);
+    void SendLines();
+    void ClearLines();
+    void SetStatus(const QString& text);
+    void ShowCounts();
+    void SetRunning(bool running);
+
+    // Appends the waiting lines and runs then on the GUI thread, and returns
+    // when they have run, as SendMessage does; on the GUI thread itself they run
+    // at once. False, without running them, once the page is closing.
+    bool SendToPage(std::function<void()> then);
+    // GUI thread: runs the worker's waiting update, if there is one.
+    void DeliverUpdate();
+    // GUI thread: runs the worker's updates until it has ended (true) or until
+    // deadline (false).
+    bool ServeWorkerUntil(std::chrono::steady_clock::time_point deadline);
+    // GUI thread: waits for a worker that has been told to stop, then joins it.
+    void JoinWorker();
+    void WatchWindow();
+
+    QListWidget* m_pLines = nullptr;
+    CBlueStatic* m_pSerial = nullptr;
+    CGreenStatic* m_pStatus = nullptr;
+    QPushButton* m_pTest = nullptr;
+    QPushButton* m_pStopButton = nullptr;
+    QRadioButton* m_pKeyA = nullptr;
+    QPointer<QWidget> m_pWatchedWindow;
+    QStringList m_pendingLines;  // the thread making the pass owns them
+
+    // Taken at Test: the worker reads neither the program's reader handle nor
+    // its tag type word, which the GUI thread may change meanwhile.
+    int m_nReaderHandle = 0;
+
+    // The one update the worker is waiting on, guarded by m_mailMutex.
+    std::mutex m_mailMutex;
+    std::condition_variable m_mailSignal;
+    std::function<void()> m_update;
+    uint64_t m_nUpdatesSent = 0;
+    uint64_t m_nUpdatesDone = 0;
+    bool m_bWorkerEnded = true;
+    std::atomic<bool> m_bClosing{false};
+
+    pavo::ReaderLibrary m_library;
+    KELT_FUNCTION(rk_request);
+    KELT_FUNCTION(rk_authentication);
+    KELT_FUNCTION(rk_read);
+    KELT_FUNCTION(rk_read_S70);
 };

@@ -1,0 +1,208 @@
+// The auto test page under load, on a private lab, with its sheet shown on the
+// offscreen platform and the program's real event loop running:
+//  - BM_QueuedClickLatency: how late the GUI thread takes a click that arrives
+//    from outside (posted from another thread, as input arrives) while the
+//    worker runs (arg 1) and, for comparison, while the page is idle (arg 0).
+//    Target: the worst click within 50 ms.
+//  - BM_PassesPerSecond: passes the page completes a second, list updates
+//    included, with an S50 (arg 0) or an S70 (arg 1). Target: 100 with an S50.
+#include "framework/Application.h"
+#include "framework/PropertySheet.h"
+#include "framework/Resources.h"
+#include "kelt/include/kelt_lab.h"
+#include "mifare/AutoTestPageDlg.h"
+#include "mifare/MifareShared.h"
+#include "res/pavo/PavoResources.h"
+#include "shell/CMainFrame.h"
+#include "shell/Globals.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Page = AutoTestPageDlg;
+
+constexpr int kLabReader = 1;
+constexpr unsigned char kPresetKey[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
+constexpr auto kPassWindow = std::chrono::seconds(2);
+constexpr auto kWarmUp = std::chrono::milliseconds(200);
+constexpr int kClicks = 500;
+constexpr int kLongestClickGapMs = 4;  // the probe clicks every 1 to 4 ms
+
+// The lab, the key file and the settings live in a private folder, chosen
+// before anything reads the environment.
+class PrivateFolders {
+public:
+    PrivateFolders()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "autotest-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        m_root = pattern;
+        for (const auto& [variable, folder] : {std::pair{"KELT_LAB", "lab"}, std::pair{"XDG_DATA_HOME", "data"},
+                                              std::pair{"XDG_CONFIG_HOME", "config"},
+                                              std::pair{"XDG_STATE_HOME", "state"}})
+            ::setenv(variable, (m_root / folder).c_str(), 1);
+    }
+    ~PrivateFolders()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+    PrivateFolders(const PrivateFolders&) = delete;
+    PrivateFolders& operator=(const PrivateFolders&) = delete;
+
+private:
+    std::filesystem::path m_root;
+};
+
+// The default lab with an open reader, its key slots loaded with the cards'
+// key, and an S50 or an S70 in the field.
+void prepareLab(bool s70)
+{
+    if (kelt_lab_reset() != KELT_OK) std::abort();
+    if (s70 && (kelt_lab_remove_card(kLabReader, "field", nullptr) != KELT_OK ||
+                kelt_lab_insert_card(kLabReader, "field", "mifare-s70", nullptr) != KELT_OK))
+        std::abort();
+    g_nReaderHandle = rk_init(KELT_PORT_USB, 0);
+    if (g_nReaderHandle <= 0) std::abort();
+    g_bPortOpen = 1;
+    for (unsigned char slot = 0; slot < 16; ++slot)
+        if (rk_load_key(g_nReaderHandle, 0, slot, kPresetKey) != KELT_OK) std::abort();
+    uint32_t tagType = 0;
+    if (rk_request(g_nReaderHandle, 1, &tagType) != KELT_OK) std::abort();
+    g_nTagType = static_cast<int>(tagType);
+}
+
+void runEventLoopFor(Clock::duration duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(duration), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The page in a shown sheet, as the Mifare One dialog holds it; Test pressed
+// when asked to run, Stop pressed at the end.
+class ShownPage {
+public:
+    explicit ShownPage(bool run)
+    {
+        m_sheet.AddPage(&m_page);
+        m_sheet.show();
+        if (run) m_page.controls().trigger(Page::IDC_TEST);
+    }
+    ~ShownPage()
+    {
+        m_page.controls().trigger(Page::IDC_STOP);
+        runEventLoopFor(std::chrono::milliseconds(50));
+    }
+    ShownPage(const ShownPage&) = delete;
+    ShownPage& operator=(const ShownPage&) = delete;
+
+    int count(int id) const { return m_page.itemText(id).toInt(); }
+
+private:
+    fw::PropertySheet m_sheet{QString()};
+    Page m_page;
+};
+
+double percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+void BM_QueuedClickLatency(benchmark::State& state)
+{
+    prepareLab(false);
+    ShownPage shown(state.range(0) != 0);
+    runEventLoopFor(kWarmUp);
+
+    QPushButton probe;
+    std::atomic<int64_t> postedAt{0};
+    std::atomic<int> handled{0};
+    std::vector<double> latenciesMs;
+    latenciesMs.reserve(kClicks);
+    QEventLoop loop;
+    QObject::connect(&probe, &QPushButton::clicked, [&] {
+        const auto now = Clock::now().time_since_epoch().count();
+        latenciesMs.push_back(static_cast<double>(now - postedAt.load()) / 1e6);
+        if (handled.fetch_add(1) + 1 == kClicks) loop.quit();
+    });
+
+    for (auto _ : state) {
+        std::thread user([&] {
+            std::mt19937 random(7);
+            std::uniform_int_distribution<int> gapMs(1, kLongestClickGapMs);
+            for (int i = 0; i < kClicks; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(gapMs(random)));
+                postedAt = Clock::now().time_since_epoch().count();
+                QMetaObject::invokeMethod(&probe, &QPushButton::click, Qt::QueuedConnection);
+                while (handled.load() <= i) std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        });
+        loop.exec();
+        user.join();
+    }
+    state.counters["median_ms"] = percentile(latenciesMs, 0.5);
+    state.counters["p99_ms"] = percentile(latenciesMs, 0.99);
+    state.counters["max_ms"] = percentile(latenciesMs, 1.0);
+    state.counters["ok_passes"] = shown.count(Page::IDC_OK_COUNT);
+}
+BENCHMARK(BM_QueuedClickLatency)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PassesPerSecond(benchmark::State& state)
+{
+    prepareLab(state.range(0) != 0);
+    ShownPage shown(true);
+    runEventLoopFor(kWarmUp);
+
+    int passes = 0;
+    for (auto _ : state) {
+        const int before = shown.count(Page::IDC_OK_COUNT);
+        runEventLoopFor(kPassWindow);
+        passes += shown.count(Page::IDC_OK_COUNT) - before;
+    }
+    if (shown.count(Page::IDC_FAULT_COUNT) != 0) state.SkipWithError("faulty passes on a good card");
+    const double seconds = std::chrono::duration<double>(kPassWindow).count() * static_cast<double>(state.iterations());
+    state.counters["passes_per_s"] = passes / seconds;
+}
+BENCHMARK(BM_PassesPerSecond)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const PrivateFolders folders;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    fw::installFontSubstitutions();
+    pavo::installPavoResources();
+    fw::setApplicationTitle(fw::loadString(pavo::ids::IDS_APP_TITLE));
+    if (kelt_lab_reset() != KELT_OK) return 1;
+    CMainFrame frame;  // the fonts, as at start-up
+    if (!frame.LoadFrame()) return 1;
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

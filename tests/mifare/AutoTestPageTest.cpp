@@ -1,0 +1,378 @@
+// The auto test page on the lab: the lines and counts of a pass, the worker's
+// passes, Stop, a card leaving the field, and closing while the worker runs.
+#include "tests/shell/ShellTest.h"
+
+#include "controls/CBlueStatic.h"
+#include "controls/CGreenStatic.h"
+#include "framework/MessageBox.h"
+#include "framework/PropertySheet.h"
+#include "mifare/AutoTestPageDlg.h"
+#include "mifare/CMifareOneDlg.h"
+#include "mifare/MifareShared.h"
+#include "shell/Globals.h"
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+using Page = AutoTestPageDlg;
+using std::chrono::steady_clock;
+
+constexpr int kLabReader = 1;  // the default lab's USB reader
+constexpr unsigned char kPresetKey[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
+constexpr unsigned char kOtherKey[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+constexpr unsigned char kTransportAccess[4] = {0xFF, 0x07, 0x80, 0x69};
+constexpr const char* kS70Uid = "4B2D9C07";
+const QString kS50Serial = QStringLiteral("1522761361");  // 5AC37E91 in decimal
+const QString kS70Serial = QStringLiteral("1261280263");  // 4B2D9C07
+const QString kNoCard = QStringLiteral("No card or card type error!");
+
+const QString kReadError = QStringLiteral("Read Error!");
+const QString kVerifyKeyFailed = QStringLiteral("Read Error,Reason\uFF1AVerify Key Failed");
+constexpr int kPlain = 0;  // prefix digits after a repeated authentication
+
+// Patterns of the expected list lines by block number.
+using LinePatterns = std::map<int, QString>;
+
+// Blocks first to first + count - 1, numbered with that many digits, then the
+// text, or a block's 32 hex characters when the text is empty.
+LinePatterns blocksShowing(int first, int count, int digits, const QString& text = {})
+{
+    LinePatterns lines;
+    for (int b = first; b < first + count; ++b) {
+        const QString prefix = QStringLiteral("%1: ").arg(b, digits, 10, QLatin1Char('0'));
+        lines[b] = text.isEmpty() ? QLatin1Char('^') + prefix + QStringLiteral("[0-9A-F]{32}$")
+                                  : QLatin1Char('^') + QRegularExpression::escape(prefix + text) + QLatin1Char('$');
+    }
+    return lines;
+}
+
+// Runs the event loop until done() or the timeout. Unlike QTest::qWaitFor it
+// does not sleep between checks, so each of the worker's updates is taken as
+// soon as it is posted, as the program's own event loop takes it.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+{
+    const auto deadline = steady_clock::now() + timeout;
+    QTimer tick;  // wakes the loop to check the deadline
+    tick.start(5);
+    while (!done()) {
+        if (steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+class AutoTest : public shelltest::ShellTest {
+public:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        frame();  // the fonts
+        handle = rk_init(KELT_PORT_USB, 0);
+        ASSERT_GT(handle, 0);
+        g_nReaderHandle = handle;
+        g_bPortOpen = 1;
+        for (const unsigned char mode : {0, 4})
+            for (unsigned char slot = 0; slot < 16; ++slot) ASSERT_EQ(rk_load_key(handle, mode, slot, kPresetKey), 0);
+        requestTagType();
+        open();
+    }
+
+    void TearDown() override
+    {
+        close();
+        ShellTest::TearDown();
+    }
+
+    // The sheet with the page shown, as the Mifare One dialog holds it.
+    void open()
+    {
+        sheet = std::make_unique<fw::PropertySheet>(QString());
+        page = std::make_unique<Page>();
+        sheet->AddPage(page.get());
+        sheet->show();
+    }
+
+    void close()
+    {
+        page.reset();
+        sheet.reset();
+    }
+
+    // As the Mifare One dialog's Update Key page does when it is made.
+    void requestTagType()
+    {
+        uint32_t tagType = 0;
+        if (rk_request(handle, 1, &tagType) == 0) g_nTagType = static_cast<int>(tagType);
+    }
+
+    void useS70()
+    {
+        ASSERT_EQ(kelt_lab_remove_card(kLabReader, "field", nullptr), 0);
+        ASSERT_EQ(kelt_lab_insert_card(kLabReader, "field", "mifare-s70", kS70Uid), 0) << kelt_lab_last_error();
+        requestTagType();
+    }
+
+    // Gives the card's sector other keys, so that both authentications fail.
+    void changeSectorKey(int sector)
+    {
+        uint32_t serial = 0;
+        ASSERT_EQ(rk_card(handle, 1, &serial), 0);
+        ASSERT_EQ(rk_authentication(handle, 0, static_cast<unsigned char>(sector)), 0);
+        ASSERT_EQ(rk_changeb3(handle, static_cast<unsigned char>(sector), kOtherKey, kTransportAccess, 0, kOtherKey),
+                  0);
+    }
+
+    QString text(int id) const { return page->itemText(id); }
+    QPushButton* button(int id) const { return page->itemAs<QPushButton>(id); }
+    bool idle() const { return button(Page::IDC_TEST)->isEnabled() && !button(Page::IDC_STOP)->isEnabled(); }
+
+    QStringList lines() const
+    {
+        QStringList out;
+        const auto* list = page->itemAs<QListWidget>(Page::IDC_LINES);
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        return out;
+    }
+
+    // Test, then Stop at once: the worker ends after its first pass.
+    void testOnePassOnTheWorker()
+    {
+        fwtest::click(*page, Page::IDC_TEST);
+        ASSERT_FALSE(button(Page::IDC_TEST)->isEnabled());
+        fwtest::click(*page, Page::IDC_STOP);
+        ASSERT_TRUE(waitFor([this] { return idle(); }));
+    }
+
+    // The list holds one whole pass: the special lines, the others data.
+    void expectPass(bool s70, const LinePatterns& special) const
+    {
+        LinePatterns expected = blocksShowing(0, s70 ? 256 : 64, s70 ? 3 : 2);
+        for (const auto& [block, pattern] : special) expected[block] = pattern;
+        const QStringList shown = lines();
+        ASSERT_EQ(shown.size(), static_cast<qsizetype>(expected.size()));
+        for (const auto& [block, pattern] : expected)
+            EXPECT_TRUE(QRegularExpression(pattern).match(shown[block]).hasMatch()) << shown[block].toStdString();
+    }
+
+    int handle = 0;
+    std::unique_ptr<fw::PropertySheet> sheet;
+    std::unique_ptr<Page> page;
+};
+
+struct PassCase {
+    const char* name;
+    bool s70;
+    bool keyB;
+    std::function<void(AutoTest&)> arrange;
+    LinePatterns special;
+    const char* okCount;
+    const char* faultCount;
+};
+
+void PrintTo(const PassCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AutoTestPass : public AutoTest, public ::testing::WithParamInterface<PassCase> {};
+
+// Test runs one pass on the GUI thread and the worker one more before Stop
+// ends it; the list shows the worker's pass.
+TEST_P(AutoTestPass, ListsTheWorkersPassAndCountsBoth)
+{
+    const PassCase& c = GetParam();
+    if (c.s70) useS70();
+    if (c.keyB) page->itemAs<QRadioButton>(Page::IDC_KEYB)->setChecked(true);
+    if (c.arrange) c.arrange(*this);
+    kelt_lab_trace_clear();
+
+    testOnePassOnTheWorker();
+
+    expectPass(c.s70, c.special);
+    EXPECT_EQ(text(Page::IDC_OK_COUNT), QLatin1String(c.okCount));
+    EXPECT_EQ(text(Page::IDC_FAULT_COUNT), QLatin1String(c.faultCount));
+    EXPECT_EQ(text(Page::IDC_SERIAL), c.s70 ? kS70Serial : kS50Serial);
+    EXPECT_EQ(text(Page::IDC_STATUS), QString());
+    EXPECT_EQ(g_nTagType, c.s70 ? kTagTypeS70 : kTagTypeS50);
+    EXPECT_EQ(g_nKeyMode, c.keyB ? 4 : 0);
+    const QString firstAuthentication = QStringLiteral("rk_authentication(%1, %2, 0) = 0").arg(handle).arg(c.keyB ? 4 : 0);
+    EXPECT_TRUE(traceLines().contains(firstAuthentication));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.last().toStdString();
+}
+
+const PassCase kPassCases[] = {
+    {"GoodS50", false, false, {}, {}, "2", "0"},
+    {"GoodS70", true, false, {}, {}, "2", "0"},
+    // Transport access bits: key B is readable, so the card grants it no data access.
+    {"KeyBReadsNothing", false, true, {}, blocksShowing(0, 64, 2, kReadError), "0", "2"},
+    {"S50SectorWithOtherKeys", false, false, [](AutoTest& t) { t.changeSectorKey(5); }, blocksShowing(20, 4, kPlain, kVerifyKeyFailed), "0",
+     "2"},
+    {"S70LargeSectorWithOtherKeys", true, false, [](AutoTest& t) { t.changeSectorKey(33); },
+     blocksShowing(144, 16, kPlain, kVerifyKeyFailed), "0", "2"},
+    // The GUI pass reads 64 blocks; the worker's tenth read is block 9.
+    {"UnreadableBlock", false, false,
+     [](AutoTest&) { ASSERT_EQ(kelt_lab_fail_call("rk_read", 64 + 10, KELT_E_TRANSMISSION), 0); },
+     blocksShowing(9, 1, 2, kReadError), "1", "1"},
+    // The worker's third authentication, of sector 2, is refused once.
+    {"RepeatedAuthenticationAccepted", false, false,
+     [](AutoTest&) { ASSERT_EQ(kelt_lab_fail_call("rk_authentication", 16 + 3, KELT_E_AUTH_REFUSED), 0); },
+     blocksShowing(8, 4, kPlain), "2", "0"},
+    // No tag type known at Test: that pass reads as an S50 and is not counted.
+    {"UnknownTagTypeAtTest", false, false, [](AutoTest&) { g_nTagType = 0; }, {}, "1", "0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoTestPass, ::testing::ValuesIn(kPassCases),
+                         [](const ::testing::TestParamInfo<PassCase>& row) { return std::string(row.param.name); });
+
+TEST_F(AutoTest, StartsIdleWithKeyAAndTheApplicationFonts)
+{
+    EXPECT_TRUE(page->itemAs<QRadioButton>(Page::IDC_KEYA)->isChecked());
+    EXPECT_TRUE(button(Page::IDC_TEST)->isEnabled());
+    EXPECT_TRUE(button(Page::IDC_STOP)->isEnabled());
+    EXPECT_NE(page->itemAs<CBlueStatic>(Page::IDC_SERIAL), nullptr);
+    EXPECT_NE(page->itemAs<CGreenStatic>(Page::IDC_STATUS), nullptr);
+    for (const int id : {Page::IDC_OK_LABEL, Page::IDC_FAULT_LABEL, Page::IDC_SERIAL_LABEL, Page::IDC_SERIAL,
+                         Page::IDC_KEY_SET_LABEL})
+        EXPECT_EQ(page->item(id)->font(), g_fontBold) << id;
+    EXPECT_EQ(page->item(Page::IDC_LINES)->font(), g_fontSystem);
+    EXPECT_FALSE(page->item(Page::IDC_KEY_SET)->isVisible());
+    EXPECT_FALSE(page->item(Page::IDC_KEY_SET_LABEL)->isVisible());
+    EXPECT_EQ(sheet->tabs()->tabText(0), QStringLiteral("Auto Test"));
+}
+
+TEST_F(AutoTest, OkCountRisesUntilStopLetsThePassEnd)
+{
+    fwtest::click(*page, Page::IDC_TEST);
+    EXPECT_EQ(text(Page::IDC_SERIAL), kS50Serial);
+    EXPECT_FALSE(button(Page::IDC_TEST)->isEnabled());
+    EXPECT_TRUE(button(Page::IDC_STOP)->isEnabled());
+
+    int last = 0;
+    bool monotonic = true;
+    ASSERT_TRUE(waitFor([&] {
+        const int ok = text(Page::IDC_OK_COUNT).toInt();
+        monotonic = monotonic && ok >= last;
+        last = ok;
+        return ok >= 5;
+    }));
+    EXPECT_TRUE(monotonic);
+    EXPECT_EQ(text(Page::IDC_FAULT_COUNT), QStringLiteral("0"));
+
+    fwtest::click(*page, Page::IDC_STOP);
+    ASSERT_TRUE(waitFor([this] { return idle(); }));
+    // The pass ran to its last block; nothing is called after the worker's end.
+    const QStringList calls = traceLines();
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_TRUE(calls.back().startsWith(QStringLiteral("rk_read(%1, 63, ").arg(handle))) << calls.back().toStdString();
+    expectPass(false, {});
+    EXPECT_TRUE(lines().front().startsWith(QStringLiteral("00: ") + QLatin1String(KELT_LAB_DEFAULT_UID)));
+    const QString ok = text(Page::IDC_OK_COUNT);
+    QTest::qWait(50);
+    EXPECT_EQ(traceLines().size(), calls.size());
+    EXPECT_EQ(text(Page::IDC_OK_COUNT), ok);
+
+    // Test again: the counters start afresh and a new worker runs.
+    fwtest::click(*page, Page::IDC_TEST);
+    EXPECT_LT(text(Page::IDC_OK_COUNT).toInt(), ok.toInt());
+    EXPECT_FALSE(button(Page::IDC_TEST)->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return text(Page::IDC_OK_COUNT).toInt() >= 3; }));
+}
+
+TEST_F(AutoTest, CardLeavingTheFieldEndsThePassUncounted)
+{
+    // Test's serial lookup and pass make 83 calls; the card goes in the middle
+    // of the worker's first pass.
+    ASSERT_EQ(kelt_lab_remove_card_after(kLabReader, "field", 83 + 40), 0);
+    fwtest::click(*page, Page::IDC_TEST);
+    ASSERT_TRUE(waitFor([this] { return text(Page::IDC_STATUS) == kNoCard; }));
+    EXPECT_EQ(text(Page::IDC_OK_COUNT), QStringLiteral("1"));
+    EXPECT_EQ(text(Page::IDC_FAULT_COUNT), QStringLiteral("0"));
+
+    fwtest::click(*page, Page::IDC_STOP);
+    ASSERT_TRUE(waitFor([this] { return idle(); }));
+    EXPECT_EQ(text(Page::IDC_OK_COUNT), QStringLiteral("1"));
+    EXPECT_EQ(text(Page::IDC_FAULT_COUNT), QStringLiteral("0"));
+    EXPECT_EQ(text(Page::IDC_STATUS), kNoCard);
+    EXPECT_TRUE(lines().isEmpty());
+}
+
+TEST_F(AutoTest, NoCardAtTestCountsNothing)
+{
+    ASSERT_EQ(kelt_lab_remove_card(kLabReader, "field", nullptr), 0);
+    kelt_lab_trace_clear();
+    fwtest::click(*page, Page::IDC_TEST);
+    EXPECT_EQ(text(Page::IDC_STATUS), kNoCard);
+    EXPECT_EQ(text(Page::IDC_OK_COUNT), QStringLiteral("0"));
+    EXPECT_EQ(text(Page::IDC_FAULT_COUNT), QStringLiteral("0"));
+    EXPECT_EQ(text(Page::IDC_SERIAL), QString());
+
+    fwtest::click(*page, Page::IDC_STOP);
+    ASSERT_TRUE(waitFor([this] { return idle(); }));
+    EXPECT_EQ(text(Page::IDC_STATUS), kNoCard);
+    EXPECT_FALSE(traceLines().join(QLatin1Char('\n')).contains(QLatin1String("rk_authentication")));
+}
+
+// Closing lands at a different point of the worker's run each round, often
+// while the worker waits for the GUI thread to take an update.
+TEST_F(AutoTest, ClosingWhileTheWorkerRunsEndsItWithoutHangOrLaterCalls)
+{
+    constexpr int kRounds = 100;
+    constexpr auto kLongestClose = std::chrono::seconds(1);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        close();
+        open();
+        kelt_lab_trace_clear();
+        fwtest::click(*page, Page::IDC_TEST);
+        const auto runUntil = steady_clock::now() + std::chrono::microseconds((round * 337) % 8000);
+        while (steady_clock::now() < runUntil) QCoreApplication::processEvents();
+
+        const auto closing = steady_clock::now();
+        if (round % 2 == 0)
+            sheet->hide();  // the window closes; the page lives on until its dialog goes
+        else
+            page.reset();
+        EXPECT_LT(steady_clock::now() - closing, kLongestClose);
+        const int calls = kelt_lab_trace_count();
+        close();
+        QTest::qWait(2);
+        EXPECT_EQ(kelt_lab_trace_count(), calls);
+    }
+}
+
+TEST_F(AutoTest, MifareOneDialogKeepsTheWorkerAcrossTabsAndEndsItOnExit)
+{
+    close();
+    CMifareOneDlg dialog(2);
+    dialog.show();
+    auto* autoTest = dynamic_cast<Page*>(dialog.sheet().GetActivePage());
+    ASSERT_NE(autoTest, nullptr);
+    fwtest::click(*autoTest, Page::IDC_TEST);
+
+    dialog.sheet().SetActivePage(0);
+    const int okBefore = autoTest->itemText(Page::IDC_OK_COUNT).toInt();
+    ASSERT_TRUE(waitFor([&] { return autoTest->itemText(Page::IDC_OK_COUNT).toInt() >= okBefore + 3; }));
+
+    fwtest::click(dialog, fw::IDCANCEL);
+    EXPECT_FALSE(dialog.isVisible());
+    const int calls = kelt_lab_trace_count();
+    QTest::qWait(20);
+    EXPECT_EQ(kelt_lab_trace_count(), calls);
+    EXPECT_TRUE(autoTest->itemAs<QPushButton>(Page::IDC_TEST)->isEnabled());
+}
+
+}  // namespace
