@@ -53,26 +53,26 @@ AutoTestPageDlg::~AutoTestPageDlg()
 
 void AutoTestPageDlg::DoDataExchange(fw::DataExchange& dx)
 {
-    dx.text(IDC_OK_COUNT, m_strOkCount);
-    dx.text(IDC_FAULT_COUNT, m_strFaultCount);
-    dx.comboIndex(IDC_KEY_SET, m_nKeySet);
+    dx.text(IDC_AUTO_OK_COUNT, m_strOkCount);
+    dx.text(IDC_AUTO_FAULT_COUNT, m_strFaultCount);
+    dx.comboIndex(IDC_AUTO_KEY_SET, m_nKeySet);
 }
 
 bool AutoTestPageDlg::OnInitDialog()
 {
-    m_pSerial = attach<CBlueStatic>(IDC_SERIAL);
-    m_pStatus = attach<CGreenStatic>(IDC_STATUS);
+    m_pSerial = attach<CBlueStatic>(IDC_AUTO_SERIAL);
+    m_pStatus = attach<CGreenStatic>(IDC_AUTO_STATUS);
     fw::PropertyPage::OnInitDialog();
-    m_pLines = itemAs<QListWidget>(IDC_LINES);
-    m_pTest = itemAs<QPushButton>(IDC_TEST);
-    m_pStopButton = itemAs<QPushButton>(IDC_STOP);
-    m_pKeyA = itemAs<QRadioButton>(IDC_KEYA);
+    m_pLines = itemAs<QListWidget>(IDC_AUTO_LINES);
+    m_pTest = itemAs<QPushButton>(IDC_AUTO_TEST);
+    m_pStopButton = itemAs<QPushButton>(IDC_AUTO_STOP);
+    m_pKeyA = itemAs<QRadioButton>(IDC_AUTO_KEYA);
 
-    onCommand(IDC_TEST, [this] { OnTest(); });
-    onCommand(IDC_STOP, [this] { OnStop(); });
+    onCommand(IDC_AUTO_TEST, [this] { OnTest(); });
+    onCommand(IDC_AUTO_STOP, [this] { OnStop(); });
 
     m_pKeyA->setChecked(true);
-    for (const int label : {IDC_OK_LABEL, IDC_FAULT_LABEL, IDC_SERIAL_LABEL, IDC_SERIAL, IDC_KEY_SET_LABEL})
+    for (const int label : {IDC_AUTO_OK_LABEL, IDC_AUTO_FAULT_LABEL, IDC_AUTO_SERIAL_LABEL, IDC_AUTO_SERIAL, IDC_AUTO_KEY_SET_LABEL})
         item(label)->setFont(g_fontBold);
     m_pLines->setFont(g_fontSystem);
     m_bStop = true;
@@ -314,8 +314,8 @@ void AutoTestPageDlg::ShowCounts()
     const QString ok = QString::number(m_nOkCount);
     const QString serial = SerialText(m_dwLastSerial);
     SendToPage([this, fault, ok, serial] {
-        setItemText(IDC_FAULT_COUNT, fault);
-        setItemText(IDC_OK_COUNT, ok);
+        setItemText(IDC_AUTO_FAULT_COUNT, fault);
+        setItemText(IDC_AUTO_OK_COUNT, ok);
         m_pSerial->setText(serial);
     });
 }

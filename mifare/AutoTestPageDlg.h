@@ -19,6 +19,8 @@
 // the GUI thread while the GUI thread waits for it.
 #pragma once
 
+#include "res/pavo/ids_mifare.h"
+
 #include "framework/PropertySheet.h"
 #include "shell/ReaderLibrary.h"
 
@@ -44,22 +46,6 @@ class QRadioButton;
 class AutoTestPageDlg : public fw::PropertyPage {
     Q_OBJECT
 public:
-    // Controls of page 158.
-    static constexpr int IDC_TEST = 4;
-    static constexpr int IDC_KEY_SET = 1001;
-    static constexpr int IDC_LINES = 1002;
-    static constexpr int IDC_KEYA = 1003;
-    static constexpr int IDC_KEYB = 1004;
-    static constexpr int IDC_FAULT_LABEL = 1006;
-    static constexpr int IDC_OK_LABEL = 1007;
-    static constexpr int IDC_SERIAL_LABEL = 1009;
-    static constexpr int IDC_SERIAL = 1010;
-    static constexpr int IDC_KEY_SET_LABEL = 1011;
-    static constexpr int IDC_STATUS = 1012;
-    static constexpr int IDC_OK_COUNT = 1013;
-    static constexpr int IDC_FAULT_COUNT = 1014;
-    static constexpr int IDC_STOP = 1018;
-
     explicit AutoTestPageDlg(QWidget* parent = nullptr);
     // Ends a running worker at its next library call and waits for it.
     ~AutoTestPageDlg() override;

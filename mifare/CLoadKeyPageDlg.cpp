@@ -5,7 +5,7 @@
 #include "framework/Resources.h"
 #include "mifare/MifarePresets.h"
 #include "mifare/MifareShared.h"
-#include "mifare/MifareSheetIds.h"
+#include "res/pavo/ids_mifare.h"
 #include "res/pavo/ids.h"
 #include "shell/Globals.h"
 

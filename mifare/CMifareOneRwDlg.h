@@ -3,6 +3,8 @@
 // go to the message list, not to message boxes.
 #pragma once
 
+#include "res/pavo/ids_mifare.h"
+
 #include "framework/Dialog.h"
 #include "shell/ReaderLibrary.h"
 

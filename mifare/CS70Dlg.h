@@ -2,6 +2,8 @@
 // edits a line in place and writes the sector back, never its trailer.
 #pragma once
 
+#include "res/pavo/ids_mifare.h"
+
 #include "framework/Dialog.h"
 #include "shell/ReaderLibrary.h"
 

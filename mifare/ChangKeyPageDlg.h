@@ -4,6 +4,8 @@
 // page requests the card, so that the sheet's pages start with its tag type.
 #pragma once
 
+#include "res/pavo/ids_mifare.h"
+
 #include "framework/PropertySheet.h"
 #include "shell/ReaderLibrary.h"
 
@@ -16,19 +18,6 @@ class ChangKeyPageDlg : public fw::PropertyPage {
 public:
     explicit ChangKeyPageDlg(QWidget* parent = nullptr);
 
-    // Controls of template 162.
-    enum : int {
-        IDC_UPDATE_SECTOR = 1001,
-        IDC_UPDATE_KEYA_LABEL = 1006,
-        IDC_UPDATE_SECTOR_LABEL = 1007,
-        IDC_UPDATE_KEYB_LABEL = 1009,
-        IDC_UPDATE_CONTROL_LABEL = 1010,
-        IDC_UPDATE_KEYA = 1014,
-        IDC_UPDATE_KEYB = 1015,
-        IDC_UPDATE_CONTROL_WORD = 1016,
-        IDC_UPDATE_CHANGE_WORD = 3,
-        IDC_UPDATE_WRITE = 2,
-    };
 
     QString m_strKeyA;
     QString m_strKeyB;

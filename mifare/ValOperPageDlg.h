@@ -3,6 +3,8 @@
 // authenticates the block's sector itself with the key mode chosen last.
 #pragma once
 
+#include "res/pavo/ids_mifare.h"
+
 #include "framework/PropertySheet.h"
 #include "shell/ReaderLibrary.h"
 
@@ -15,24 +17,6 @@ class ValOperPageDlg : public fw::PropertyPage {
 public:
     explicit ValOperPageDlg(QWidget* parent = nullptr);
 
-    // Controls of template 160.
-    enum : int {
-        IDC_VALUE_BLOCK_INDEX = 1001,
-        IDC_VALUE_KEYA = 1003,
-        IDC_VALUE_KEYB = 1004,
-        IDC_VALUE_BLOCK_LABEL = 1006,
-        IDC_VALUE_SECTOR_LABEL = 1007,
-        IDC_VALUE_ADDRESS = 1009,
-        IDC_VALUE_SECTOR = 1013,
-        IDC_VALUE_INIT = 1014,
-        IDC_VALUE_READ = 1015,
-        IDC_VALUE_ADD = 1016,
-        IDC_VALUE_SUB = 1017,
-        IDC_VALUE_INIT_BUTTON = 1019,
-        IDC_VALUE_READ_BUTTON = 1020,
-        IDC_VALUE_ADD_BUTTON = 1021,
-        IDC_VALUE_SUB_BUTTON = 1022,
-    };
 
     int m_nInitValue = 0;
     QString m_strReadValue;

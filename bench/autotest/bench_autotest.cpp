@@ -105,11 +105,11 @@ public:
     {
         m_sheet.AddPage(&m_page);
         m_sheet.show();
-        if (run) m_page.controls().trigger(Page::IDC_TEST);
+        if (run) m_page.controls().trigger(pavo::ids::IDC_AUTO_TEST);
     }
     ~ShownPage()
     {
-        m_page.controls().trigger(Page::IDC_STOP);
+        m_page.controls().trigger(pavo::ids::IDC_AUTO_STOP);
         runEventLoopFor(std::chrono::milliseconds(50));
     }
     ShownPage(const ShownPage&) = delete;
@@ -164,7 +164,7 @@ void BM_QueuedClickLatency(benchmark::State& state)
     state.counters["median_ms"] = percentile(latenciesMs, 0.5);
     state.counters["p99_ms"] = percentile(latenciesMs, 0.99);
     state.counters["max_ms"] = percentile(latenciesMs, 1.0);
-    state.counters["ok_passes"] = shown.count(Page::IDC_OK_COUNT);
+    state.counters["ok_passes"] = shown.count(pavo::ids::IDC_AUTO_OK_COUNT);
 }
 BENCHMARK(BM_QueuedClickLatency)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -176,11 +176,11 @@ void BM_PassesPerSecond(benchmark::State& state)
 
     int passes = 0;
     for (auto _ : state) {
-        const int before = shown.count(Page::IDC_OK_COUNT);
+        const int before = shown.count(pavo::ids::IDC_AUTO_OK_COUNT);
         runEventLoopFor(kPassWindow);
-        passes += shown.count(Page::IDC_OK_COUNT) - before;
+        passes += shown.count(pavo::ids::IDC_AUTO_OK_COUNT) - before;
     }
-    if (shown.count(Page::IDC_FAULT_COUNT) != 0) state.SkipWithError("faulty passes on a good card");
+    if (shown.count(pavo::ids::IDC_AUTO_FAULT_COUNT) != 0) state.SkipWithError("faulty passes on a good card");
     const double seconds = std::chrono::duration<double>(kPassWindow).count() * static_cast<double>(state.iterations());
     state.counters["passes_per_s"] = passes / seconds;
 }

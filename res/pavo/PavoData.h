@@ -8,6 +8,17 @@
 
 namespace pavo::res {
 
+// Every Pavo template uses the same dialog font.
+inline constexpr const char* kDialogFont = "MS Sans Serif";
+inline constexpr int kDialogPoints = 8;
+
+// The pages of the Mifare One sheet share one size, as a sheet takes the size of its largest page.
+inline constexpr int kMifarePageWidth = 280;
+inline constexpr int kMifarePageHeight = 170;
+
+// The three key sets of the reader, as the Mifare key-set lists offer them.
+inline constexpr const char* kKeySetItems = "第一套密码\n第二套密码\n第三套密码";
+
 std::span<const fw::StringEntry> strings();
 // Dialog templates, one span per area of the program; dialogs() joins them.
 std::span<const fw::DialogTemplate> shellDialogs();

@@ -10,9 +10,6 @@ using namespace pavo::ids;
 using fw::ControlKind;
 using fw::ControlTemplate;
 
-constexpr const char* kDialogFont = "MS Sans Serif";
-constexpr int kDialogPoints = 8;
-
 constexpr ControlTemplate kAboutBox[] = {
     {ControlKind::IconLabel, -1, "128", 11, 14, 21, 20},
     {ControlKind::Label, -1, "V1.6.16.25 Version", 40, 12, 119, 8},

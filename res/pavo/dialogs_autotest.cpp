@@ -1,7 +1,8 @@
 // Dialog templates of the auto test page, in dialog units. The page has the
-// size of the other pages of the Mifare One sheet (260 x 170).
+// size of the other pages of the Mifare One sheet.
 #include "res/pavo/PavoData.h"
 #include "res/pavo/ids.h"
+#include "res/pavo/ids_mifare.h"
 
 namespace pavo::res {
 namespace {
@@ -10,45 +11,27 @@ using namespace pavo::ids;
 using fw::ControlKind;
 using fw::ControlTemplate;
 
-constexpr const char* kDialogFont = "MS Sans Serif";
-constexpr int kDialogPoints = 8;
-
-// Control ids of page 158, as AutoTestPageDlg names them.
-constexpr int kTest = 4;
-constexpr int kKeySet = 1001;
-constexpr int kLines = 1002;
-constexpr int kKeyA = 1003;
-constexpr int kKeyB = 1004;
-constexpr int kFaultLabel = 1006;
-constexpr int kOkLabel = 1007;
-constexpr int kSerialLabel = 1009;
-constexpr int kSerial = 1010;
-constexpr int kKeySetLabel = 1011;
-constexpr int kStatus = 1012;
-constexpr int kOkCount = 1013;
-constexpr int kFaultCount = 1014;
-constexpr int kStop = 1018;
-
 constexpr ControlTemplate kAutoTestPage[] = {
-    {ControlKind::PushButton, kTest, "Test(&B)", 7, 7, 50, 14},
-    {ControlKind::PushButton, kStop, "Stop(&S)", 62, 7, 50, 14},
-    {ControlKind::Label, kKeySetLabel, "密码套选择：", 118, 9, 50, 10, fw::Hidden},
-    {ControlKind::ComboDropList, kKeySet, "第一套密码\n第二套密码\n第三套密码", 170, 7, 83, 14,
+    {ControlKind::PushButton, IDC_AUTO_TEST, "Test(&B)", 7, 7, 50, 14},
+    {ControlKind::PushButton, IDC_AUTO_STOP, "Stop(&S)", 62, 7, 50, 14},
+    {ControlKind::Label, IDC_AUTO_KEY_SET_LABEL, "密码套选择：", 118, 9, 50, 10, fw::Hidden},
+    {ControlKind::ComboDropList, IDC_AUTO_KEY_SET, kKeySetItems, 170, 7, 83, 14,
      fw::Hidden | fw::VScroll},
-    {ControlKind::Label, kOkLabel, "Number of OK-CARD", 7, 27, 118, 10},
-    {ControlKind::Edit, kOkCount, "", 128, 25, 44, 12, fw::ReadOnly},
-    {ControlKind::RadioButton, kKeyA, "KeyA", 182, 26, 34, 10, fw::Group},
-    {ControlKind::RadioButton, kKeyB, "KeyB", 219, 26, 34, 10},
-    {ControlKind::Label, kFaultLabel, "Number of FAULT-CARD", 7, 43, 118, 10, fw::Group},
-    {ControlKind::Edit, kFaultCount, "", 128, 41, 44, 12, fw::ReadOnly},
-    {ControlKind::Label, kSerialLabel, "Card Serial Number:", 7, 58, 118, 10},
-    {ControlKind::Label, kSerial, "", 128, 58, 80, 10},
-    {ControlKind::Label, kStatus, "", 7, 73, 246, 10},
-    {ControlKind::ListBox, kLines, "", 7, 86, 246, 77, fw::VScroll | fw::Border},
+    {ControlKind::Label, IDC_AUTO_OK_LABEL, "Number of OK-CARD", 7, 27, 118, 10},
+    {ControlKind::Edit, IDC_AUTO_OK_COUNT, "", 128, 25, 44, 12, fw::ReadOnly},
+    {ControlKind::RadioButton, IDC_AUTO_KEYA, "KeyA", 182, 26, 34, 10, fw::Group},
+    {ControlKind::RadioButton, IDC_AUTO_KEYB, "KeyB", 219, 26, 34, 10},
+    {ControlKind::Label, IDC_AUTO_FAULT_LABEL, "Number of FAULT-CARD", 7, 43, 118, 10, fw::Group},
+    {ControlKind::Edit, IDC_AUTO_FAULT_COUNT, "", 128, 41, 44, 12, fw::ReadOnly},
+    {ControlKind::Label, IDC_AUTO_SERIAL_LABEL, "Card Serial Number:", 7, 58, 118, 10},
+    {ControlKind::Label, IDC_AUTO_SERIAL, "", 128, 58, 80, 10},
+    {ControlKind::Label, IDC_AUTO_STATUS, "", 7, 73, 246, 10},
+    {ControlKind::ListBox, IDC_AUTO_LINES, "", 7, 86, 246, 77, fw::VScroll | fw::Border},
 };
 
 constexpr fw::DialogTemplate kDialogs[] = {
-    {IDD_AUTO_TEST_PAGE, "Auto Test", 260, 170, kDialogFont, kDialogPoints, fw::DialogChild, kAutoTestPage},
+    {IDD_AUTO_TEST_PAGE, "Auto Test", kMifarePageWidth, kMifarePageHeight, kDialogFont, kDialogPoints,
+     fw::DialogChild, kAutoTestPage},
 };
 
 }  // namespace

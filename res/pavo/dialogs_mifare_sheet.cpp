@@ -4,7 +4,7 @@
 #include "res/pavo/PavoData.h"
 #include "res/pavo/ids.h"
 
-#include "mifare/MifareSheetIds.h"
+#include "res/pavo/ids_mifare.h"
 
 namespace pavo::res {
 namespace {
@@ -12,13 +12,6 @@ namespace {
 using namespace pavo::ids;
 using fw::ControlKind;
 using fw::ControlTemplate;
-
-constexpr const char* kDialogFont = "MS Sans Serif";
-constexpr int kDialogPoints = 8;
-constexpr int kPageWidth = 280;
-constexpr int kPageHeight = 170;
-
-constexpr const char* kKeySets = "第一套密码\n第二套密码\n第三套密码";
 
 constexpr ControlTemplate kMifareOne[] = {
     {ControlKind::PushButton, IDCANCEL, "Exit(&E)", 235, 196, 50, 14},
@@ -30,7 +23,7 @@ constexpr ControlTemplate kLoadKeyPage[] = {
     {ControlKind::ListBox, IDC_KEY_ROWS, "", 50, 7, 78, 156, fw::MultipleSelection | fw::VScroll | fw::Border},
     {ControlKind::RadioButton, IDC_KEYA, "KeyA", 138, 9, 40, 10, fw::Group},
     {ControlKind::RadioButton, IDC_KEYB, "KeyB", 186, 9, 40, 10},
-    {ControlKind::ComboDropList, IDC_KEY_SET, kKeySets, 138, 24, 80, 14, fw::Hidden | fw::VScroll | fw::Group},
+    {ControlKind::ComboDropList, IDC_KEY_SET, kKeySetItems, 138, 24, 80, 14, fw::Hidden | fw::VScroll | fw::Group},
     {ControlKind::Edit, IDC_KEY_TEXT, "", 138, 42, 80, 12, fw::UpperCase},
     {ControlKind::PushButton, IDC_CHANGE_ROWS, "Change Cur-Value(&C)", 138, 60, 90, 14},
     {ControlKind::PushButton, IDC_LOAD_KEYS, "Load key(&L)", 138, 80, 90, 14},
@@ -45,7 +38,7 @@ constexpr ControlTemplate kAuthenPage[] = {
     {ControlKind::RadioButton, IDC_KEYA, "KeyA", 17, 20, 50, 10, fw::Group},
     {ControlKind::RadioButton, IDC_KEYB, "KeyB", 87, 20, 50, 10},
     {ControlKind::Label, IDC_KEY_SET_LABEL, "Key-Serial Select:", 7, 50, 76, 12, fw::Hidden | fw::Group},
-    {ControlKind::ComboDropList, IDC_KEY_SET, kKeySets, 86, 48, 80, 14, fw::Hidden | fw::VScroll},
+    {ControlKind::ComboDropList, IDC_KEY_SET, kKeySetItems, 86, 48, 80, 14, fw::Hidden | fw::VScroll},
     {ControlKind::Label, IDC_SECTOR_LABEL, "Sector Select:", 7, 72, 76, 12},
     {ControlKind::Edit, IDC_SECTOR, "", 86, 70, 40, 12},
     {ControlKind::Label, IDC_SECTOR_RANGE, "(Range: 0-15)", 132, 72, 100, 12},
@@ -68,11 +61,11 @@ constexpr ControlTemplate kRwOperPage[] = {
 
 constexpr fw::DialogTemplate kDialogs[] = {
     {IDD_MIFARE_ONE, "Mifare One CARD", 292, 216, kDialogFont, kDialogPoints, fw::DialogPopup, kMifareOne},
-    {IDD_LOAD_KEY_PAGE, "Load key", kPageWidth, kPageHeight, kDialogFont, kDialogPoints, fw::DialogChild,
+    {IDD_LOAD_KEY_PAGE, "Load key", kMifarePageWidth, kMifarePageHeight, kDialogFont, kDialogPoints, fw::DialogChild,
      kLoadKeyPage},
-    {IDD_AUTHEN_PAGE, "Verify Key", kPageWidth, kPageHeight, kDialogFont, kDialogPoints, fw::DialogChild,
+    {IDD_AUTHEN_PAGE, "Verify Key", kMifarePageWidth, kMifarePageHeight, kDialogFont, kDialogPoints, fw::DialogChild,
      kAuthenPage},
-    {IDD_RW_OPER_PAGE, "Read and write", kPageWidth, kPageHeight, kDialogFont, kDialogPoints, fw::DialogChild,
+    {IDD_RW_OPER_PAGE, "Read and write", kMifarePageWidth, kMifarePageHeight, kDialogFont, kDialogPoints, fw::DialogChild,
      kRwOperPage},
 };
 

@@ -2,6 +2,7 @@
 // Combo boxes are given the height of their closed field.
 #include "res/pavo/PavoData.h"
 #include "res/pavo/ids.h"
+#include "res/pavo/ids_mifare.h"
 
 #include <array>
 #include <cstddef>
@@ -12,9 +13,6 @@ namespace {
 using namespace pavo::ids;
 using fw::ControlKind;
 using fw::ControlTemplate;
-
-constexpr const char* kDialogFont = "MS Sans Serif";
-constexpr int kDialogPoints = 8;
 
 // 144: a row of sector boxes and the buttons on top, the sixteen sector lists
 // in a 4 x 4 grid, the edit line and the message list below.
@@ -78,7 +76,7 @@ constexpr std::array<ControlTemplate, kRwCount> kMifareOneRw = [] {
 // 188: key and sector choice on top, the block numbers beside the block list.
 constexpr ControlTemplate kS70[] = {
     {ControlKind::Label, IDC_S70_KEY_SET_LABEL, "Key Serial:", 7, 10, 40, 8},
-    {ControlKind::ComboDropList, IDC_S70_KEY_SET, "第一套密码\n第二套密码\n第三套密码", 50, 7, 72, 14, fw::VScroll},
+    {ControlKind::ComboDropList, IDC_S70_KEY_SET, kKeySetItems, 50, 7, 72, 14, fw::VScroll},
     {ControlKind::RadioButton, IDC_S70_KEYA, "KeyA", 134, 9, 40, 10, fw::Group},
     {ControlKind::RadioButton, IDC_S70_KEYB, "KeyB", 178, 9, 40, 10},
     {ControlKind::Label, IDC_S70_SECTOR_LABEL, "Sector:", 7, 28, 40, 8, fw::Group},

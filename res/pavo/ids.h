@@ -82,38 +82,6 @@ inline constexpr int IDC_CARD_TYPE_RESULT = 1007; // 205
 inline constexpr int IDC_READER_COUNT = 1083;     // 206
 inline constexpr int IDC_READER_LIST = 1002;      // 206
 
-// Control ids of the Mifare shortcut dialogs: prefixed, as other Mifare
-// templates give the same numbers other names.
-// 144, the multi-sector read and write: per sector a check box, a label and a
-// list, sector s at index s of the tables.
-inline constexpr int IDC_MRW_KEYA = 1003;
-inline constexpr int IDC_MRW_KEYB = 1004;
-inline constexpr int IDC_MRW_SELECT_ALL = 1020;
-inline constexpr int IDC_MRW_CLEAR_ALL = 1021;
-inline constexpr int IDC_MRW_SECTOR_CHECK0 = 1022;  // sector s: 1022 + s
-inline constexpr int IDC_MRW_READ = 1038;
-inline constexpr int IDC_MRW_STATUS = 1043;
-inline constexpr int IDC_MRW_BLOCK_DATA = 1063;
-inline constexpr int IDC_MRW_WRITE = 1064;
-inline constexpr int IDC_MRW_MESSAGES = 1065;
-inline constexpr int IDC_MRW_PROGRESS = 1077;
-inline constexpr int kMrwSectorCount = 16;
-inline constexpr int IDC_MRW_SECTOR_LIST[kMrwSectorCount] = {1002, 1005, 1006, 1008, 1013, 1015, 1017, 1019,
-                                                              1048, 1050, 1052, 1054, 1056, 1058, 1060, 1062};
-inline constexpr int IDC_MRW_SECTOR_LABEL[kMrwSectorCount] = {1007, 1009, 1010, 1011, 1012, 1014, 1016, 1018,
-                                                               1047, 1049, 1051, 1053, 1055, 1057, 1059, 1061};
-// 188, the S70 shortcut read-write.
-inline constexpr int IDC_S70_SECTOR = 1001;
-inline constexpr int IDC_S70_BLOCKS = 1002;
-inline constexpr int IDC_S70_KEY_SET = 1003;
-inline constexpr int IDC_S70_KEYA = 1004;
-inline constexpr int IDC_S70_KEYB = 1005;
-inline constexpr int IDC_S70_BLOCK_NUMBERS = 1006;
-inline constexpr int IDC_S70_SECTOR_LABEL = 1007;
-inline constexpr int IDC_S70_KEY_SET_LABEL = 1011;
-inline constexpr int IDC_S70_EDITOR = 1013;
-inline constexpr int IDC_S70_WRITE = 1018;
-
 // String table. Texts are often joined from several of these without separators.
 inline constexpr int IDS_DOCUMENT_TEMPLATE = 128;  // same number as IDR_MAINFRAME
 inline constexpr int IDS_CURRENT_CARD_TYPE = 61447;

@@ -138,12 +138,12 @@ public:
 
     QString text(int id) const { return page->itemText(id); }
     QPushButton* button(int id) const { return page->itemAs<QPushButton>(id); }
-    bool idle() const { return button(Page::IDC_TEST)->isEnabled() && !button(Page::IDC_STOP)->isEnabled(); }
+    bool idle() const { return button(pavo::ids::IDC_AUTO_TEST)->isEnabled() && !button(pavo::ids::IDC_AUTO_STOP)->isEnabled(); }
 
     QStringList lines() const
     {
         QStringList out;
-        const auto* list = page->itemAs<QListWidget>(Page::IDC_LINES);
+        const auto* list = page->itemAs<QListWidget>(pavo::ids::IDC_AUTO_LINES);
         for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
         return out;
     }
@@ -151,9 +151,9 @@ public:
     // Test, then Stop at once: the worker ends after its first pass.
     void testOnePassOnTheWorker()
     {
-        fwtest::click(*page, Page::IDC_TEST);
-        ASSERT_FALSE(button(Page::IDC_TEST)->isEnabled());
-        fwtest::click(*page, Page::IDC_STOP);
+        fwtest::click(*page, pavo::ids::IDC_AUTO_TEST);
+        ASSERT_FALSE(button(pavo::ids::IDC_AUTO_TEST)->isEnabled());
+        fwtest::click(*page, pavo::ids::IDC_AUTO_STOP);
         ASSERT_TRUE(waitFor([this] { return idle(); }));
     }
 
@@ -196,17 +196,17 @@ TEST_P(AutoTestPass, ListsTheWorkersPassAndCountsBoth)
 {
     const PassCase& c = GetParam();
     if (c.s70) useS70();
-    if (c.keyB) page->itemAs<QRadioButton>(Page::IDC_KEYB)->setChecked(true);
+    if (c.keyB) page->itemAs<QRadioButton>(pavo::ids::IDC_AUTO_KEYB)->setChecked(true);
     if (c.arrange) c.arrange(*this);
     kelt_lab_trace_clear();
 
     testOnePassOnTheWorker();
 
     expectPass(c.s70, c.special);
-    EXPECT_EQ(text(Page::IDC_OK_COUNT), QLatin1String(c.okCount));
-    EXPECT_EQ(text(Page::IDC_FAULT_COUNT), QLatin1String(c.faultCount));
-    EXPECT_EQ(text(Page::IDC_SERIAL), c.s70 ? kS70Serial : kS50Serial);
-    EXPECT_EQ(text(Page::IDC_STATUS), QString());
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_OK_COUNT), QLatin1String(c.okCount));
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_FAULT_COUNT), QLatin1String(c.faultCount));
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_SERIAL), c.s70 ? kS70Serial : kS50Serial);
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_STATUS), QString());
     EXPECT_EQ(g_nTagType, c.s70 ? kTagTypeS70 : kTagTypeS50);
     EXPECT_EQ(g_nKeyMode, c.keyB ? 4 : 0);
     const QString firstAuthentication = QStringLiteral("rk_authentication(%1, %2, 0) = 0").arg(handle).arg(c.keyB ? 4 : 0);
@@ -240,39 +240,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutoTestPass, ::testing::ValuesIn(kPassCases),
 
 TEST_F(AutoTest, StartsIdleWithKeyAAndTheApplicationFonts)
 {
-    EXPECT_TRUE(page->itemAs<QRadioButton>(Page::IDC_KEYA)->isChecked());
-    EXPECT_TRUE(button(Page::IDC_TEST)->isEnabled());
-    EXPECT_TRUE(button(Page::IDC_STOP)->isEnabled());
-    EXPECT_NE(page->itemAs<CBlueStatic>(Page::IDC_SERIAL), nullptr);
-    EXPECT_NE(page->itemAs<CGreenStatic>(Page::IDC_STATUS), nullptr);
-    for (const int id : {Page::IDC_OK_LABEL, Page::IDC_FAULT_LABEL, Page::IDC_SERIAL_LABEL, Page::IDC_SERIAL,
-                         Page::IDC_KEY_SET_LABEL})
+    EXPECT_TRUE(page->itemAs<QRadioButton>(pavo::ids::IDC_AUTO_KEYA)->isChecked());
+    EXPECT_TRUE(button(pavo::ids::IDC_AUTO_TEST)->isEnabled());
+    EXPECT_TRUE(button(pavo::ids::IDC_AUTO_STOP)->isEnabled());
+    EXPECT_NE(page->itemAs<CBlueStatic>(pavo::ids::IDC_AUTO_SERIAL), nullptr);
+    EXPECT_NE(page->itemAs<CGreenStatic>(pavo::ids::IDC_AUTO_STATUS), nullptr);
+    for (const int id : {pavo::ids::IDC_AUTO_OK_LABEL, pavo::ids::IDC_AUTO_FAULT_LABEL, pavo::ids::IDC_AUTO_SERIAL_LABEL, pavo::ids::IDC_AUTO_SERIAL,
+                         pavo::ids::IDC_AUTO_KEY_SET_LABEL})
         EXPECT_EQ(page->item(id)->font(), g_fontBold) << id;
-    EXPECT_EQ(page->item(Page::IDC_LINES)->font(), g_fontSystem);
-    EXPECT_FALSE(page->item(Page::IDC_KEY_SET)->isVisible());
-    EXPECT_FALSE(page->item(Page::IDC_KEY_SET_LABEL)->isVisible());
+    EXPECT_EQ(page->item(pavo::ids::IDC_AUTO_LINES)->font(), g_fontSystem);
+    EXPECT_FALSE(page->item(pavo::ids::IDC_AUTO_KEY_SET)->isVisible());
+    EXPECT_FALSE(page->item(pavo::ids::IDC_AUTO_KEY_SET_LABEL)->isVisible());
     EXPECT_EQ(sheet->tabs()->tabText(0), QStringLiteral("Auto Test"));
 }
 
 TEST_F(AutoTest, OkCountRisesUntilStopLetsThePassEnd)
 {
-    fwtest::click(*page, Page::IDC_TEST);
-    EXPECT_EQ(text(Page::IDC_SERIAL), kS50Serial);
-    EXPECT_FALSE(button(Page::IDC_TEST)->isEnabled());
-    EXPECT_TRUE(button(Page::IDC_STOP)->isEnabled());
+    fwtest::click(*page, pavo::ids::IDC_AUTO_TEST);
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_SERIAL), kS50Serial);
+    EXPECT_FALSE(button(pavo::ids::IDC_AUTO_TEST)->isEnabled());
+    EXPECT_TRUE(button(pavo::ids::IDC_AUTO_STOP)->isEnabled());
 
     int last = 0;
     bool monotonic = true;
     ASSERT_TRUE(waitFor([&] {
-        const int ok = text(Page::IDC_OK_COUNT).toInt();
+        const int ok = text(pavo::ids::IDC_AUTO_OK_COUNT).toInt();
         monotonic = monotonic && ok >= last;
         last = ok;
         return ok >= 5;
     }));
     EXPECT_TRUE(monotonic);
-    EXPECT_EQ(text(Page::IDC_FAULT_COUNT), QStringLiteral("0"));
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_FAULT_COUNT), QStringLiteral("0"));
 
-    fwtest::click(*page, Page::IDC_STOP);
+    fwtest::click(*page, pavo::ids::IDC_AUTO_STOP);
     ASSERT_TRUE(waitFor([this] { return idle(); }));
     // The pass ran to its last block; nothing is called after the worker's end.
     const QStringList calls = traceLines();
@@ -280,16 +280,16 @@ TEST_F(AutoTest, OkCountRisesUntilStopLetsThePassEnd)
     EXPECT_TRUE(calls.back().startsWith(QStringLiteral("rk_read(%1, 63, ").arg(handle))) << calls.back().toStdString();
     expectPass(false, {});
     EXPECT_TRUE(lines().front().startsWith(QStringLiteral("00: ") + QLatin1String(KELT_LAB_DEFAULT_UID)));
-    const QString ok = text(Page::IDC_OK_COUNT);
+    const QString ok = text(pavo::ids::IDC_AUTO_OK_COUNT);
     QTest::qWait(50);
     EXPECT_EQ(traceLines().size(), calls.size());
-    EXPECT_EQ(text(Page::IDC_OK_COUNT), ok);
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_OK_COUNT), ok);
 
     // Test again: the counters start afresh and a new worker runs.
-    fwtest::click(*page, Page::IDC_TEST);
-    EXPECT_LT(text(Page::IDC_OK_COUNT).toInt(), ok.toInt());
-    EXPECT_FALSE(button(Page::IDC_TEST)->isEnabled());
-    EXPECT_TRUE(waitFor([&] { return text(Page::IDC_OK_COUNT).toInt() >= 3; }));
+    fwtest::click(*page, pavo::ids::IDC_AUTO_TEST);
+    EXPECT_LT(text(pavo::ids::IDC_AUTO_OK_COUNT).toInt(), ok.toInt());
+    EXPECT_FALSE(button(pavo::ids::IDC_AUTO_TEST)->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return text(pavo::ids::IDC_AUTO_OK_COUNT).toInt() >= 3; }));
 }
 
 TEST_F(AutoTest, CardLeavingTheFieldEndsThePassUncounted)
@@ -297,16 +297,16 @@ TEST_F(AutoTest, CardLeavingTheFieldEndsThePassUncounted)
     // Test's serial lookup and pass make 83 calls; the card goes in the middle
     // of the worker's first pass.
     ASSERT_EQ(kelt_lab_remove_card_after(kLabReader, "field", 83 + 40), 0);
-    fwtest::click(*page, Page::IDC_TEST);
-    ASSERT_TRUE(waitFor([this] { return text(Page::IDC_STATUS) == kNoCard; }));
-    EXPECT_EQ(text(Page::IDC_OK_COUNT), QStringLiteral("1"));
-    EXPECT_EQ(text(Page::IDC_FAULT_COUNT), QStringLiteral("0"));
+    fwtest::click(*page, pavo::ids::IDC_AUTO_TEST);
+    ASSERT_TRUE(waitFor([this] { return text(pavo::ids::IDC_AUTO_STATUS) == kNoCard; }));
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_OK_COUNT), QStringLiteral("1"));
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_FAULT_COUNT), QStringLiteral("0"));
 
-    fwtest::click(*page, Page::IDC_STOP);
+    fwtest::click(*page, pavo::ids::IDC_AUTO_STOP);
     ASSERT_TRUE(waitFor([this] { return idle(); }));
-    EXPECT_EQ(text(Page::IDC_OK_COUNT), QStringLiteral("1"));
-    EXPECT_EQ(text(Page::IDC_FAULT_COUNT), QStringLiteral("0"));
-    EXPECT_EQ(text(Page::IDC_STATUS), kNoCard);
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_OK_COUNT), QStringLiteral("1"));
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_FAULT_COUNT), QStringLiteral("0"));
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_STATUS), kNoCard);
     EXPECT_TRUE(lines().isEmpty());
 }
 
@@ -314,15 +314,15 @@ TEST_F(AutoTest, NoCardAtTestCountsNothing)
 {
     ASSERT_EQ(kelt_lab_remove_card(kLabReader, "field", nullptr), 0);
     kelt_lab_trace_clear();
-    fwtest::click(*page, Page::IDC_TEST);
-    EXPECT_EQ(text(Page::IDC_STATUS), kNoCard);
-    EXPECT_EQ(text(Page::IDC_OK_COUNT), QStringLiteral("0"));
-    EXPECT_EQ(text(Page::IDC_FAULT_COUNT), QStringLiteral("0"));
-    EXPECT_EQ(text(Page::IDC_SERIAL), QString());
+    fwtest::click(*page, pavo::ids::IDC_AUTO_TEST);
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_STATUS), kNoCard);
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_OK_COUNT), QStringLiteral("0"));
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_FAULT_COUNT), QStringLiteral("0"));
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_SERIAL), QString());
 
-    fwtest::click(*page, Page::IDC_STOP);
+    fwtest::click(*page, pavo::ids::IDC_AUTO_STOP);
     ASSERT_TRUE(waitFor([this] { return idle(); }));
-    EXPECT_EQ(text(Page::IDC_STATUS), kNoCard);
+    EXPECT_EQ(text(pavo::ids::IDC_AUTO_STATUS), kNoCard);
     EXPECT_FALSE(traceLines().join(QLatin1Char('\n')).contains(QLatin1String("rk_authentication")));
 }
 
@@ -337,7 +337,7 @@ TEST_F(AutoTest, ClosingWhileTheWorkerRunsEndsItWithoutHangOrLaterCalls)
         close();
         open();
         kelt_lab_trace_clear();
-        fwtest::click(*page, Page::IDC_TEST);
+        fwtest::click(*page, pavo::ids::IDC_AUTO_TEST);
         const auto runUntil = steady_clock::now() + std::chrono::microseconds((round * 337) % 8000);
         while (steady_clock::now() < runUntil) QCoreApplication::processEvents();
 
@@ -361,18 +361,18 @@ TEST_F(AutoTest, MifareOneDialogKeepsTheWorkerAcrossTabsAndEndsItOnExit)
     dialog.show();
     auto* autoTest = dynamic_cast<Page*>(dialog.sheet().GetActivePage());
     ASSERT_NE(autoTest, nullptr);
-    fwtest::click(*autoTest, Page::IDC_TEST);
+    fwtest::click(*autoTest, pavo::ids::IDC_AUTO_TEST);
 
     dialog.sheet().SetActivePage(0);
-    const int okBefore = autoTest->itemText(Page::IDC_OK_COUNT).toInt();
-    ASSERT_TRUE(waitFor([&] { return autoTest->itemText(Page::IDC_OK_COUNT).toInt() >= okBefore + 3; }));
+    const int okBefore = autoTest->itemText(pavo::ids::IDC_AUTO_OK_COUNT).toInt();
+    ASSERT_TRUE(waitFor([&] { return autoTest->itemText(pavo::ids::IDC_AUTO_OK_COUNT).toInt() >= okBefore + 3; }));
 
     fwtest::click(dialog, fw::IDCANCEL);
     EXPECT_FALSE(dialog.isVisible());
     const int calls = kelt_lab_trace_count();
     QTest::qWait(20);
     EXPECT_EQ(kelt_lab_trace_count(), calls);
-    EXPECT_TRUE(autoTest->itemAs<QPushButton>(Page::IDC_TEST)->isEnabled());
+    EXPECT_TRUE(autoTest->itemAs<QPushButton>(pavo::ids::IDC_AUTO_TEST)->isEnabled());
 }
 
 }  // namespace

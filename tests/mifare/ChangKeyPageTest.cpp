@@ -47,8 +47,8 @@ protected:
         return *m_page;
     }
 
-    QComboBox* sectorList() const { return m_page->itemAs<QComboBox>(Page::IDC_UPDATE_SECTOR); }
-    QLineEdit* controlWord() const { return m_page->itemAs<QLineEdit>(Page::IDC_UPDATE_CONTROL_WORD); }
+    QComboBox* sectorList() const { return m_page->itemAs<QComboBox>(pavo::ids::IDC_UPDATE_SECTOR); }
+    QLineEdit* controlWord() const { return m_page->itemAs<QLineEdit>(pavo::ids::IDC_UPDATE_CONTROL_WORD); }
     QString text(int id) const { return m_page->itemText(id); }
     void type(int id, const QString& keys) { fwtest::typeReplacing(m_page->item(id), keys); }
 
@@ -70,7 +70,7 @@ protected:
     void unlockControlWord()
     {
         boxes.answerNext(fw::IDYES);
-        press(Page::IDC_UPDATE_CHANGE_WORD);
+        press(pavo::ids::IDC_UPDATE_CHANGE_WORD);
         ASSERT_FALSE(controlWord()->isReadOnly());
     }
 
@@ -89,9 +89,9 @@ TEST_F(ChangKeyPageTest, ChoosingASectorShowsItsAccessBytesAndTheDefaultKey)
 
     EXPECT_EQ(boxes.texts(), QStringList());
     EXPECT_EQ(callsOf("rk_read"), QStringList{call(QStringLiteral("rk_read(%1, 7, data) = 0"))});
-    EXPECT_EQ(text(Page::IDC_UPDATE_CONTROL_WORD), kTransportAccess);
-    EXPECT_EQ(text(Page::IDC_UPDATE_KEYA), QString::fromLatin1(kLabKeyText));
-    EXPECT_EQ(text(Page::IDC_UPDATE_KEYB), QString::fromLatin1(kLabKeyText));
+    EXPECT_EQ(text(pavo::ids::IDC_UPDATE_CONTROL_WORD), kTransportAccess);
+    EXPECT_EQ(text(pavo::ids::IDC_UPDATE_KEYA), QString::fromLatin1(kLabKeyText));
+    EXPECT_EQ(text(pavo::ids::IDC_UPDATE_KEYB), QString::fromLatin1(kLabKeyText));
     EXPECT_TRUE(controlWord()->isReadOnly());
 }
 
@@ -106,7 +106,7 @@ TEST_F(ChangKeyPageTest, S70OffersFortySectorsAndReadsTheTrailersOfTheLargeOnes)
     EXPECT_EQ(sectorList()->itemText(39), QStringLiteral("39"));
     EXPECT_EQ(sectorList()->currentIndex(), -1);
 
-    press(Page::IDC_UPDATE_WRITE);
+    press(pavo::ids::IDC_UPDATE_WRITE);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Please enter the numbers!")});
     EXPECT_EQ(traceLines(), QStringList());
 
@@ -142,7 +142,7 @@ TEST_F(ChangKeyPageTest, SectorChoiceFailuresAreReportedAndFillNothing)
         chooseSector(1);
 
         EXPECT_EQ(boxes.texts(), QStringList{row.text});
-        for (const int id : {Page::IDC_UPDATE_KEYA, Page::IDC_UPDATE_KEYB, Page::IDC_UPDATE_CONTROL_WORD})
+        for (const int id : {pavo::ids::IDC_UPDATE_KEYA, pavo::ids::IDC_UPDATE_KEYB, pavo::ids::IDC_UPDATE_CONTROL_WORD})
             EXPECT_EQ(text(id), QString()) << id;
     }
 }
@@ -153,13 +153,13 @@ TEST_F(ChangKeyPageTest, ChangeWordAsksFirstAndAlwaysFocusesTheControlWord)
     chooseSector(1);
 
     boxes.answerNext(fw::IDNO);
-    press(Page::IDC_UPDATE_CHANGE_WORD);
+    press(pavo::ids::IDC_UPDATE_CHANGE_WORD);
     EXPECT_EQ(boxes.texts(), QStringList{kConfirm});
     EXPECT_TRUE(controlWord()->isReadOnly());
     EXPECT_EQ(QApplication::focusWidget(), controlWord());
 
     unlockControlWord();
-    press(Page::IDC_UPDATE_CHANGE_WORD);
+    press(pavo::ids::IDC_UPDATE_CHANGE_WORD);
     EXPECT_EQ(boxes.texts(), QStringList()) << "asked again for an unlocked edit";
     EXPECT_FALSE(controlWord()->isReadOnly());
 }
@@ -172,11 +172,11 @@ TEST_F(ChangKeyPageTest, UpdateRefusesShortOrBrokenInputWithoutReachingTheCard)
         const char* text;
     };
     const Row rows[] = {
-        {Page::IDC_UPDATE_KEYA, "3C8E51A9D27", "Password AThe median is not enough!"},
-        {Page::IDC_UPDATE_KEYB, "3C8E51", "Password BThe median is not enough!"},
-        {Page::IDC_UPDATE_CONTROL_WORD, "FF0780", "Control WordThe median is not enough!"},
-        {Page::IDC_UPDATE_KEYA, "3C8E51A9  74", "Input data is incorrect!"},
-        {Page::IDC_UPDATE_CONTROL_WORD, "FF07 069", "Input data is incorrect!"},
+        {pavo::ids::IDC_UPDATE_KEYA, "3C8E51A9D27", "Password AThe median is not enough!"},
+        {pavo::ids::IDC_UPDATE_KEYB, "3C8E51", "Password BThe median is not enough!"},
+        {pavo::ids::IDC_UPDATE_CONTROL_WORD, "FF0780", "Control WordThe median is not enough!"},
+        {pavo::ids::IDC_UPDATE_KEYA, "3C8E51A9  74", "Input data is incorrect!"},
+        {pavo::ids::IDC_UPDATE_CONTROL_WORD, "FF07 069", "Input data is incorrect!"},
     };
     open();
     for (const Row& row : rows) {
@@ -185,7 +185,7 @@ TEST_F(ChangKeyPageTest, UpdateRefusesShortOrBrokenInputWithoutReachingTheCard)
         unlockControlWord();
         type(row.id, QString::fromLatin1(row.typed));
 
-        press(Page::IDC_UPDATE_WRITE);
+        press(pavo::ids::IDC_UPDATE_WRITE);
 
         EXPECT_EQ(boxes.texts(), QStringList{QString::fromLatin1(row.text)});
         EXPECT_EQ(traceLines(), QStringList());
@@ -200,7 +200,7 @@ TEST_F(ChangKeyPageTest, UpdateStoppedBeforeTheWriteLeavesTheControlWordUnlocked
     unlockControlWord();
     g_nKeyMode = 1;  // key set 2, never loaded
 
-    press(Page::IDC_UPDATE_WRITE);
+    press(pavo::ids::IDC_UPDATE_WRITE);
 
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("1Sector authentication error!")});
     EXPECT_EQ(callsOf("rk_changeb3"), QStringList());
@@ -214,7 +214,7 @@ TEST_F(ChangKeyPageTest, FailedWriteStillLocksTheControlWord)
     unlockControlWord();
     ASSERT_EQ(kelt_lab_fail_call("rk_changeb3", 1, 5), 0);
 
-    press(Page::IDC_UPDATE_WRITE);
+    press(pavo::ids::IDC_UPDATE_WRITE);
 
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("passwordUpdate failed!")});
     EXPECT_TRUE(controlWord()->isReadOnly());
@@ -228,10 +228,10 @@ TEST_F(ChangKeyPageTest, WrittenAccessBytesAreEnforcedByTheCard)
     chooseSector(1);
     unlockControlWord();
     // Data blocks read-only (C1C2C3 010), the trailer as in transport (001).
-    type(Page::IDC_UPDATE_CONTROL_WORD, QStringLiteral("8f078769"));
-    EXPECT_EQ(text(Page::IDC_UPDATE_CONTROL_WORD), QStringLiteral("8F078769"));
+    type(pavo::ids::IDC_UPDATE_CONTROL_WORD, QStringLiteral("8f078769"));
+    EXPECT_EQ(text(pavo::ids::IDC_UPDATE_CONTROL_WORD), QStringLiteral("8F078769"));
 
-    press(Page::IDC_UPDATE_WRITE);
+    press(pavo::ids::IDC_UPDATE_WRITE);
 
     EXPECT_EQ(boxes.texts(), QStringList{kUpdated});
     EXPECT_EQ(callsOf("rk_changeb3"),
@@ -263,7 +263,7 @@ TEST_F(ChangKeyPageTest, UpdateOverASerialReaderLeavesTheCardAwake)
     open();
     chooseSector(1);
 
-    press(Page::IDC_UPDATE_WRITE);
+    press(pavo::ids::IDC_UPDATE_WRITE);
 
     EXPECT_EQ(boxes.texts(), QStringList{kUpdated});
     EXPECT_EQ(callsOf("rk_changeb3").size(), 1);

@@ -9,7 +9,7 @@
 #include "mifare/AuthenPageDlg.h"
 #include "mifare/CMifareOneDlg.h"
 #include "mifare/MifareShared.h"
-#include "mifare/MifareSheetIds.h"
+#include "res/pavo/ids_mifare.h"
 #include "shell/Globals.h"
 #include "shell/KeyFile.h"
 

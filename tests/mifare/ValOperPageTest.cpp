@@ -55,10 +55,10 @@ protected:
     }
 
     void type(int id, const QString& text) { fwtest::typeReplacing(m_page->item(id), text); }
-    void leaveSector() { fwtest::pressKey(m_page->item(Page::IDC_VALUE_SECTOR), Qt::Key_Tab); }
+    void leaveSector() { fwtest::pressKey(m_page->item(pavo::ids::IDC_VALUE_SECTOR), Qt::Key_Tab); }
     void chooseBlock(int index) { choose(blockList(), index); }
-    QComboBox* blockList() const { return m_page->itemAs<QComboBox>(Page::IDC_VALUE_BLOCK_INDEX); }
-    QString address() const { return m_page->itemText(Page::IDC_VALUE_ADDRESS); }
+    QComboBox* blockList() const { return m_page->itemAs<QComboBox>(pavo::ids::IDC_VALUE_BLOCK_INDEX); }
+    QString address() const { return m_page->itemText(pavo::ids::IDC_VALUE_ADDRESS); }
 
     // Clicks a button with a clean trace and no message recorded yet.
     void press(int id)
@@ -81,16 +81,16 @@ protected:
     Page* m_page = nullptr;
 };
 
-constexpr int kOperations[] = {Page::IDC_VALUE_INIT_BUTTON, Page::IDC_VALUE_READ_BUTTON, Page::IDC_VALUE_ADD_BUTTON,
-                               Page::IDC_VALUE_SUB_BUTTON};
+constexpr int kOperations[] = {pavo::ids::IDC_VALUE_INIT_BUTTON, pavo::ids::IDC_VALUE_READ_BUTTON, pavo::ids::IDC_VALUE_ADD_BUTTON,
+                               pavo::ids::IDC_VALUE_SUB_BUTTON};
 
 TEST_F(ValOperPageTest, InitialValueRightAfterOpeningWorksOnBlockFour)
 {
     open();
     EXPECT_EQ(address(), QString());
-    type(Page::IDC_VALUE_INIT, QStringLiteral("100"));
+    type(pavo::ids::IDC_VALUE_INIT, QStringLiteral("100"));
 
-    press(Page::IDC_VALUE_INIT_BUTTON);
+    press(pavo::ids::IDC_VALUE_INIT_BUTTON);
 
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Initial value success!")});
     EXPECT_EQ(mifareCalls(), QStringList({call(QStringLiteral("rk_authentication(%1, 0, 1) = 0")),
@@ -102,28 +102,28 @@ TEST_F(ValOperPageTest, InitialValueRightAfterOpeningWorksOnBlockFour)
 TEST_F(ValOperPageTest, ArithmeticOnTheCardEndsInANegativeValueShownSigned)
 {
     open();
-    type(Page::IDC_VALUE_INIT, QStringLiteral("100"));
-    press(Page::IDC_VALUE_INIT_BUTTON);
-    type(Page::IDC_VALUE_ADD, QStringLiteral("25"));
-    press(Page::IDC_VALUE_ADD_BUTTON);
+    type(pavo::ids::IDC_VALUE_INIT, QStringLiteral("100"));
+    press(pavo::ids::IDC_VALUE_INIT_BUTTON);
+    type(pavo::ids::IDC_VALUE_ADD, QStringLiteral("25"));
+    press(pavo::ids::IDC_VALUE_ADD_BUTTON);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Increase value success!")});
-    type(Page::IDC_VALUE_SUB, QStringLiteral("200"));
-    press(Page::IDC_VALUE_SUB_BUTTON);
+    type(pavo::ids::IDC_VALUE_SUB, QStringLiteral("200"));
+    press(pavo::ids::IDC_VALUE_SUB_BUTTON);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Decrease value success!")});
 
-    press(Page::IDC_VALUE_READ_BUTTON);
+    press(pavo::ids::IDC_VALUE_READ_BUTTON);
 
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(m_page->itemText(Page::IDC_VALUE_READ), QStringLiteral("-75"));
+    EXPECT_EQ(m_page->itemText(pavo::ids::IDC_VALUE_READ), QStringLiteral("-75"));
     EXPECT_EQ(blockInLab(4).left(24), QStringLiteral("B5FFFFFF4A000000B5FFFFFF"));
 }
 
 TEST_F(ValOperPageTest, AddOfZeroStillIncrementsAndTransfersWithoutARequest)
 {
     open();
-    press(Page::IDC_VALUE_INIT_BUTTON);
+    press(pavo::ids::IDC_VALUE_INIT_BUTTON);
 
-    press(Page::IDC_VALUE_ADD_BUTTON);
+    press(pavo::ids::IDC_VALUE_ADD_BUTTON);
 
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Increase value success!")});
     EXPECT_EQ(mifareCalls(), QStringList({call(QStringLiteral("rk_authentication(%1, 0, 1) = 0")),
@@ -135,9 +135,9 @@ TEST_F(ValOperPageTest, AddOfZeroStillIncrementsAndTransfersWithoutARequest)
 TEST_F(ValOperPageTest, SubtractFindsTheCardThroughTheSharedRequest)
 {
     open();
-    press(Page::IDC_VALUE_INIT_BUTTON);
+    press(pavo::ids::IDC_VALUE_INIT_BUTTON);
 
-    press(Page::IDC_VALUE_SUB_BUTTON);
+    press(pavo::ids::IDC_VALUE_SUB_BUTTON);
 
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Decrease value success!")});
     EXPECT_EQ(mifareCalls(), QStringList({call(QStringLiteral("rk_request(%1, 1, tagtype) = 0")),
@@ -151,20 +151,20 @@ TEST_F(ValOperPageTest, LargeSectorOfAnS70GivesSixteenBlocksAndRefusesItsTrailer
     putInField("mifare-s70");
     open();
     ASSERT_EQ(g_nTagType, kTagTypeS70);
-    type(Page::IDC_VALUE_SECTOR, QStringLiteral("33"));
+    type(pavo::ids::IDC_VALUE_SECTOR, QStringLiteral("33"));
     leaveSector();
     EXPECT_EQ(itemsOf(blockList()), numbers(16));
     EXPECT_EQ(blockList()->currentIndex(), -1);
 
     chooseBlock(5);
     EXPECT_EQ(address(), QStringLiteral("Absolute address: 149"));
-    press(Page::IDC_VALUE_INIT_BUTTON);
+    press(pavo::ids::IDC_VALUE_INIT_BUTTON);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Initial value success!")});
     EXPECT_EQ(callsOf("rk_initval"), QStringList{call(QStringLiteral("rk_initval(%1, 149, 0) = 0"))});
 
     chooseBlock(15);
     EXPECT_EQ(address(), QStringLiteral("Absolute address: 159"));
-    for (const int button : {Page::IDC_VALUE_INIT_BUTTON, Page::IDC_VALUE_ADD_BUTTON, Page::IDC_VALUE_SUB_BUTTON}) {
+    for (const int button : {pavo::ids::IDC_VALUE_INIT_BUTTON, pavo::ids::IDC_VALUE_ADD_BUTTON, pavo::ids::IDC_VALUE_SUB_BUTTON}) {
         SCOPED_TRACE(button);
         press(button);
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("This is the code block!")});
@@ -175,10 +175,10 @@ TEST_F(ValOperPageTest, LargeSectorOfAnS70GivesSixteenBlocksAndRefusesItsTrailer
 TEST_F(ValOperPageTest, NewSectorWithoutChoosingABlockAuthenticatesItButKeepsTheBlock)
 {
     open();
-    type(Page::IDC_VALUE_SECTOR, QStringLiteral("2"));
+    type(pavo::ids::IDC_VALUE_SECTOR, QStringLiteral("2"));
 
     // The click takes the focus from the sector field, which refills the list.
-    press(Page::IDC_VALUE_INIT_BUTTON);
+    press(pavo::ids::IDC_VALUE_INIT_BUTTON);
 
     EXPECT_EQ(itemsOf(blockList()), numbers(4));
     EXPECT_EQ(blockList()->currentIndex(), -1);
@@ -200,7 +200,7 @@ TEST_F(ValOperPageTest, SectorBeyondAnS50DoesNothingAtAll)
 {
     open();
     ASSERT_EQ(g_nTagType, kTagTypeS50);
-    type(Page::IDC_VALUE_SECTOR, QStringLiteral("16"));
+    type(pavo::ids::IDC_VALUE_SECTOR, QStringLiteral("16"));
     leaveSector();
 
     chooseBlock(1);
@@ -216,12 +216,12 @@ TEST_F(ValOperPageTest, SectorBeyondAnS50DoesNothingAtAll)
 TEST_F(ValOperPageTest, SectorOutsideTheFieldRangeIsRefusedAndNothingRuns)
 {
     open();
-    type(Page::IDC_VALUE_SECTOR, QStringLiteral("40"));
+    type(pavo::ids::IDC_VALUE_SECTOR, QStringLiteral("40"));
     leaveSector();
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Please enter an integer between 0 and 39.")});
     EXPECT_EQ(m_page->m_nSector, 1);
 
-    press(Page::IDC_VALUE_INIT_BUTTON);
+    press(pavo::ids::IDC_VALUE_INIT_BUTTON);
 
     EXPECT_EQ(boxes.texts().value(0), QStringLiteral("Please enter an integer between 0 and 39."));
     EXPECT_EQ(traceLines(), QStringList()) << "block 4 of sector 1 was written instead";
@@ -233,10 +233,10 @@ TEST_F(ValOperPageTest, ReadValueOfABlockThatHoldsNoValueFails)
     chooseBlock(1);
     EXPECT_EQ(address(), QStringLiteral("Absolute address: 5"));
 
-    press(Page::IDC_VALUE_READ_BUTTON);
+    press(pavo::ids::IDC_VALUE_READ_BUTTON);
 
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Read value failed!")});
-    EXPECT_EQ(m_page->itemText(Page::IDC_VALUE_READ), QString());
+    EXPECT_EQ(m_page->itemText(pavo::ids::IDC_VALUE_READ), QString());
 }
 
 TEST_F(ValOperPageTest, FailedStepsReportAndLeaveTheValueAsItWas)
@@ -250,20 +250,20 @@ TEST_F(ValOperPageTest, FailedStepsReportAndLeaveTheValueAsItWas)
     const QString increaseFailed = QStringLiteral("Increase value failed!");
     const QString decreaseFailed = QStringLiteral("Decrease value failed!");
     const std::vector<Row> rows = {
-        {Page::IDC_VALUE_ADD_BUTTON, "rk_card", {QStringLiteral("Find card error!"), increaseFailed}, false},
-        {Page::IDC_VALUE_ADD_BUTTON, "rk_authentication",
+        {pavo::ids::IDC_VALUE_ADD_BUTTON, "rk_card", {QStringLiteral("Find card error!"), increaseFailed}, false},
+        {pavo::ids::IDC_VALUE_ADD_BUTTON, "rk_authentication",
          {QStringLiteral("1Sector authentication error!"), increaseFailed}, false},
-        {Page::IDC_VALUE_ADD_BUTTON, "rk_increment", {increaseFailed, increaseFailed}, false},
-        {Page::IDC_VALUE_ADD_BUTTON, "rk_transfer", {increaseFailed}, true},
-        {Page::IDC_VALUE_SUB_BUTTON, "rk_request", {QStringLiteral("Find card error!")}, false},
-        {Page::IDC_VALUE_SUB_BUTTON, "rk_decrement", {decreaseFailed}, false},
-        {Page::IDC_VALUE_SUB_BUTTON, "rk_transfer", {decreaseFailed}, true},
+        {pavo::ids::IDC_VALUE_ADD_BUTTON, "rk_increment", {increaseFailed, increaseFailed}, false},
+        {pavo::ids::IDC_VALUE_ADD_BUTTON, "rk_transfer", {increaseFailed}, true},
+        {pavo::ids::IDC_VALUE_SUB_BUTTON, "rk_request", {QStringLiteral("Find card error!")}, false},
+        {pavo::ids::IDC_VALUE_SUB_BUTTON, "rk_decrement", {decreaseFailed}, false},
+        {pavo::ids::IDC_VALUE_SUB_BUTTON, "rk_transfer", {decreaseFailed}, true},
     };
     open();
-    type(Page::IDC_VALUE_INIT, QStringLiteral("100"));
-    press(Page::IDC_VALUE_INIT_BUTTON);
-    type(Page::IDC_VALUE_ADD, QStringLiteral("7"));
-    type(Page::IDC_VALUE_SUB, QStringLiteral("7"));
+    type(pavo::ids::IDC_VALUE_INIT, QStringLiteral("100"));
+    press(pavo::ids::IDC_VALUE_INIT_BUTTON);
+    type(pavo::ids::IDC_VALUE_ADD, QStringLiteral("7"));
+    type(pavo::ids::IDC_VALUE_SUB, QStringLiteral("7"));
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.failingCall);
