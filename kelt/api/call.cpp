@@ -22,7 +22,9 @@ int open_lab(lab::Lab& lab, bool load) {
   return status;
 }
 
-int run_on_reader(int handle, int (*body)(void* context, ReaderCall& call), void* context) {
+namespace {
+
+int run_on_reader_unguarded(int handle, int (*body)(void* context, ReaderCall& call), void* context) {
   clear_last_error();
   const std::shared_ptr<Session> session = Sessions::instance().find(handle);
   if (!session) return KELT_E_BAD_HANDLE;
@@ -40,6 +42,12 @@ int run_on_reader(int handle, int (*body)(void* context, ReaderCall& call), void
   }
   remove_due_cards(lab, session->reader_id);
   return status;
+}
+
+}  // namespace
+
+int run_on_reader(int handle, int (*body)(void* context, ReaderCall& call), void* context) {
+  return without_exceptions([&] { return run_on_reader_unguarded(handle, body, context); });
 }
 
 void count_call_without_body(int handle) {

@@ -10,6 +10,17 @@
 
 namespace kelt::api {
 
+// No exception may cross the C boundary into a program: whatever escapes
+// (running out of memory, in practice) becomes KELT_E_INTERNAL.
+template <class Operation>
+int without_exceptions(Operation&& operation) noexcept {
+  try {
+    return operation();
+  } catch (...) {
+    return KELT_E_INTERNAL;
+  }
+}
+
 // What a function body works with. The lab's mutex is held throughout.
 struct ReaderCall {
   Session& session;

@@ -15,11 +15,13 @@ namespace {
 // Runs a control operation on the lab of the environment, under its mutex.
 template <class Operation>
 int with_lab(Operation&& operation, bool load = true) {
-  clear_last_error();
-  lab::Lab& lab = lab::Lab::instance();
-  std::lock_guard lock(lab.mutex());
-  if (int status = open_lab(lab, load)) return status;
-  return operation(lab);
+  return without_exceptions([&] {
+    clear_last_error();
+    lab::Lab& lab = lab::Lab::instance();
+    std::lock_guard lock(lab.mutex());
+    if (int status = open_lab(lab, load)) return status;
+    return operation(lab);
+  });
 }
 
 int parse_slot_argument(const char* name, lab::Slot& slot) {

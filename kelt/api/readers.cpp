@@ -64,11 +64,17 @@ extern "C" {
 KELT_API int rk_init(int port, int baud) {
   int result = kNothingOpened;
   if (!(faults::armed() && faults::take_injected("rk_init", result))) {
-    kelt::clear_last_error();
-    kelt::lab::Lab& lab = kelt::lab::Lab::instance();
-    std::lock_guard lock(lab.mutex());
-    const int status = open_lab(lab);
-    result = status != KELT_OK ? -status : open_reader(lab, port, baud);
+    // A handle and a status share the result, so a failure that escapes is
+    // turned into "nothing opened" here rather than by without_exceptions.
+    try {
+      kelt::clear_last_error();
+      kelt::lab::Lab& lab = kelt::lab::Lab::instance();
+      std::lock_guard lock(lab.mutex());
+      const int status = open_lab(lab);
+      result = status != KELT_OK ? -status : open_reader(lab, port, baud);
+    } catch (...) {
+      result = -KELT_E_INTERNAL;
+    }
   }
   trace::call("rk_init", result, port, baud);
   return result;

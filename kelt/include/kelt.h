@@ -9,6 +9,8 @@
  *    type (all codes fit into 15 bits, so 16-bit results keep them intact).
  *  - Output buffers are written only on success; on failure they hold what
  *    they held before. Input buffers are never written.
+ *  - No exception leaves the library: an internal failure (running out of
+ *    memory) is returned as KELT_E_INTERNAL.
  *  - Calls on one reader are serialised: a call made from a second thread
  *    waits until the first one has finished, as a real reader handles one
  *    transaction at a time.
@@ -63,7 +65,8 @@ extern "C" {
   X(KELT_E_LAB_PORT_TAKEN, 21, "another reader is attached to that serial port")   \
   X(KELT_E_BUFFER_TOO_SMALL, 22, "buffer too small")                              \
   X(KELT_E_NOT_AUTHENTICATED, 23, "no authenticated sector holds that block")      \
-  X(KELT_E_VALUE_OVERFLOW, 24, "the value would leave the 32-bit range")
+  X(KELT_E_VALUE_OVERFLOW, 24, "the value would leave the 32-bit range")                      \
+  X(KELT_E_INTERNAL, 25, "internal error of the library (out of memory)")
 
 enum kelt_status {
 #define KELT_STATUS_ENUM_(name, number, message) name = number,
@@ -92,7 +95,8 @@ KELT_API const char* kelt_strerror(int status);
  * this process), -1 when nothing could be opened (no such reader, wrong rate,
  * reader unplugged or already open, bad arguments), or -KELT_E_LAB_DAMAGED /
  * -KELT_E_LAB_IO when the lab cannot be read (kelt_lab_last_error names the
- * file). A new reader works in ISO 14443 Type A. */
+ * file), or -KELT_E_INTERNAL when the library ran out of memory. A new reader
+ * works in ISO 14443 Type A. */
 KELT_API int rk_init(int port, int baud);
 
 /* Closes a reader; its handle stays invalid. KELT_E_BAD_HANDLE for a handle
