@@ -6,11 +6,15 @@
 #include "shell/RegisterDialogs.h"
 
 #include <QApplication>
+#include <QFont>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     fw::installFontSubstitutions();
+    // Menus, toolbar tips and status panes in the dialogs' own font, as on the
+    // system the program was laid out for: the fixed pane widths fit its texts.
+    QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     pavo::installPavoResources();
     fw::setApplicationTitle(fw::loadString(pavo::ids::IDS_APP_TITLE));
     pavo::registerPavoDialogs();
