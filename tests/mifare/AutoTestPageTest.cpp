@@ -1,5 +1,6 @@
 // The auto test page on the lab: the lines and counts of a pass, the worker's
 // passes, Stop, a card leaving the field, and closing while the worker runs.
+#include "tests/mifare/LabCard.h"
 #include "tests/shell/ShellTest.h"
 
 #include "controls/CBlueStatic.h"
@@ -29,10 +30,9 @@
 namespace {
 
 using Page = AutoTestPageDlg;
+using mifaretest::kLabReader;
 using std::chrono::steady_clock;
 
-constexpr int kLabReader = 1;  // the default lab's USB reader
-constexpr unsigned char kPresetKey[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
 constexpr unsigned char kOtherKey[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 constexpr unsigned char kTransportAccess[4] = {0xFF, 0x07, 0x80, 0x69};
 constexpr const char* kS70Uid = "4B2D9C07";
@@ -81,12 +81,8 @@ public:
     {
         ShellTest::SetUp();
         frame();  // the fonts
-        handle = rk_init(KELT_PORT_USB, 0);
-        ASSERT_GT(handle, 0);
-        g_nReaderHandle = handle;
-        g_bPortOpen = 1;
-        for (const unsigned char mode : {0, 4})
-            for (unsigned char slot = 0; slot < 16; ++slot) ASSERT_EQ(rk_load_key(handle, mode, slot, kPresetKey), 0);
+        ASSERT_NO_FATAL_FAILURE(mifaretest::openLabReader(handle));
+        for (const unsigned char mode : {0, 4}) ASSERT_NO_FATAL_FAILURE(mifaretest::loadLabKey(handle, mode));
         requestTagType();
         open();
     }

@@ -1,6 +1,7 @@
 // The multi-sector read and write dialog on the lab's S50: which lists a Read
 // fills, its progress and message lines, the one selected line across the
 // sixteen lists, and what Write sends to the card or refuses.
+#include "tests/mifare/LabCard.h"
 #include "tests/shell/ShellTest.h"
 
 #include "mifare/CMifareOneRwDlg.h"
@@ -17,21 +18,18 @@
 #include <QTest>
 
 #include <functional>
-#include <ostream>
 #include <memory>
 #include <vector>
 
 using namespace pavo::ids;
 
-// Texts in failure messages as text.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace {
 
+using mifaretest::blockInLab;
+using mifaretest::kLabKey;
+using mifaretest::kWrongKey;
 using shelltest::ShellTest;
 
-constexpr unsigned char kLabKey[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
-constexpr unsigned char kWrongKey[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 constexpr unsigned char kKeyModeA = 0;
 constexpr unsigned char kKeyModeB = 4;
 
@@ -40,13 +38,9 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        handle = rk_init(KELT_PORT_USB, 0);
-        ASSERT_GT(handle, 0) << kelt_lab_last_error();
-        g_nReaderHandle = handle;
-        g_bPortOpen = 1;
+        ASSERT_NO_FATAL_FAILURE(mifaretest::openLabReader(handle));
         g_nKeyMode = 0;
-        for (unsigned char mode : {kKeyModeA, kKeyModeB})
-            for (int slot = 0; slot < 16; ++slot) loadKey(mode, slot, kLabKey);
+        for (unsigned char mode : {kKeyModeA, kKeyModeB}) mifaretest::loadLabKey(handle, mode);
         fillDataBlocks();
         kelt_lab_trace_clear();
     }
@@ -57,10 +51,7 @@ protected:
         ShellTest::TearDown();
     }
 
-    void loadKey(unsigned char mode, int slot, const unsigned char* key)
-    {
-        ASSERT_EQ(rk_load_key(handle, mode, static_cast<unsigned char>(slot), key), 0) << kelt_lab_last_error();
-    }
+    void loadKey(unsigned char mode, int slot, const unsigned char* key) { mifaretest::loadKey(handle, mode, slot, key); }
 
     // Every data block gets its own contents, so that a line tells which block it came from.
     void fillDataBlocks()
@@ -78,24 +69,11 @@ protected:
         }
     }
 
-    // A block of the lab card as 32 upper-case hex characters.
-    QString cardBlock(int block) const
-    {
-        std::vector<char> text(16384);
-        if (kelt_lab_dump_card(1, "field", text.data(), static_cast<int>(text.size())) != 0) return {};
-        const QString dump = QString::fromLatin1(text.data());
-        const QString label = QStringLiteral("\n%1:").arg(block * 16, 4, 16, QLatin1Char('0')).toUpper();
-        const qsizetype at = dump.indexOf(label);
-        if (at < 0) return {};
-        const qsizetype end = dump.indexOf(u'\n', at + 1);
-        return dump.mid(at + label.size(), end - at - label.size()).remove(u' ');
-    }
-
     // A block as the card answers a read: the dump for data, and for a trailer
     // (whose keys the card hides) the library's own read.
     QString readable(int block) const
     {
-        if (!IsTrailerBlock(block)) return cardBlock(block);
+        if (!IsTrailerBlock(block)) return blockInLab(block);
         uint32_t serial = 0;
         unsigned char bytes[32] = {};
         char text[33] = {};
@@ -106,14 +84,7 @@ protected:
         return QString::fromLatin1(text);
     }
 
-    CMifareOneRwDlg& open()
-    {
-        dialog = std::make_unique<CMifareOneRwDlg>();
-        dialog->ensureInitialised();
-        dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        return *dialog;
-    }
+    CMifareOneRwDlg& open() { return mifaretest::showNew(dialog); }
 
     QListWidget* list(int sector) const { return dialog->itemAs<QListWidget>(IDC_MRW_SECTOR_LIST[sector]); }
     QCheckBox* box(int sector) const { return dialog->itemAs<QCheckBox>(IDC_MRW_SECTOR_CHECK0 + sector); }
@@ -261,11 +232,11 @@ TEST_F(MifareOneRw, OneLineIsSelectedAcrossTheListsAndNamesItsBlock)
 
     clickLine(2, 2);
     EXPECT_EQ(dialog->m_nSelBlock, 10);
-    EXPECT_EQ(edit->text(), cardBlock(10));
+    EXPECT_EQ(edit->text(), blockInLab(10));
 
     clickLine(1, 0);
     EXPECT_EQ(dialog->m_nSelBlock, 4);
-    EXPECT_EQ(edit->text(), cardBlock(4));
+    EXPECT_EQ(edit->text(), blockInLab(4));
     EXPECT_TRUE(list(2)->selectedItems().isEmpty());
     EXPECT_EQ(list(1)->currentRow(), 0);
 
@@ -312,14 +283,14 @@ TEST_F(MifareOneRw, WriteRefusesWhatHasNoBlockOrNoWholeBlockOfData)
             readSectors({c.block / 4});
             clickLine(c.block / 4, c.block % 4);
         }
-        const QString before = cardBlock(c.block < 0 ? 9 : c.block);
+        const QString before = blockInLab(c.block < 0 ? 9 : c.block);
         fwtest::typeReplacing(dialog->item(IDC_MRW_BLOCK_DATA), c.typed);
         boxes.clear();
         kelt_lab_trace_clear();
         fwtest::click(*dialog, IDC_MRW_WRITE);
         EXPECT_EQ(boxes.texts(), QStringList{c.message});
         EXPECT_TRUE(traceLines().isEmpty()) << traceLines().join(u'|').toStdString();
-        EXPECT_EQ(cardBlock(c.block < 0 ? 9 : c.block), before);
+        EXPECT_EQ(blockInLab(c.block < 0 ? 9 : c.block), before);
     }
 }
 
@@ -344,7 +315,7 @@ TEST_F(MifareOneRw, WriteSendsTheEditedLineToItsBlock)
         open();
         readSectors({2});
         clickLine(2, 1);
-        const QString before = cardBlock(9);
+        const QString before = blockInLab(9);
         fwtest::typeReplacing(dialog->item(IDC_MRW_BLOCK_DATA), typed);
         c.arrange();
         boxes.clear();
@@ -352,7 +323,7 @@ TEST_F(MifareOneRw, WriteSendsTheEditedLineToItsBlock)
         fwtest::click(*dialog, IDC_MRW_WRITE);
 
         EXPECT_EQ(boxes.texts(), c.boxes);
-        EXPECT_EQ(cardBlock(9), c.written ? typed.toUpper() : before);
+        EXPECT_EQ(blockInLab(9), c.written ? typed.toUpper() : before);
         EXPECT_TRUE(calls(QStringLiteral("rk_authentication"))
                         .value(0)
                         .startsWith(QStringLiteral("rk_authentication(%1, 0, 2) = ").arg(handle)));

@@ -3,6 +3,7 @@
 // the sheet shown, and the pages worked through their controls.
 #pragma once
 
+#include "tests/mifare/LabCard.h"
 #include "tests/shell/ShellTest.h"
 
 #include "kelt/include/kelt.h"
@@ -21,14 +22,8 @@
 #include <cstdlib>
 
 #include <memory>
-#include <vector>
 
 namespace mifaretest {
-
-// The default lab's reader and the key its cards answer to.
-inline constexpr int kLabReader = 1;
-inline constexpr unsigned char kLabKey[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
-inline constexpr const char* kLabKeyText = "3C8E51A9D274";
 
 class MifareSheetTest : public shelltest::ShellTest {
 protected:
@@ -65,8 +60,7 @@ protected:
     // Stores the lab's key in all 16 slots of a key mode, as Load key would.
     static void loadLabKey(unsigned char keyMode)
     {
-        for (unsigned char slot = 0; slot < kKeySlotCount; ++slot)
-            ASSERT_EQ(rk_load_key(g_nReaderHandle, keyMode, slot, kLabKey), 0) << "slot " << int(slot);
+        ASSERT_NO_FATAL_FAILURE(mifaretest::loadLabKey(g_nReaderHandle, keyMode));
         kelt_lab_trace_clear();
     }
 
@@ -114,17 +108,6 @@ protected:
     static QStringList callsOf(const char* function)
     {
         return traceLines().filter(QRegularExpression(QStringLiteral("^%1\\(").arg(QLatin1String(function))));
-    }
-
-    // A block of the card in the lab's field, as 32 upper-case hex characters.
-    static QString blockInLab(int block)
-    {
-        std::vector<char> dump(32 * 1024);
-        if (kelt_lab_dump_card(kLabReader, "field", dump.data(), static_cast<int>(dump.size())) != 0) return {};
-        const QString label = QStringLiteral("%1:").arg(block * kBlockBytes, 4, 16, QLatin1Char('0')).toUpper();
-        for (const QString& line : QString::fromLatin1(dump.data()).split(QLatin1Char('\n')))
-            if (line.startsWith(label)) return line.mid(label.size()).remove(QLatin1Char(' ')).toUpper();
-        return {};
     }
 
     std::unique_ptr<CMifareOneDlg> m_dialog;

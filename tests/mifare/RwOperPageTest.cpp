@@ -9,6 +9,7 @@
 #include <QComboBox>
 
 using namespace pavo::ids;
+using mifaretest::blockInLab;
 using mifaretest::MifareSheetTest;
 
 namespace {

@@ -1,6 +1,7 @@
 // The S70 shortcut dialog on the lab's S70: the sector lists and their block
 // labels, the key mode of each key choice, the in-place editor and what it
 // commits, and which rows Write sends to the card.
+#include "tests/mifare/LabCard.h"
 #include "tests/shell/ShellTest.h"
 
 #include "controls/CHexBlockEdit.h"
@@ -16,21 +17,17 @@
 #include <QTest>
 
 #include <functional>
-#include <ostream>
 #include <memory>
 #include <vector>
 
 using namespace pavo::ids;
 
-// Texts in failure messages as text.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace {
 
+using mifaretest::blockInLab;
+using mifaretest::kWrongKey;
 using shelltest::ShellTest;
 
-constexpr unsigned char kLabKey[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
-constexpr unsigned char kWrongKey[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 constexpr const char* kS70Uid = "11223344";
 
 class S70 : public ShellTest {
@@ -40,13 +37,9 @@ protected:
         ShellTest::SetUp();
         ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), 0);
         ASSERT_EQ(kelt_lab_insert_card(1, "field", "mifare-s70", kS70Uid), 0) << kelt_lab_last_error();
-        handle = rk_init(KELT_PORT_USB, 0);
-        ASSERT_GT(handle, 0) << kelt_lab_last_error();
-        g_nReaderHandle = handle;
-        g_bPortOpen = 1;
+        ASSERT_NO_FATAL_FAILURE(mifaretest::openLabReader(handle));
         g_nKeyMode = 0;
-        for (unsigned char mode : {0, 1, 2, 4, 5, 6})
-            for (int slot = 0; slot < 16; ++slot) loadKey(mode, slot, kLabKey);
+        for (unsigned char mode : {0, 1, 2, 4, 5, 6}) mifaretest::loadLabKey(handle, mode);
         fillDataBlocks({0, 5, 6, 33});
         kelt_lab_trace_clear();
     }
@@ -57,10 +50,7 @@ protected:
         ShellTest::TearDown();
     }
 
-    void loadKey(unsigned char mode, int slot, const unsigned char* key)
-    {
-        ASSERT_EQ(rk_load_key(handle, mode, static_cast<unsigned char>(slot), key), 0) << kelt_lab_last_error();
-    }
+    void loadKey(unsigned char mode, int slot, const unsigned char* key) { mifaretest::loadKey(handle, mode, slot, key); }
 
     // The data blocks of these sectors get contents of their own, so that a
     // row tells which block it came from.
@@ -90,23 +80,11 @@ protected:
         return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.data()), 16).toHex().toUpper());
     }
 
-    // A block of the lab card as 32 upper-case hex characters.
-    static QString cardBlock(int block)
-    {
-        std::vector<char> text(32768);
-        if (kelt_lab_dump_card(1, "field", text.data(), static_cast<int>(text.size())) != 0) return {};
-        const QString dump = QString::fromLatin1(text.data());
-        const QString label = QStringLiteral("\n%1:").arg(block * 16, 4, 16, QLatin1Char('0')).toUpper();
-        const qsizetype at = dump.indexOf(label);
-        if (at < 0) return {};
-        const qsizetype end = dump.indexOf(u'\n', at + 1);
-        return dump.mid(at + label.size(), end - at - label.size()).remove(u' ');
-    }
     // A block as the card answers a read: the dump for data, and for a trailer
     // (whose keys the card hides) the library's own read.
     QString readable(int block) const
     {
-        if (!IsTrailerBlock(block)) return cardBlock(block);
+        if (!IsTrailerBlock(block)) return blockInLab(block);
         uint32_t serial = 0;
         unsigned char bytes[32] = {};
         if (rk_card(handle, 1, &serial) != 0 ||
@@ -124,18 +102,11 @@ protected:
     static QStringList cardBlocks(int first, int count)
     {
         QStringList blocks;
-        for (int b = first; b < first + count; ++b) blocks << cardBlock(b);
+        for (int b = first; b < first + count; ++b) blocks << blockInLab(b);
         return blocks;
     }
 
-    CS70Dlg& open()
-    {
-        dialog = std::make_unique<CS70Dlg>();
-        dialog->ensureInitialised();
-        dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        return *dialog;
-    }
+    CS70Dlg& open() { return mifaretest::showNew(dialog); }
 
     QListWidget* blocks() const { return dialog->itemAs<QListWidget>(IDC_S70_BLOCKS); }
     CHexBlockEdit* editor() const { return dialog->itemAs<CHexBlockEdit>(IDC_S70_EDITOR); }
@@ -282,7 +253,7 @@ TEST_F(S70, EditorOpensExactlyOverTheRowButNotOnTheTrailer)
     ASSERT_TRUE(editor()->isVisible());
     EXPECT_EQ(editor()->parentWidget(), blocks()->viewport());
     EXPECT_EQ(editor()->geometry(), blocks()->visualItemRect(blocks()->item(1)));
-    EXPECT_EQ(editor()->text(), cardBlock(21));
+    EXPECT_EQ(editor()->text(), blockInLab(21));
     EXPECT_TRUE(editor()->hasFocus());
     EXPECT_EQ(dialog->m_nEditRow, 1);
 
@@ -343,7 +314,7 @@ TEST_F(S70, AnotherSectorDropsTheEditOfTheOneBefore)
     EXPECT_EQ(rows(), read);
     fwtest::click(*dialog, IDC_S70_WRITE);
     EXPECT_EQ(cardBlocks(24, 3), read.mid(0, 3));
-    EXPECT_EQ(cardBlock(21), hex(pattern(21, 0)));
+    EXPECT_EQ(blockInLab(21), hex(pattern(21, 0)));
 }
 
 TEST_F(S70, SectorThatCannotBeReadLeavesTheListEmptyAndWriteWritesNothing)
@@ -387,13 +358,13 @@ TEST_F(S70, RowThatCouldNotBeReadIsMarkedAndNotWritten)
     ASSERT_EQ(kelt_lab_fail_call("rk_read", 2, KELT_E_TRANSMISSION), 0);
     chooseSector(5);
     const QStringList read = rows();
-    EXPECT_EQ(read, (QStringList{cardBlock(20), "Read Error!", cardBlock(22), trailer}));
+    EXPECT_EQ(read, (QStringList{blockInLab(20), "Read Error!", blockInLab(22), trailer}));
 
     kelt_lab_trace_clear();
     fwtest::click(*dialog, IDC_S70_WRITE);
     EXPECT_EQ(boxes.texts(), QStringList{"Write success! Not written, as they could not be read: blocks 21"});
     EXPECT_EQ(blocksCalled(QStringLiteral("rk_write_S70")), (std::vector<int>{20, 22}));
-    EXPECT_EQ(cardBlock(21), hex(pattern(21, 0)));
+    EXPECT_EQ(blockInLab(21), hex(pattern(21, 0)));
 
     // Typed over, the row holds data again and is written.
     boxes.clear();
@@ -405,7 +376,7 @@ TEST_F(S70, RowThatCouldNotBeReadIsMarkedAndNotWritten)
     fwtest::click(*dialog, IDC_S70_WRITE);
     EXPECT_EQ(boxes.texts(), QStringList{"Write success!"});
     EXPECT_EQ(blocksCalled(QStringLiteral("rk_write_S70")), (std::vector<int>{20, 21, 22}));
-    EXPECT_EQ(cardBlock(21), typed);
+    EXPECT_EQ(blockInLab(21), typed);
 }
 
 TEST_F(S70, WriteStopsAtTheFirstBlockTheCardRefuses)
