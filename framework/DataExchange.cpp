@@ -10,6 +10,7 @@
 #include <QRadioButton>
 
 #include <climits>
+#include <limits>
 #include <optional>
 
 namespace fw {
@@ -110,17 +111,8 @@ void DataExchange::text(int id, QString& value, int maxChars) {
 }
 
 void DataExchange::integer(int id, int& value) {
-    if (m_failed || !control(id)) return;
-    if (!m_saving) {
-        m_controls.setText(id, QString::number(value));
-        return;
-    }
-    const auto parsed = parseInt(m_controls.text(id));
-    if (!parsed) {
-        fail(id, QString::fromLatin1(kParseInt));
-        return;
-    }
-    value = *parsed;
+    // Every int is in range, so only the parse can fail.
+    integer(id, value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 void DataExchange::integer(int id, int& value, int minValue, int maxValue) {

@@ -83,6 +83,20 @@ QLineEdit* ChangKeyPageDlg::ControlWordEdit() const
     return itemAs<QLineEdit>(IDC_UPDATE_CONTROL_WORD);
 }
 
+bool ChangKeyPageDlg::SelectCardAndAuthenticate()
+{
+    uint32_t serial = 0;
+    if (rk_card(g_nReaderHandle, kRequestAll, &serial) != 0) {
+        fw::AfxMessageBox(fw::loadString(IDS_FIND_CARD_ERROR));
+        return false;
+    }
+    if (rk_authentication(g_nReaderHandle, asByte(g_nKeyMode), asByte(m_nSector)) != 0) {
+        fw::AfxMessageBox(QString::number(m_nSector) + fw::loadString(IDS_SECTOR_AUTH_ERROR));
+        return false;
+    }
+    return true;
+}
+
 void ChangKeyPageDlg::OnSelchangeSector()
 {
     // 1.
@@ -90,17 +104,8 @@ void ChangKeyPageDlg::OnSelchangeSector()
     m_nSector = itemAs<QComboBox>(IDC_UPDATE_SECTOR)->currentIndex();
     // 2.
     const int trailer = TrailerOfSector(m_nSector);
-    // 3.
-    uint32_t serial = 0;
-    if (rk_card(g_nReaderHandle, kRequestAll, &serial) != 0) {
-        fw::AfxMessageBox(fw::loadString(IDS_FIND_CARD_ERROR));
-        return;
-    }
-    // 4.
-    if (rk_authentication(g_nReaderHandle, asByte(g_nKeyMode), asByte(m_nSector)) != 0) {
-        fw::AfxMessageBox(QString::number(m_nSector) + fw::loadString(IDS_SECTOR_AUTH_ERROR));
-        return;
-    }
+    // 3. and 4.
+    if (!SelectCardAndAuthenticate()) return;
     // 5.
     unsigned char trailerBytes[kBlockBufferBytes] = {};
     int status = -1;
@@ -162,17 +167,8 @@ void ChangKeyPageDlg::OnUpdate()
         fw::AfxMessageBox(fw::loadString(IDS_INPUT_INCORRECT));
         return;
     }
-    // 4.
-    uint32_t serial = 0;
-    if (rk_card(g_nReaderHandle, kRequestAll, &serial) != 0) {
-        fw::AfxMessageBox(fw::loadString(IDS_FIND_CARD_ERROR));
-        return;
-    }
-    // 5.
-    if (rk_authentication(g_nReaderHandle, asByte(g_nKeyMode), asByte(m_nSector)) != 0) {
-        fw::AfxMessageBox(QString::number(m_nSector) + fw::loadString(IDS_SECTOR_AUTH_ERROR));
-        return;
-    }
+    // 4. and 5.
+    if (!SelectCardAndAuthenticate()) return;
     // 6.
     if (rk_changeb3(g_nReaderHandle, asByte(m_nSector), keyA, control, kChangeReserved, keyB) != 0) {
         // 7.

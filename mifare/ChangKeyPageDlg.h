@@ -29,6 +29,8 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    // The card by its serial, then m_nSector with g_nKeyMode; reports a failure itself.
+    bool SelectCardAndAuthenticate();
     void OnSelchangeSector();
     void OnChangeWord();
     void OnUpdate();
