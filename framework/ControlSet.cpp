@@ -228,6 +228,10 @@ QWidget* createTreeView(unsigned style, QWidget* host) {
     tree->setHeaderHidden(true);
     tree->setRootIsDecorated(style & TreeButtons);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A tree view shows its items whole and scrolls sideways, it does not elide them.
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree->setTextElideMode(Qt::ElideNone);
     return tree;
 }
 
