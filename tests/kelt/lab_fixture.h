@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,20 @@
 namespace kelt_test {
 
 // A whole file ("" when missing).
+// Another process's change, as the library notices it.
+inline void bump_generation(const std::filesystem::path& folder) {
+  std::fstream counter(folder / "generation", std::ios::in | std::ios::out | std::ios::binary);
+  uint64_t value = 0;
+  counter.read(reinterpret_cast<char*>(&value), sizeof value);
+  ++value;
+  counter.seekp(0);
+  counter.write(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
 inline std::string read_text_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return {};

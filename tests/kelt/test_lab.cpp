@@ -16,7 +16,9 @@
 
 namespace {
 
+using kelt_test::bump_generation;
 using kelt_test::LabFixture;
+using kelt_test::write_file;
 
 std::string describe() {
   std::vector<char> text(16384);
@@ -28,20 +30,6 @@ std::string dump(int reader, const char* slot) {
   std::vector<char> text(32768);
   if (kelt_lab_dump_card(reader, slot, text.data(), static_cast<int>(text.size())) != KELT_OK) return "(failed)";
   return text.data();
-}
-
-// Another process's change, as the library notices it.
-void bump_generation(const std::filesystem::path& folder) {
-  std::fstream counter(folder / "generation", std::ios::in | std::ios::out | std::ios::binary);
-  uint64_t value = 0;
-  counter.read(reinterpret_cast<char*>(&value), sizeof value);
-  ++value;
-  counter.seekp(0);
-  counter.write(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 using Lab = LabFixture;

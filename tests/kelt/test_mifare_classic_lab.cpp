@@ -24,7 +24,9 @@ using kelt_test::Key;
 using kelt_test::kKeyA;
 using kelt_test::kKeyB;
 using kelt_test::kPresetKey;
+using kelt_test::bump_generation;
 using kelt_test::LabFixture;
+using kelt_test::write_file;
 
 // Pavo's card-serial lookup, call for call.
 std::string read_card_serial(int handle) {
@@ -48,20 +50,6 @@ int run_child(const std::function<bool()>& body) {
   int status = -1;
   if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
-}
-
-// Another process's change, as the library notices it.
-void bump_generation(const std::filesystem::path& folder) {
-  std::fstream counter(folder / "generation", std::ios::in | std::ios::out | std::ios::binary);
-  uint64_t value = 0;
-  counter.read(reinterpret_cast<char*>(&value), sizeof value);
-  ++value;
-  counter.seekp(0);
-  counter.write(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 std::string dump(int reader) {
