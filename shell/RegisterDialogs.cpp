@@ -1,5 +1,7 @@
 #include "shell/RegisterDialogs.h"
 
+#include "cards/RegisterCardsDialogs.h"
+#include "contact/RegisterContactDialogs.h"
 #include "mifare/RegisterMifareDialogs.h"
 #include "shell/DialogRegistry.h"
 
@@ -9,6 +11,8 @@ void registerPavoDialogs()
 {
     registerShellDialogs();
     registerMifareDialogs();
+    registerCardsDialogs();
+    registerContactDialogs();
 }
 
 }  // namespace pavo

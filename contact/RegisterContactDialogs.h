@@ -1,0 +1,4 @@
+// The dialogs of this area reached through the card operation tree.
+#pragma once
+
+void registerContactDialogs();
