@@ -7,7 +7,7 @@
 
 namespace kelt::lab {
 namespace {
-const std::array<const CardFamily*, 2> kFamilies = {&kMifareS50, &kMifareS70};
+const std::array<const CardFamily*, 5> kFamilies = {&kMifareS50, &kMifareS70, &kSle4442, &kSle4428, &kAt24c64};
 }
 
 const CardFamily* find_family(std::string_view name) {

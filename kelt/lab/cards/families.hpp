@@ -7,5 +7,8 @@ namespace kelt::lab {
 
 extern const CardFamily kMifareS50;
 extern const CardFamily kMifareS70;
+extern const CardFamily kSle4442;
+extern const CardFamily kSle4428;
+extern const CardFamily kAt24c64;
 
 }  // namespace kelt::lab
