@@ -73,6 +73,9 @@ int refusal(Chip& chip) {
 }
 
 bool fits(size_t start, size_t length, size_t size) { return start <= size && length <= size - start; }
+bool all_zero(std::span<const uint8_t> bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+}
 
 // --- SLE4442 --------------------------------------------------------------------
 
@@ -153,12 +156,17 @@ int change_code_4442(Sle4442Chip& chip, size_t start, std::span<const uint8_t> c
   for (size_t i = 0; i < code.size(); ++i) {
     if (int status = chip.command(s42::kUpdateSecurity, 1 + start + i, code[i])) return status;
   }
-  // A card that was not verified reads its code as zeros (unsure: a new code
-  // of zeros cannot be told from a refusal this way, and counts as taken).
   std::array<uint8_t, s42::kSecuritySize> security{};
   if (int status = chip.read_security(security)) return status;
-  return std::equal(code.begin(), code.end(), security.begin() + 1 + static_cast<long>(start)) ? int{KELT_OK}
-                                                                                             : refusal(chip);
+  if (!std::equal(code.begin(), code.end(), security.begin() + 1 + static_cast<long>(start))) return refusal(chip);
+  if (!all_zero(code)) return KELT_OK;
+  // A card that was not verified reads its code as zeros, so a new code of
+  // zeros read back proves nothing: try one byte with FF, then put it back.
+  const size_t probe = 1 + start;
+  if (int status = chip.command(s42::kUpdateSecurity, probe, 0xFF)) return status;
+  if (int status = chip.read_security(security)) return status;
+  if (security[probe] != 0xFF) return refusal(chip);
+  return chip.command(s42::kUpdateSecurity, probe, 0x00);
 }
 
 // --- SLE4428 --------------------------------------------------------------------
@@ -216,7 +224,17 @@ int write_4428(Sle4428Chip& chip, size_t address, std::span<const uint8_t> data)
     if (int status = chip.command(s28::kWrite, address + i, data[i])) return status;
   }
   if (int status = chip.read(address, range)) return status;
-  return std::equal(data.begin(), data.end(), range.begin()) ? int{KELT_OK} : refusal(chip);
+  if (!std::equal(data.begin(), data.end(), range.begin())) return refusal(chip);
+  if (address + data.size() <= s28::kCodeAt || !all_zero(data.subspan(s28::kCodeAt - std::min(address, s28::kCodeAt))))
+    return KELT_OK;
+  // The code bytes read as zeros on a card that was not verified: a write of
+  // zeros there proves itself only by a byte that takes FF and is put back.
+  const size_t probe = std::max(address, s28::kCodeAt);
+  uint8_t probed = 0;
+  if (int status = chip.command(s28::kWrite, probe, 0xFF)) return status;
+  if (int status = chip.read(probe, std::span(&probed, 1))) return status;
+  if (probed != 0xFF) return refusal(chip);
+  return chip.command(s28::kWrite, probe, 0x00);
 }
 
 int protect_4428(Sle4428Chip& chip, size_t address, std::span<const uint8_t> data) {
