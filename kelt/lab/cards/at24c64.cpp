@@ -103,6 +103,7 @@ const CardFamily kAt24c64 = {
     erased_image,
     [](std::span<const uint8_t> serial, const Presets&) { return erased_image(serial); },
     make_at24c64,
+    false,  // a memory card has no place in a SAM slot
 };
 
 }  // namespace kelt::lab

@@ -159,6 +159,7 @@ const CardFamily kSle4428 = {
       return image_with_code(serial, presets.sle4428_code, true);
     },
     make_sle4428,
+    false,  // a memory card has no place in a SAM slot
 };
 
 }  // namespace kelt::lab

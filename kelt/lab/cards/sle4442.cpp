@@ -158,6 +158,7 @@ const CardFamily kSle4442 = {
       return image_with_code(serial, presets.sle4442_code, true);
     },
     make_sle4442,
+    false,  // a memory card has no place in a SAM slot
 };
 
 }  // namespace kelt::lab
