@@ -1,6 +1,5 @@
 // Opening, closing and asking the reader itself.
-#include <cstring>
-#include <string>
+#include <span>
 
 #include "../lab/last_error.hpp"
 #include "call.hpp"
@@ -79,12 +78,7 @@ KELT_API int rk_getver(int handle, char* version) {
       "rk_getver", handle,
       [&](ReaderCall& call) {
         if (version == nullptr) return int{KELT_E_BAD_ARGUMENT};
-        std::string text;
-        if (int status = call.reader.version(text)) return status;
-        // The buffer holds KELT_VERSION_SIZE bytes with the terminator.
-        if (text.size() >= KELT_VERSION_SIZE) text.resize(KELT_VERSION_SIZE - 1);
-        std::memcpy(version, text.c_str(), text.size() + 1);
-        return int{KELT_OK};
+        return call.reader.version(std::span<char, KELT_VERSION_SIZE>(version, KELT_VERSION_SIZE));
       },
       trace::Out{"buf"});
 }

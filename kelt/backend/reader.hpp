@@ -88,7 +88,8 @@ class Reader {
   virtual void count_skipped_call() noexcept {}
 
   // The reader itself.
-  virtual int version(std::string& text) = 0;  // at most KELT_VERSION_SIZE - 1 characters
+  // Writes the version, zero-terminated, cut to fit text.
+  virtual int version(std::span<char, KELT_VERSION_SIZE> text) = 0;
   virtual int beep(unsigned milliseconds) = 0;
   // Switches the front end to protocol, which turns the field off and on.
   virtual int set_protocol(Protocol protocol) = 0;

@@ -34,8 +34,8 @@ class FakeReader final : public Reader {
   }
   void count_skipped_call() noexcept override { ++script_.skipped_calls; }
 
-  int version(std::string& text) override {
-    text = "double 1.0";
+  int version(std::span<char, KELT_VERSION_SIZE> text) override {
+    text[0] = '\0';
     return log("version");
   }
   int beep(unsigned ms) override { return log("beep " + std::to_string(ms)); }

@@ -177,8 +177,11 @@ class LabReader final : public Reader {
     }
   }
 
-  int version(std::string& text) override {
-    text = reader_->version;
+  int version(std::span<char, KELT_VERSION_SIZE> text) override {
+    // The lab refuses longer versions; the cut only guards the buffer.
+    const size_t size = std::min(reader_->version.size(), text.size() - 1);
+    std::copy_n(reader_->version.begin(), size, text.begin());
+    text[size] = '\0';
     return KELT_OK;
   }
 
