@@ -55,7 +55,7 @@ TEST_F(Keltlab, RefusedCommandsGiveStatus1AndChangeNothing) {
       {"remove", "1", "sam1"},
       {"remove", "4", "field"},
       {"unplug", "4"},
-      {"dump", "1", "contact"},
+      {"dump", "1", "sam2"},
   };
   const std::string before = lab_file("lab.txt");
   for (const auto& args : cases) {
@@ -78,6 +78,7 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(shown.out, "lab " + folder().string() +
                            "\nreader 1 usb unplugged \"KR-U100 V3.12\"\n"
                            "  field mifare-s50 uid 5AC37E91\n"
+                           "  contact sle4442 uid 44420001\n"
                            "reader 2 serial COM3 9600 plugged \"KR-S200 V2.05\"\n"
                            "  field mifare-s70 uid 04112233445566\n");
 
@@ -95,7 +96,7 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "2", "field"}).exit_status, 0);
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_NO_CARD);
   EXPECT_EQ(run_program(KELTLAB_PATH, {"reset"}).exit_status, 0);
-  EXPECT_EQ(lab_file("card-2.txt"), "");
+  EXPECT_EQ(lab_file("card-3.txt"), "");
 }
 
 TEST_F(Keltlab, HelpListsTheCommands) {
