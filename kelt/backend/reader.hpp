@@ -130,25 +130,22 @@ class Reader {
     return KELT_E_NOT_SUPPORTED;
   }
 
-  // APDUs: to the ISO 14443-4 card in the field, and to the cards of the
-  // contact side once powered. power_on gives the ATR.
+  // APDUs to the ISO 14443-4 card in the field.
   virtual int exchange_apdu_field(std::span<const uint8_t> command, std::span<uint8_t> response, size_t& length) {
     (void)command, (void)response, (void)length;
     return KELT_E_NOT_SUPPORTED;
   }
-  virtual int power_on(ContactSlot slot, std::span<uint8_t> atr, size_t& length) {
-    (void)slot, (void)atr, (void)length;
-    return KELT_E_NOT_SUPPORTED;
-  }
-  virtual int exchange_apdu(ContactSlot slot, std::span<const uint8_t> command, std::span<uint8_t> response,
-                            size_t& length) {
-    (void)slot, (void)command, (void)response, (void)length;
-    return KELT_E_NOT_SUPPORTED;
-  }
-  virtual int power_off(ContactSlot slot) {
-    (void)slot;
-    return KELT_E_NOT_SUPPORTED;
-  }
+  // The contact side. identify_contact names the kind of card in the slot
+  // as the family table does ("sle4442"); a reader tells it from the ATR or
+  // from its own card detection. KELT_E_NO_CARD for an empty slot.
+  // exchange_contact takes a command to the card: an APDU to a CPU card, the
+  // chip's own command to a memory card (which PC/SC readers carry in their
+  // pseudo-APDUs). KELT_E_NO_CARD when the card did not answer.
+  virtual int identify_contact(ContactSlot slot, std::string_view& kind) = 0;
+  virtual int power_on(ContactSlot slot, std::span<uint8_t> atr, size_t& length) = 0;
+  virtual int exchange_contact(ContactSlot slot, std::span<const uint8_t> command, std::span<uint8_t> response,
+                               size_t& length) = 0;
+  virtual int power_off(ContactSlot slot) = 0;
 
   // The reader's own memory and panel.
   virtual int read_memory(size_t offset, std::span<uint8_t> bytes) {

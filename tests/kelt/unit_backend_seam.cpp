@@ -73,6 +73,12 @@ class FakeReader final : public Reader {
                        std::to_string(operand));
   }
   int mifare_transfer(uint8_t block) override { return card_answer("transfer " + std::to_string(block)); }
+  int identify_contact(ContactSlot, std::string_view&) override { return card_answer("identify"); }
+  int power_on(ContactSlot, std::span<uint8_t>, size_t&) override { return card_answer("power on"); }
+  int exchange_contact(ContactSlot, std::span<const uint8_t>, std::span<uint8_t>, size_t&) override {
+    return card_answer("exchange");
+  }
+  int power_off(ContactSlot) override { return log("power off"); }
 
  private:
   static std::string slot_text(KeySlot where) {

@@ -336,6 +336,13 @@ class LabReader final : public Reader {
     return KELT_OK;
   }
 
+  int identify_contact(ContactSlot slot, std::string_view& kind) override {
+    const auto cards = lab_->cards_in(reader_id_, lab_slot(slot));
+    if (cards.empty()) return KELT_E_NO_CARD;
+    kind = cards.front().first->family->name;
+    return KELT_OK;
+  }
+
   int power_on(ContactSlot slot, std::span<uint8_t> atr, size_t& length) override {
     lab::Card* card = lab_->card_at(reader_id_, lab_slot(slot), protocol_);
     if (card == nullptr) return KELT_E_NO_CARD;
@@ -348,8 +355,8 @@ class LabReader final : public Reader {
     return KELT_OK;
   }
 
-  int exchange_apdu(ContactSlot slot, std::span<const uint8_t> command, std::span<uint8_t> response,
-                    size_t& length) override {
+  int exchange_contact(ContactSlot slot, std::span<const uint8_t> command, std::span<uint8_t> response,
+                       size_t& length) override {
     lab::Card* card = lab_->card_at(reader_id_, lab_slot(slot), protocol_);
     if (card == nullptr) return KELT_E_NO_CARD;
     AnswerBuffer buffer;
