@@ -3,7 +3,7 @@
 #include "framework/Resources.h"
 #include "res/pavo/PavoResources.h"
 #include "shell/CKelt50App.h"
-#include "shell/RegisterDialogs.h"
+#include "pavo/RegisterDialogs.h"
 
 #include <QApplication>
 #include <QFont>
