@@ -42,6 +42,7 @@ bool CS70Dlg::OnInitDialog()
 {
     m_pBlocks = attach<CBlueListBox>(IDC_S70_BLOCKS);
     m_pEditor = attach<CHexBlockEdit>(IDC_S70_EDITOR);
+    m_pEditor->setTooShortText(fw::loadString(IDS_INPUT_TOO_SHORT));
     fw::Dialog::OnInitDialog();
     m_pSectors = itemAs<QComboBox>(IDC_S70_SECTOR);
     itemAs<QRadioButton>(IDC_S70_KEYA)->setChecked(true);
