@@ -1,6 +1,7 @@
 #include "shell/CMainFrame.h"
 
 #include "framework/Application.h"
+#include "framework/DocumentCommands.h"
 #include "framework/MessageBox.h"
 #include "framework/Resources.h"
 #include "res/pavo/ids.h"
@@ -98,6 +99,8 @@ bool CMainFrame::OnCreate()
     AddCommand(ID_APP_ABOUT, [this] { OnAppAbout(); }, always);
     // A new document is the same empty document again.
     AddCommand(ID_FILE_NEW, [] {}, always);
+    fw::installDocumentCommands(this, m_router, {ID_FILE_OPEN, ID_FILE_PRINT_SETUP, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW},
+                                [this](QPainter& painter, const QRect& page) { m_pView->OnDraw(painter, page); });
     fw::buildMenuBar(this, IDR_MAINFRAME, m_router);
 
     // 1. Toolbar.
