@@ -73,12 +73,14 @@ bool ValOperPageDlg::OnInitDialog()
 bool ValOperPageDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && watched == item(IDC_VALUE_SECTOR)) {
-        // A message box or menu opening over the field is no leaving of it: a
-        // range message would stack on the one that took the focus.
+        // Every loss of focus refills the list. When another window, a message
+        // box or a menu took the focus, the entry is taken without the range
+        // message, which would stack on whatever took the focus.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_bInKillFocus) {
+        const bool quietly = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+        if (!m_bInKillFocus) {
             m_bInKillFocus = true;
-            OnKillfocusSector();
+            OnKillfocusSector(quietly);
             m_bInKillFocus = false;
         }
     }
@@ -114,11 +116,17 @@ void ValOperPageDlg::OnSelchangeBlockIndex()
     UpdateData(false);
 }
 
-void ValOperPageDlg::OnKillfocusSector()
+void ValOperPageDlg::OnKillfocusSector(bool quietly)
 {
-    // 1. A refused sector keeps the last accepted one, which the list then shows.
-    UpdateData(true);
-    // 2. m_nBlock stays as last computed until a block is chosen.
+    // A refused sector keeps the last accepted one, which the list then shows.
+    if (quietly) {
+        bool parsed = false;
+        const int sector = itemText(IDC_VALUE_SECTOR).trimmed().toInt(&parsed);
+        if (parsed && sector >= 0 && sector <= kS70LastSector) m_nSector = sector;
+    } else {
+        UpdateData(true);
+    }
+    // m_nBlock stays as last computed until a block is chosen.
     auto* list = itemAs<QComboBox>(IDC_VALUE_BLOCK_INDEX);
     list->clear();
     list->addItems(blockIndexItems(m_nSector));
