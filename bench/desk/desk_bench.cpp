@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
   const pid_t child = fork();
   if (child == 0) writer(toWriter[0], fromWriter[1]);
 
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   desk::DeskWindow window;
   window.show();
