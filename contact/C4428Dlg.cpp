@@ -89,11 +89,7 @@ void C4428Dlg::OnDblclkLines()
 
 void C4428Dlg::OnSelchangeLines()
 {
-    if (SelectedLine(m_pLines) < 0 || m_nEditLine < 0 || m_nEditLine >= m_pLines->count()) return;
-    m_pLines->item(m_nEditLine)->setText(m_pEditor->text());
-    m_pEditor->hide();
-    m_pEditor->clear();
-    m_nEditLine = -1;
+    CommitLineEditor(m_pLines, m_pEditor, m_nEditLine);
 }
 
 void C4428Dlg::OnVerify()

@@ -92,6 +92,15 @@ void OpenLineEditor(QListWidget* list, QLineEdit* editor, int row)
     editor->setFocus(Qt::OtherFocusReason);
 }
 
+void CommitLineEditor(QListWidget* list, QLineEdit* editor, int& editLine)
+{
+    if (SelectedLine(list) < 0 || editLine < 0 || editLine >= list->count()) return;
+    list->item(editLine)->setText(editor->text());
+    editor->hide();
+    editor->clear();
+    editLine = -1;
+}
+
 int SelectedLine(const QListWidget* list)
 {
     QListWidgetItem* current = list->currentItem();

@@ -51,6 +51,10 @@ void SetMemoryLines(QListWidget* list, const QWidget* rowLabels, const QStringLi
 // Lays editor over the list line row: a child of the list, over the line's
 // rectangle, holding its text, shown and focused.
 void OpenLineEditor(QListWidget* list, QLineEdit* editor, int row);
+// The SLE4428 and AT24C64 lists' selection change: with a line selected and
+// the editor open on line editLine, that line takes the editor's text, the
+// editor is hidden and cleared, and editLine becomes -1.
+void CommitLineEditor(QListWidget* list, QLineEdit* editor, int& editLine);
 // The selected line of list, -1 for none.
 int SelectedLine(const QListWidget* list);
 
