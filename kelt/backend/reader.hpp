@@ -77,11 +77,6 @@ class Reader {
   // KELT_E_READER_NOT_ANSWERING for one unplugged since it was opened).
   using Body = int (*)(void* context, Reader& reader);
   virtual int transaction(Body body, void* context) = 0;
-  template <class Function>
-  int transaction(Function& function) {
-    return transaction([](void* context, Reader& reader) { return (*static_cast<Function*>(context))(reader); },
-                       &function);
-  }
   // A call of the program that an injected fault stopped before it reached
   // the reader. The lab counts these towards the card removals it was told
   // to make; a real reader has nothing to do. May run outside transaction().
