@@ -104,7 +104,8 @@ class Reader {
   virtual int attrib_b(const Pupi& pupi, uint8_t cid) = 0;
 
   // Mifare Classic memory. The key lives in the reader (load_key), as in a
-  // PC/SC reader's key slots. mifare_authenticate answers
+  // PC/SC reader's key slots. Read and write are the 16-byte READ and WRITE
+  // that Ultralight cards take too (four pages read, the compatibility write). mifare_authenticate answers
   // KELT_E_CARD_REFUSED when the card has no such block, KELT_E_AUTH_REFUSED
   // when it did not accept the key (and then must be selected again).
   // mifare_value answers KELT_E_VALUE_OVERFLOW when the card took the
