@@ -35,7 +35,9 @@ TEST_F(LabReader, TransparentFramesReachOnlyTheCardOfTheChosenProtocol) {
   std::array<uint8_t, 8> answer{};
   size_t length = 0;
   uint8_t last_bits = 0;
-  auto send_reqa = [&](Reader& r) { return r.transceive(Protocol::Iso14443A, {&reqa, 1}, 7, answer, length, last_bits); };
+  auto send_reqa = [&](Reader& r) {
+    return r.transceive(Protocol::Iso14443A, {&reqa, 1}, 7, answer, length, last_bits);
+  };
   ASSERT_EQ(in_transaction(*reader, send_reqa), KELT_OK);
   EXPECT_EQ(length, 2u);
   EXPECT_EQ(answer[0], 0x04) << "the default S50's ATQA";
@@ -46,9 +48,10 @@ TEST_F(LabReader, TransparentFramesReachOnlyTheCardOfTheChosenProtocol) {
 
   std::array<uint8_t, 1> small{};
   ASSERT_EQ(in_transaction(*reader, [](Reader& r) { return r.set_protocol(Protocol::Iso14443A); }), KELT_OK);
-  EXPECT_EQ(in_transaction(*reader,
-                           [&](Reader& r) { return r.transceive(Protocol::Iso14443A, {&reqa, 1}, 7, small, length, last_bits); }),
-            KELT_E_BUFFER_TOO_SMALL);
+  auto send_reqa_to_small_buffer = [&](Reader& r) {
+    return r.transceive(Protocol::Iso14443A, {&reqa, 1}, 7, small, length, last_bits);
+  };
+  EXPECT_EQ(in_transaction(*reader, send_reqa_to_small_buffer), KELT_E_BUFFER_TOO_SMALL);
 }
 
 TEST_F(LabReader, AReaderOpensOnceAndIsGoneAfterAResetOrAnUnplug) {
