@@ -70,7 +70,9 @@ extern "C" {
   X(KELT_E_WRONG_CARD_FAMILY, 34, "the card in the contact slot is of another family")    \
   X(KELT_E_CARD_LOCKED, 35, "the card's error counter is used up: it is read-only for good") \
   X(KELT_E_CODE_NOT_VERIFIED, 36, "the card's code was not verified since it was powered")  \
-  X(KELT_E_COMPARE_FAILED, 37, "the data differs from the card's byte it must match")
+  X(KELT_E_COMPARE_FAILED, 37, "the data differs from the card's byte it must match")     \
+  X(KELT_E_IMAGE_REFUSED, 54, "the card image does not fit the card")                  \
+  X(KELT_E_IMAGE_NEEDS_FORCE, 55, "the image changes the card's UID or blocks a sector: force it")
 
 enum kelt_status {
 #define KELT_STATUS_ENUM_(name, number, message) name = number,
