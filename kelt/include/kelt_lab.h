@@ -32,7 +32,8 @@ extern "C" {
 #define KELT_LAB_DEFAULT_UID "5AC37E91"
 
 /* Wipes the lab's files in the folder (lab.txt, card-*.txt and the readers'
- * key stores keys-*.txt; other files such as presets.txt stay) and creates
+ * key stores keys-*.txt and panels panel-*.txt; other files such as
+ * presets.txt stay) and creates
  * the default lab. Closes this process's handles. */
 KELT_API int kelt_lab_reset(void);
 /* An empty lab: no readers, no cards. */
@@ -102,6 +103,12 @@ KELT_API int kelt_lab_import_card(int reader_id, const char* slot, const char* p
                                   const char* format_or_null, int fill, int flags);
 /* Writes a description of the lab (folder, readers, cards), one line each. */
 KELT_API int kelt_lab_describe(char* buf, int size);
+/* Writes the panels of the readers that used theirs (rk_beep, the clock, LED,
+ * LCD, note memory, key register): "panel of reader ID", then indented lines
+ * ("  clock 2025-12-31 10:00:07", "  lcd backlight 15 text \"HELLO\"", the
+ * key register and the EEPROM entries and note memory lines that are not
+ * zero). "" when no reader did. */
+KELT_API int kelt_lab_describe_panels(char* buf, int size);
 /* The name of card family index (0, 1, ...), NULL past the last one. */
 KELT_API const char* kelt_lab_family_name(int index);
 /* The slots a card of family index fits, by name ("field", or "contact sam1

@@ -7,6 +7,7 @@
 #include "../include/kelt_lab.h"
 #include "hex.hpp"
 #include "last_error.hpp"
+#include "reader_panel.hpp"
 
 namespace kelt::lab {
 namespace {
@@ -18,6 +19,7 @@ constexpr std::string_view kDefaultSle4442Serial = "44420001";
 bool is_lab_file(std::string_view name) {
   // Key stores belong to their readers and go with them.
   const bool card = (name.starts_with("card-") || name.starts_with("keys-")) && name.ends_with(".txt");
+  if (is_panel_file_name(name)) return true;
   const bool leftover = name.starts_with(".") && name.ends_with(".tmp");  // from an interrupted write
   return name == kLabFile || card || leftover;
 }
@@ -176,6 +178,7 @@ int Lab::write_change(const LabDescription& next, const CardFiles& files) {
   for (const auto& before : description_.readers) {
     if (next.reader(before.id) != nullptr) continue;
     if (int status = folder_.remove_file(keys_file_name(before.id))) return status;
+    if (int status = folder_.remove_file(panel_file_name(before.id))) return status;
     keys_.erase(before.id);
   }
   loaded_generation_ = folder_.bump_generation();
@@ -497,6 +500,26 @@ int Lab::store_reader_key(int reader_id, KeySlot where, const StoredKey& key) {
   if (int status = folder_.write_file(keys_file_name(reader_id), format_keys(next))) return status;
   loaded_generation_ = folder_.bump_generation();
   keys_.insert_or_assign(reader_id, next);
+  return KELT_OK;
+}
+
+int Lab::read_reader_file(const std::string& name, std::string& text, bool& exists) const {
+  return folder_.read_file(name, text, exists);
+}
+
+int Lab::change_reader_file(int reader_id, const std::string& name, const ReaderFileEdit& edit) {
+  LabFolder::Lock exclusive;
+  if (int status = lock_current(exclusive)) return status;
+  if (description_.reader(reader_id) == nullptr)
+    return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
+  std::string text;
+  bool exists = false;
+  if (int status = folder_.read_file(name, text, exists)) return status;
+  const std::string before = text;
+  if (int status = edit(text, exists)) return status;
+  if (exists && text == before) return KELT_OK;
+  if (int status = folder_.write_file(name, text)) return status;
+  loaded_generation_ = folder_.bump_generation();
   return KELT_OK;
 }
 
