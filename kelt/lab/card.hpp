@@ -116,6 +116,9 @@ struct CardFamily {
   // A model for a loaded image; nullptr with why set when the image does not
   // fit the family (wrong sizes, inconsistent manufacturer data).
   std::unique_ptr<Card> (*make)(CardImage image, std::string& why);
+  // The family's own view of its memory in a dump (pages, secrets masked);
+  // nullptr: every area 16 bytes a line.
+  std::string (*dump_memory)(const CardImage& image) = nullptr;
 };
 
 const CardFamily* find_family(std::string_view name);

@@ -105,7 +105,8 @@ TEST_F(Keltlab, HelpListsTheCommands) {
                               "plug", "insert", "remove", "dump", "reset", "clear"}) {
     EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
   }
-  EXPECT_EQ(run_program(KELTLAB_PATH, {"families"}).out, "mifare-s50\nmifare-s70\n");
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"families"}).out,
+            "mifare-s50\nmifare-s70\nmifare-ultralight\nmifare-ultralight-c\n");
 }
 
 }  // namespace

@@ -7,5 +7,7 @@ namespace kelt::lab {
 
 extern const CardFamily kMifareS50;
 extern const CardFamily kMifareS70;
+extern const CardFamily kMifareUltralight;
+extern const CardFamily kMifareUltralightC;
 
 }  // namespace kelt::lab
