@@ -382,23 +382,28 @@ KELT_API int rk_halt_ultralt(int handle);
  * next call makes); KELT_E_NOT_ULTRALIGHT_C when the card is a plain
  * Ultralight (it refuses the command). The key never shows in the trace. */
 KELT_API int rk_ultralt_C_authen(int handle, const unsigned char* key);
-/* Sets the lock bit of a page; it is in force from the next activation.
- * Pages that share their bit with a group lock the whole group: 16-19, 20-23,
+/* Sets the lock bit of a page. The card takes it at its next activation,
+ * which the next call makes (so an authentication ends here). Pages that share their bit with a group lock the whole group: 16-19, 20-23,
  * 24-27, 28-31, 32-35, 36-39 and the key pages 44-47 (any page of the group
  * names it). Page 2 and page 0x28 set the block-locking bits that freeze their
  * lock bits; pages 0 and 1 are read-only already (0, nothing sent). Pages
- * 3-15 work on an Ultralight too. KELT_E_CARD_REFUSED when the lock bit is
- * frozen or the lock page is protected. */
+ * 3-15 work on an Ultralight too; 16-47 are refused there (no page 0x28).
+ * KELT_E_CARD_REFUSED when the lock bit is frozen or the lock page is
+ * protected; KELT_E_OUT_OF_RANGE for page 48 and above. */
 KELT_API int rk_ultralt_C_lockPage(int handle, unsigned char page);
 /* Protects the Ultralight C from page on (AUTH0, 3 to 48; 48 protects
  * nothing): read_protect 1 protects reads and writes, 0 writes only (AUTH1).
  * KELT_E_OUT_OF_RANGE for a page outside 3-48, KELT_E_BAD_ARGUMENT for a flag
- * other than 0 or 1. Nothing changes when the call fails. */
+ * other than 0 or 1; KELT_E_CARD_REFUSED when AUTH0 or AUTH1 is locked (in
+ * force or from the next activation) or protected without the
+ * authentication. An authentication in force stays. Nothing changes when the
+ * call fails. */
 KELT_API int rk_ultralt_C_setSafePage(int handle, unsigned char page, unsigned char read_protect);
 /* Changes the key: authenticates with current_key (statuses of
  * rk_ultralt_C_authen), then writes new_key (16 bytes) into the four key
- * pages. The new key is in force from the next activation. Nothing changes
- * when the call fails. Neither key shows in the trace. */
+ * pages. The card takes the new key at its next activation, which the next
+ * call makes. KELT_E_CARD_REFUSED when the key pages are locked. Nothing
+ * changes when the call fails. Neither key shows in the trace. */
 KELT_API int rk_ultralt_C_changePwd(int handle, const unsigned char* current_key,
                                     const unsigned char* new_key);
 
