@@ -1,17 +1,16 @@
 // Mifare Ultralight (MF0ICU1, 16 pages) and Ultralight C (MF0ICU2, 48 pages):
-// ISO 14443-3 Type A activation with a 7-byte UID, READ and WRITE of 4-byte
+// ISO 14443-3 Type A activation with a 7-byte UID (iso14443a_activation.hpp
+// draws that part), READ and WRITE of 4-byte
 // pages under the lock bytes and the one-time-programmable page, and on the
 // Ultralight C the 16-bit counter, AUTH0/AUTH1 and the three-pass 3DES
 // authentication.
 //
-// State machine:
-//   IDLE  --REQA/WUPA-->  READY1  --SELECT CL1-->  READY2  --SELECT CL2-->  ACTIVE
+// State machine, once the activation made the card ACTIVE:
 //   ACTIVE  --1A 00-->  AUTH_PENDING  --AF ek(RndA|RndB')-->  ACTIVE, authenticated
-//   ACTIVE  --HLTA-->  HALT  --WUPA-->  READY1* ... (as above, falling back to HALT)
+//   ACTIVE, AUTH_PENDING  --HLTA-->  HALT (the activation's)
 // In ACTIVE (and AUTH_PENDING) every refused or unknown command is answered
-// NAK and sends the card back to IDLE (HALT on the * path): the next command
-// needs a new activation, and an authentication ends with it. A REQA or WUPA
-// while not idle is out of sequence: the card falls back without an answer.
+// NAK and sends the card back to IDLE (HALT when it was woken from there):
+// the next command needs a new activation, and an authentication ends with it.
 //
 // What a REQA or WUPA fixes until the next one (the datasheets: lock bits and
 // a new key take effect from the next activation): the lock bits in force,
@@ -22,6 +21,7 @@
 #include <optional>
 
 #include "../iso14443a.hpp"
+#include "../iso14443a_activation.hpp"
 #include "families.hpp"
 #include "mifare_ultralight.hpp"
 #include "mifare_ultralight_testing.hpp"
@@ -84,106 +84,6 @@ CardImage new_image(const Model& model, std::span<const uint8_t> uid, const u::K
   return image;
 }
 
-// ISO 14443-3 activation of a card with a 7-byte UID: IDLE, READY at cascade
-// level 1 or 2, ACTIVE, HALT. Kept apart from the card's own commands.
-class DoubleUidActivation {
- public:
-  struct Step {
-    bool handled = false;  // false: the card is active and the frame is a command for it
-    bool woken = false;    // a REQA or WUPA made the card ready
-    Answer answer;
-  };
-
-  DoubleUidActivation(uint16_t atqa, uint8_t sak) : atqa_(atqa), sak_(sak) {}
-
-  bool active() const { return state_ == State::Active; }
-
-  // Out of sequence, or after a NAK: back to IDLE, or to HALT when woken from there.
-  void fall_back() {
-    state_ = woken_from_halt_ ? State::Halt : State::Idle;
-  }
-  void reset() {
-    state_ = State::Idle;
-    woken_from_halt_ = false;
-  }
-
-  Step transceive(std::span<const uint8_t> uid, Frame frame, std::span<uint8_t, kMaxAnswer> answer) {
-    const bool short_frame = frame.last_bits == a::kShortFrameBits && frame.bytes.size() == 1;
-    if (short_frame && (frame.bytes[0] == a::kReqa || frame.bytes[0] == a::kWupa))
-      return on_request(frame.bytes[0] == a::kWupa, answer);
-    switch (state_) {
-      case State::Idle:
-      case State::Halt:
-        return {true, false, silence()};  // waiting for REQA or WUPA (a halted card: WUPA only)
-      case State::Ready1:
-      case State::Ready2:
-        return {true, false, on_ready(uid, frame.bytes, answer)};
-      case State::Active:
-        if (frame.bytes.size() == kCommandFrame && frame.bytes[0] == a::kHltaFirst &&
-            frame.bytes[1] == a::kHltaSecond && a::crc_a_ok(frame.bytes)) {
-          state_ = State::Halt;  // HLTA is never answered
-          return {true, false, silence()};
-        }
-        return {};
-    }
-    return {true, false, silence()};
-  }
-
- private:
-  enum class State { Idle, Ready1, Ready2, Active, Halt };
-
-  Step on_request(bool wakeup, std::span<uint8_t, kMaxAnswer> answer) {
-    if (state_ == State::Halt && !wakeup) return {true, false, silence()};
-    if (state_ != State::Idle && state_ != State::Halt) {
-      fall_back();
-      return {true, false, silence()};
-    }
-    woken_from_halt_ = state_ == State::Halt;
-    state_ = State::Ready1;
-    answer[0] = static_cast<uint8_t>(atqa_ & 0xFF);  // least significant byte first
-    answer[1] = static_cast<uint8_t>(atqa_ >> 8);
-    return {true, true, {true, 2, 8}};
-  }
-
-  Answer on_ready(std::span<const uint8_t> uid, std::span<const uint8_t> frame, std::span<uint8_t, kMaxAnswer> answer) {
-    constexpr size_t kAnticollisionFrame = 2;
-    constexpr size_t kSelectFrame = 2 + a::kUidPartSize + 1 + a::kCrcSize;
-    const bool level1 = state_ == State::Ready1;
-    const uint8_t code = level1 ? a::kSelCascade1 : a::kSelCascade2;
-    std::array<uint8_t, a::kUidPartSize> part{};
-    if (level1) {
-      part = {a::kCascadeTag, uid[0], uid[1], uid[2]};
-    } else {
-      std::copy_n(uid.begin() + 3, a::kUidPartSize, part.begin());
-    }
-    if (frame.size() < kAnticollisionFrame || frame[0] != code) {
-      fall_back();
-      return silence();
-    }
-    if (frame.size() == kAnticollisionFrame && frame[1] == a::kNvbAnticollision) {
-      std::copy(part.begin(), part.end(), answer.begin());
-      answer[a::kUidPartSize] = a::bcc(part);
-      return {true, a::kUidPartSize + 1, 8};
-    }
-    if (frame.size() == kSelectFrame && frame[1] == a::kNvbSelect && a::crc_a_ok(frame)) {
-      const bool ours =
-          std::equal(part.begin(), part.end(), frame.begin() + 2) && frame[2 + a::kUidPartSize] == a::bcc(part);
-      if (!ours) return silence();  // another card's select: this one stays ready
-      answer[0] = level1 ? a::kSakCascadeBit : sak_;
-      state_ = level1 ? State::Ready2 : State::Active;
-      a::put_crc_a(answer.first(1 + a::kCrcSize));
-      return {true, 1 + a::kCrcSize, 8};
-    }
-    fall_back();
-    return silence();
-  }
-
-  uint16_t atqa_;
-  uint8_t sak_;
-  State state_ = State::Idle;
-  bool woken_from_halt_ = false;
-};
-
 uint32_t lock_word(std::span<const uint8_t> main, size_t pages) {
   const uint8_t* page2 = main.data() + u::kLockPage * u::kPageSize;
   uint32_t word = uint32_t{page2[2]} | uint32_t{page2[3]} << 8;
@@ -205,24 +105,27 @@ uint32_t settable_bits(uint32_t locks_in_force) {
 class MifareUltralight final : public Card {
  public:
   MifareUltralight(CardImage image, const Model& model, RandomBytes random)
-      : Card(std::move(image)), model_(model), random_(std::move(random)), activation_(u::kAtqa, u::kSak) {
+      : Card(std::move(image)), model_(model), random_(std::move(random)) {
     take_in_force();
   }
 
   Answer transceive(Frame frame, std::span<uint8_t, kMaxAnswer> answer) override {
-    const auto step = activation_.transceive(image().uid, frame, answer);
-    if (step.woken) {
-      take_in_force();
+    const bool request = Iso14443aActivation::is_short_frame(frame, a::kReqa) ||
+                         Iso14443aActivation::is_short_frame(frame, a::kWupa);
+    const Iso14443aActivation::Identity identity{image().uid, u::kAtqa, u::kSak};
+    if (const auto taken = activation_.take(frame, identity, answer)) {
+      // Whatever the activation takes ends the session; a request the card
+      // answers starts a new one with the locks and key written so far.
       end_authentication();
+      if (request && taken->answered) take_in_force();
+      return *taken;
     }
-    if (!activation_.active()) end_authentication();
-    if (step.handled) return step.answer;
     return on_command(frame, answer);
   }
 
   // RF off, or the card left the field.
   void field_reset() override {
-    activation_.reset();
+    activation_.field_reset();
     end_authentication();
     take_in_force();
   }
@@ -391,7 +294,7 @@ class MifareUltralight final : public Card {
 
   const Model& model_;
   RandomBytes random_;
-  DoubleUidActivation activation_;
+  Iso14443aActivation activation_;
   uint32_t locks_in_force_ = 0;
   u::Key key_in_force_{};
   bool authenticated_ = false;
@@ -462,6 +365,7 @@ const CardFamily kMifareUltralight = {
     [](std::span<const uint8_t> uid) { return new_image(kUltralightModel, uid, kFactoryKey, false); },
     [](std::span<const uint8_t> uid, const Presets&) { return new_image(kUltralightModel, uid, kFactoryKey, true); },
     [](CardImage image, std::string& why) { return make_card(std::move(image), kUltralightModel, system_random, why); },
+    true,  // a contactless card: the slots do not apply
     dump_pages,
 };
 
@@ -478,6 +382,7 @@ const CardFamily kMifareUltralightC = {
       return new_image(kUltralightCModel, uid, presets.ultralight_c_key, true);
     },
     [](CardImage image, std::string& why) { return make_card(std::move(image), kUltralightCModel, system_random, why); },
+    true,  // a contactless card: the slots do not apply
     dump_pages,
 };
 
