@@ -12,7 +12,6 @@
 #include "../lab/cards/mifare_ultralight_crypto.hpp"
 #include "../lab/iso14443a.hpp"
 #include "call.hpp"
-#include "type_a.hpp"
 
 namespace kelt::api {
 namespace {
@@ -23,27 +22,22 @@ namespace u = kelt::mifare_ultralight;
 constexpr size_t kLongestFrame = 1 + 2 * u::kDesBlock + a::kCrcSize;  // AF ek(RndA | RndB')
 constexpr size_t kReadAnswer = u::kReadAnswer + a::kCrcSize;
 constexpr size_t kAuthAnswer = 1 + u::kDesBlock + a::kCrcSize;  // AF ek(RndB), 00 ek(RndA')
-constexpr size_t kAtqaSize = 2;
-constexpr size_t kUidPartFrame = a::kUidPartSize + 1;  // with BCC
-constexpr size_t kSakFrame = 1 + a::kCrcSize;
-// A card that was ready or selected drops back silently at a request, so the
-// reader asks once more before it reports that no card answered.
-constexpr int kRequestAttempts = 2;
-constexpr unsigned char kLastSafePage = u::kNoProtection;  // AUTH0 0x30 protects nothing
-constexpr size_t kLockPageSplit = 16;                      // lock word bits 0-15 in page 2, 16-31 in page 0x28
+constexpr unsigned char kLastSafePage = u::kNoProtection;      // AUTH0 0x30 protects nothing
+constexpr size_t kLockPageSplit = 16;  // lock word bits 0-15 in page 2, 16-31 in page 0x28
 
-using AnswerBuffer = std::array<uint8_t, lab::kMaxAnswer>;
-
+// The card's answer to one of its own commands, as the reader passed it on.
 struct Reply {
-  lab::Answer got;
-  AnswerBuffer bytes;
+  int status = KELT_E_NO_CARD;  // of the reader: KELT_E_NO_CARD for silence
+  std::array<uint8_t, kReadAnswer> bytes{};
+  size_t length = 0;
+  uint8_t last_bits = 8;
 
-  bool silent() const { return !got.answered; }
-  bool four_bits() const { return got.answered && got.length == 1 && got.last_bits == u::kAnswerBits; }
+  bool silent() const { return status == KELT_E_NO_CARD; }
+  bool four_bits() const { return status == KELT_OK && length == 1 && last_bits == u::kAnswerBits; }
   bool ack() const { return four_bits() && bytes[0] == u::kAck; }
   bool nak() const { return four_bits() && bytes[0] != u::kAck; }
   bool frame(size_t size) const {
-    return got.answered && got.last_bits == 8 && got.length == size && a::crc_a_ok(std::span(bytes).first(size));
+    return status == KELT_OK && last_bits == 8 && length == size && a::crc_a_ok(std::span(bytes).first(size));
   }
 };
 
@@ -51,76 +45,42 @@ struct Reply {
 // selected no longer holds.
 void forget_card(ReaderCall& call) { call.session.type_a = {}; }
 
-Reply send(ReaderCall& call, std::span<const uint8_t> frame, uint8_t last_bits = 8) {
-  Reply reply;
-  reply.got = send_type_a(call, frame, last_bits, reply.bytes);
-  return reply;
-}
-
-// One command with its CRC_A.
+// One command with its CRC_A, through the reader's transparent mode.
 Reply command(ReaderCall& call, std::span<const uint8_t> payload) {
   std::array<uint8_t, kLongestFrame> frame{};
   const size_t size = payload.size() + a::kCrcSize;
   std::copy(payload.begin(), payload.end(), frame.begin());
   a::put_crc_a(std::span(frame).first(size));
-  return send(call, std::span(frame).first(size));
+  Reply reply;
+  reply.status = call.reader.transceive(backend::Protocol::Iso14443A, std::span(frame).first(size), 8, reply.bytes,
+                                        reply.length, reply.last_bits);
+  return reply;
 }
 
 // Why a command did not get the answer it needed; refused is the status of a NAK.
 int failure(ReaderCall& call, const Reply& reply, int refused) {
-  if (reply.silent()) {
-    forget_card(call);
-    return KELT_E_NO_CARD;
-  }
-  if (reply.nak()) {
-    forget_card(call);
-    return refused;
-  }
-  return KELT_E_TRANSMISSION;
+  if (reply.silent() || reply.nak()) forget_card(call);
+  if (reply.nak()) return refused;
+  // An answer longer than any of the card's is garbled too.
+  if (reply.status == KELT_OK || reply.status == KELT_E_BUFFER_TOO_SMALL) return KELT_E_TRANSMISSION;
+  return reply.status;  // silence, or the reader's own failure
 }
 
 // --- Activation -------------------------------------------------------------------
 
-int request(ReaderCall& call, uint8_t code) {
+int request(ReaderCall& call, bool wakeup) {
   forget_card(call);
-  for (int attempt = 0; attempt < kRequestAttempts; ++attempt) {
-    const Reply reply = send(call, {&code, 1}, a::kShortFrameBits);
-    if (reply.silent()) continue;
-    return reply.got.length == kAtqaSize ? KELT_OK : KELT_E_TRANSMISSION;
-  }
-  return KELT_E_NO_CARD;
-}
-
-int anticollision(ReaderCall& call, uint8_t select_code, std::array<uint8_t, a::kUidPartSize>& part) {
-  const std::array<uint8_t, 2> frame = {select_code, a::kNvbAnticollision};
-  const Reply reply = send(call, frame);
-  if (reply.silent()) return KELT_E_NO_CARD;
-  if (reply.got.length != kUidPartFrame) return KELT_E_TRANSMISSION;
-  std::copy_n(reply.bytes.begin(), a::kUidPartSize, part.begin());
-  return a::bcc(part) == reply.bytes[a::kUidPartSize] ? KELT_OK : KELT_E_TRANSMISSION;
-}
-
-int select(ReaderCall& call, uint8_t select_code, std::span<const uint8_t, a::kUidPartSize> part, uint8_t& sak) {
-  std::array<uint8_t, 2 + a::kUidPartSize + 1 + a::kCrcSize> frame{};
-  frame[0] = select_code;
-  frame[1] = a::kNvbSelect;
-  std::copy(part.begin(), part.end(), frame.begin() + 2);
-  frame[2 + a::kUidPartSize] = a::bcc(part);
-  a::put_crc_a(frame);
-  const Reply reply = send(call, frame);
-  if (reply.silent()) return KELT_E_NO_CARD;
-  if (!reply.frame(kSakFrame)) return KELT_E_TRANSMISSION;
-  sak = reply.bytes[0];
-  return KELT_OK;
+  uint16_t atqa = 0;
+  return call.reader.request_a(wakeup, atqa);
 }
 
 // Cascade level 1 of a card that must have a second one: a 4-byte UID (no
 // cascade tag, or a final SAK at level 1) is not an Ultralight.
 int select_level_1(ReaderCall& call) {
-  std::array<uint8_t, a::kUidPartSize> part{};
-  if (int status = anticollision(call, a::kSelCascade1, part)) return status;
+  backend::UidPart part{};
+  if (int status = call.reader.anticollision_a(1, part)) return status;
   uint8_t sak = 0;
-  if (int status = select(call, a::kSelCascade1, part, sak)) return status;
+  if (int status = call.reader.select_a(1, part, sak)) return status;
   call.session.type_a.cl1_sak = sak;
   if ((sak & a::kSakCascadeBit) == 0) {
     call.session.type_a.sak = sak;
@@ -129,19 +89,19 @@ int select_level_1(ReaderCall& call) {
   return part[0] == a::kCascadeTag ? KELT_OK : KELT_E_NOT_ULTRALIGHT;
 }
 
-int select_level_2(ReaderCall& call, std::span<const uint8_t, a::kUidPartSize> part) {
+int select_level_2(ReaderCall& call, const backend::UidPart& part) {
   uint8_t sak = 0;
-  if (int status = select(call, a::kSelCascade2, part, sak)) return status;
+  if (int status = call.reader.select_a(2, part, sak)) return status;
   call.session.type_a.sak = sak;
   return sak == u::kSak ? KELT_OK : KELT_E_NOT_ULTRALIGHT;
 }
 
 // The first UID byte is the most significant, so "%08X" shows them in order.
-uint32_t word_of(std::span<const uint8_t, a::kUidPartSize> part) {
+uint32_t word_of(const backend::UidPart& part) {
   return uint32_t{part[0]} << 24 | uint32_t{part[1]} << 16 | uint32_t{part[2]} << 8 | part[3];
 }
 
-std::array<uint8_t, a::kUidPartSize> part_of(uint32_t word) {
+backend::UidPart part_of(uint32_t word) {
   return {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
           static_cast<uint8_t>(word)};
 }
@@ -152,10 +112,10 @@ std::array<uint8_t, a::kUidPartSize> part_of(uint32_t word) {
 int selected_ultralight(ReaderCall& call) {
   const auto& type_a = call.session.type_a;
   if (type_a.sak) return *type_a.sak == u::kSak ? KELT_OK : KELT_E_NOT_ULTRALIGHT;
-  if (int status = request(call, a::kReqa)) return status;
+  if (int status = request(call, false)) return status;
   if (int status = select_level_1(call)) return status;
-  std::array<uint8_t, a::kUidPartSize> part{};
-  if (int status = anticollision(call, a::kSelCascade2, part)) return status;
+  backend::UidPart part{};
+  if (int status = call.reader.anticollision_a(2, part)) return status;
   return select_level_2(call, part);
 }
 
@@ -307,7 +267,7 @@ KELT_API int rk_request_ultralt(int handle, unsigned char mode) {
       "rk_request_ultralt", handle,
       [&](ReaderCall& call) {
         if (mode > 1) return int{KELT_E_BAD_ARGUMENT};
-        return request(call, mode == 0 ? a::kReqa : a::kWupa);
+        return request(call, mode == 1);
       },
       mode);
 }
@@ -318,8 +278,8 @@ KELT_API int rk_anticall_ultralt(int handle, uint32_t* card_number) {
       [&](ReaderCall& call) {
         if (card_number == nullptr) return int{KELT_E_BAD_ARGUMENT};
         if (int status = select_level_1(call)) return status;
-        std::array<uint8_t, a::kUidPartSize> part{};
-        if (int status = anticollision(call, a::kSelCascade2, part)) return status;
+        kelt::backend::UidPart part{};
+        if (int status = call.reader.anticollision_a(2, part)) return status;
         *card_number = word_of(part);
         return int{KELT_OK};
       },
@@ -358,11 +318,8 @@ KELT_API int rk_write_ultralt(int handle, unsigned char page, const unsigned cha
 KELT_API int rk_halt_ultralt(int handle) {
   return reader_call("rk_halt_ultralt", handle, [](ReaderCall& call) {
     if (!call.session.type_a.sak) return int{KELT_E_NO_CARD};
-    std::array<uint8_t, 2 + a::kCrcSize> frame = {a::kHltaFirst, a::kHltaSecond};
-    a::put_crc_a(frame);
-    send(call, frame);  // a halted card never answers
     forget_card(call);
-    return int{KELT_OK};
+    return call.reader.halt_a();  // a halted card never answers
   });
 }
 
