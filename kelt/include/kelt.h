@@ -333,12 +333,14 @@ KELT_API int rk_MFPlusL3_Decrement(int handle, unsigned char block, int32_t amou
  * and OTP bits are only ever set, and lock changes (and a new key) take
  * effect from the next activation.
  *
- * Activation: rk_request_ultralt, rk_anticall_ultralt, rk_select_ultralt. The
- * page and Ultralight C functions work on the card selected last; when it no
- * longer answers (it was halted, or a refused command sent it back to idle,
- * as the card does after every NAK) they select it again with a REQA first,
- * which ends an Ultralight C authentication. A halted card stays asleep until
- * rk_request_ultralt with mode 1.
+ * Activation: rk_request_ultralt, rk_anticall_ultralt, rk_select_ultralt (or
+ * rk_card, rk_anticoll2, rk_select2). The page and Ultralight C functions
+ * work on the card selected last. When the reader has none selected (a
+ * refused command sent the card back to idle, as the card does after every
+ * NAK; a halt; nothing selected yet), or the card selected no longer answers,
+ * they activate the card in the field afresh with a REQA first, which ends an
+ * Ultralight C authentication. A halted card stays asleep until a request
+ * with mode 1.
  *
  * Statuses common to the functions below:
  *   KELT_E_NO_CARD           no Type A card answers (none in the field, a
