@@ -48,7 +48,8 @@ struct GridGeometry {
         lowNibbleOffset = std::max(scaled(8), digit);
         caretWidth = std::max(scaled(8), digit);
         caretHeight = std::max(scaled(13), metrics.ascent());
-        labelOffset = std::max(scaled(37), metrics.horizontalAdvance(QStringLiteral("Pg15")) + 4);
+        // The page labels end before the brown frame, 5 design pixels left of the cells' area.
+        labelOffset = std::max(scaled(37), metrics.horizontalAdvance(QStringLiteral("Pg15")) + scaled(5) + 2);
         headerOffset = std::max(scaled(22), metrics.height() + 6);
         ascent = metrics.ascent();
     }
