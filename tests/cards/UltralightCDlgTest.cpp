@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 #include <memory>
@@ -186,11 +187,20 @@ TEST_F(UltralightC, WritePageWritesTheEditedBytesAndListsThemAgain)
     dialog->setItemText(IDC_ULC_PAGE_DATA, QStringLiteral("11 22 33 "));
     click(IDC_ULC_WRITE_PAGE);
     EXPECT_EQ(newLog(), (QStringList{"Length of chars inserted not enough!", "Input data is incorrect!"}));
-    dialog->setItemText(IDC_ULC_PAGE_DATA, QStringLiteral("A1 B2 C3 D4 "));
+    select(11);
+    select(10);
+    auto* data = dialog->itemAs<QLineEdit>(IDC_ULC_PAGE_DATA);
+    ASSERT_EQ(data->text(), QStringLiteral("00 00 00 00 "));
+    data->setFocus();
+    data->setCursorPosition(0);
+    fwtest::typeInto(data, QStringLiteral("a1"));  // typed over the digits, in capitals
+    data->setCursorPosition(9);
+    fwtest::typeInto(data, QStringLiteral("d4"));
+    EXPECT_EQ(data->text(), QStringLiteral("A1 00 00 D4 "));
     click(IDC_ULC_WRITE_PAGE);
     EXPECT_EQ(newLog(), QStringList{"Write success!"});
-    EXPECT_EQ(pagesInLab().value(10), QStringLiteral("A1B2C3D4"));
-    EXPECT_EQ(row(10), QStringLiteral("10 a1 b2 c3 d4"));
+    EXPECT_EQ(pagesInLab().value(10), QStringLiteral("A10000D4"));
+    EXPECT_EQ(row(10), QStringLiteral("10 a1 00 00 d4"));
     EXPECT_EQ(dialog->m_nSelPage, 10);
     EXPECT_TRUE(list()->topLevelItem(10)->isSelected());
     EXPECT_EQ(list()->topLevelItemCount(), 44);
