@@ -16,10 +16,15 @@ inline constexpr std::array<uint8_t, 6> kDefaultClassicKey = {0x3C, 0x8E, 0x51, 
 inline constexpr std::array<uint8_t, 3> kDefaultSle4442Code = {0x2E, 0x7B, 0x94};
 inline constexpr std::array<uint8_t, 2> kDefaultSle4428Code = {0x9C, 0x3D};
 
+// The 3DES key of a default Ultralight C (the Ultralight C dialog's preset).
+inline constexpr std::array<uint8_t, 16> kDefaultUltralightCKey = {0x7A, 0x3C, 0x19, 0xE2, 0xB5, 0xD8, 0x4F, 0x06,
+                                                                   0xC1, 0xA9, 0x7E, 0x2D, 0x3B, 0x5F, 0x80, 0x64};
+
 struct Presets {
   std::array<uint8_t, 6> classic_key = kDefaultClassicKey;
   std::array<uint8_t, 3> sle4442_code = kDefaultSle4442Code;
   std::array<uint8_t, 2> sle4428_code = kDefaultSle4428Code;
+  std::array<uint8_t, 16> ultralight_c_key = kDefaultUltralightCKey;
 };
 
 }  // namespace kelt::lab
