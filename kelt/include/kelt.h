@@ -66,7 +66,10 @@ extern "C" {
   X(KELT_E_BUFFER_TOO_SMALL, 22, "buffer too small")                              \
   X(KELT_E_NOT_AUTHENTICATED, 23, "no authenticated sector holds that block")      \
   X(KELT_E_VALUE_OVERFLOW, 24, "the value would leave the 32-bit range")                      \
-  X(KELT_E_INTERNAL, 25, "internal error of the library (out of memory)")
+  X(KELT_E_INTERNAL, 25, "internal error of the library (out of memory)")       \
+  X(KELT_E_ALREADY_LOCKED, 46, "already locked")                                   \
+  X(KELT_E_LOCKED, 47, "locked: the card does not allow the change")               \
+  X(KELT_E_LABEL_ERROR, 48, "the label answered with an error code")
 
 enum kelt_status {
 #define KELT_STATUS_ENUM_(name, number, message) name = number,
@@ -412,34 +415,71 @@ KELT_API int rk_cpuapdu(int handle, unsigned short n, const unsigned char* comma
 KELT_API int rk_cpudown(int handle, unsigned char slot);
 
 /* ------------------------------------------------------------------------- */
-/* ISO 15693 labels - not supported yet                                       */
-/* flags is the request-flags byte (0x36 inventory, 0x22 addressed); uid is 8
- * bytes, least significant first as on air. */
+/* ISO 15693 labels                                                          */
+/* The reader must be set to ISO 15693 (rk_config_card '1'); otherwise, and
+ * when no label is in the field, the label calls give KELT_E_NO_CARD.
+ *
+ * flags is the request-flags byte sent on air, and it decides which label
+ * processes the request: 0x02 high rate; inventory 0x04 (with 0x10 AFI
+ * present, 0x20 one slot: 0x26, 0x36); otherwise 0x20 addressed (the label
+ * whose uid is given, in any state: 0x22), 0x10 selected (only the label in
+ * the selected state: 0x12; uid may be NULL) or neither (any label that is not
+ * quiet: 0x02; uid may be NULL), and 0x40 option (the read functions then
+ * return each block's security status byte before its data). Both 0x10 and
+ * 0x20, or 0x04 for a function other than rk_inventory, give
+ * KELT_E_BAD_ARGUMENT. uid is 8 bytes, least significant byte first as on
+ * air (so a UID E0 04 01 .. reads 78 56 34 12 .. 01 04 E0).
+ *
+ * The label's error codes reach the caller as statuses, kelt_lab_last_error
+ * naming the code: 10 (no such block) KELT_E_OUT_OF_RANGE, 11 (already
+ * locked) KELT_E_ALREADY_LOCKED, 12 (locked, cannot change) KELT_E_LOCKED,
+ * any other code KELT_E_LABEL_ERROR. KELT_E_TRANSMISSION for an answer with a
+ * wrong CRC or length. On failure no output is written. */
 
-/* Inventory with afi and mask length; answer receives flags, DSFID and UID
- * (10 bytes); uid receives the 8-byte UID. */
+/* Inventory with afi (compared only when flags has 0x10: 0 asks every label,
+ * otherwise only labels of that AFI answer) and mask_len, which must be 0
+ * (the reader takes no mask value). answer (10 bytes, may be NULL) receives
+ * the answer's flags (00), DSFID and UID; uid (8 bytes) receives the UID.
+ * A quiet label does not answer. */
 KELT_API int rk_inventory(int handle, unsigned char flags, unsigned char afi, unsigned char mask_len,
                           unsigned char* answer, unsigned char* uid);
-/* System information: len receives the length, info the answer (32 bytes). */
+/* System information: info (32 bytes) receives 15 bytes: [0] flags 00, [1]
+ * info flags 0F, [2-9] UID, [10] DSFID, [11] AFI, [12] blocks - 1 (1B), [13]
+ * block size - 1 (03), [14] IC reference; len (may be NULL) receives 15. */
 KELT_API int rk_get_systeminfo(int handle, unsigned char flags, const unsigned char* uid,
                                unsigned char* len, unsigned char* info);
-/* Reads count blocks from block; len receives the byte count, data the blocks (16 bytes). */
+/* Reads count blocks (1-32) from block: data receives count x 4 bytes (count x
+ * 5 with the option flag, each block's security status byte first), len (may
+ * be NULL) their number. Room for count 4: 16 bytes (20 with the option). */
 KELT_API int rk_readblock(int handle, unsigned char flags, unsigned char block, unsigned char count,
                           const unsigned char* uid, unsigned char* len, unsigned char* data);
-/* Writes count blocks of data_len bytes. */
+/* Writes count blocks (1-32) from block with data_len (count x 4) bytes of
+ * data. An ICODE SLI takes one block a request; it answers error 01 (not
+ * supported, KELT_E_LABEL_ERROR) to a request for more. */
 KELT_API int rk_writeblock(int handle, unsigned char flags, unsigned char block, unsigned char count,
                            const unsigned char* uid, unsigned char data_len,
                            const unsigned char* data);
+/* Locks a block for good: later writes give KELT_E_LOCKED, a second lock
+ * KELT_E_ALREADY_LOCKED. */
 KELT_API int rk_lock_block(int handle, unsigned char flags, unsigned char block, const unsigned char* uid);
+/* Write or lock the AFI and the DSFID. The lock requests carry no value on
+ * air: afi and dsfid of the lock functions only appear in the trace. Writing a
+ * locked value gives KELT_E_LOCKED, locking it again KELT_E_ALREADY_LOCKED. */
 KELT_API int rk_write_afi(int handle, unsigned char flags, unsigned char afi, const unsigned char* uid);
 KELT_API int rk_lock_afi(int handle, unsigned char flags, unsigned char afi, const unsigned char* uid);
 KELT_API int rk_write_dsfid(int handle, unsigned char flags, unsigned char dsfid, const unsigned char* uid);
 KELT_API int rk_lock_dsfid(int handle, unsigned char flags, unsigned char dsfid, const unsigned char* uid);
-/* Block security status of count blocks from first_block; len receives the
- * length, data the answer. */
+/* Block security status of count blocks (1-32) from first_block: data
+ * receives one byte a block (01 locked, 00 not), len (may be NULL) count. */
 KELT_API int rk_get_securityinfo(int handle, unsigned char flags, unsigned char first_block,
                                  unsigned char count, const unsigned char* uid, unsigned char* len,
                                  unsigned char* data);
+/* State changes: reset to ready (quiet or selected back to ready), select
+ * (flags must be addressed; the label becomes selected, another selected
+ * label drops back to ready) and stay quiet (flags must be addressed; the
+ * label answers only addressed requests until reset to ready, selected or the
+ * field is reset). Stay quiet is never answered on air, so its 0 says only
+ * that the request was sent. */
 KELT_API int rk_reset_to_ready(int handle, unsigned char flags, const unsigned char* uid);
 KELT_API int rk_select_uid(int handle, unsigned char flags, const unsigned char* uid);
 KELT_API int rk_stay_quiet(int handle, unsigned char flags, const unsigned char* uid);

@@ -30,6 +30,9 @@ extern "C" {
 #define KELT_LAB_DEFAULT_USB_VERSION "KR-U100 V3.12"
 #define KELT_LAB_DEFAULT_SERIAL_VERSION "KR-S200 V2.05"
 #define KELT_LAB_DEFAULT_UID "5AC37E91"
+/* The other cards of the default USB reader's field, one per protocol (UIDs
+ * as the lab writes them, most significant byte first). */
+#define KELT_LAB_DEFAULT_LABEL_UID "E004010012345678"
 
 /* Wipes the lab's files in the folder (lab.txt, card-*.txt and the readers'
  * key stores keys-*.txt; other files such as presets.txt stay) and creates

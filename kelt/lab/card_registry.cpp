@@ -7,7 +7,7 @@
 
 namespace kelt::lab {
 namespace {
-const std::array<const CardFamily*, 2> kFamilies = {&kMifareS50, &kMifareS70};
+const std::array<const CardFamily*, 3> kFamilies = {&kMifareS50, &kMifareS70, &kIcodeSli};
 }
 
 const CardFamily* find_family(std::string_view name) {

@@ -203,14 +203,26 @@ int Lab::create_default_locked() {
   reader.id = lab.next_reader++;
   reader.version = KELT_LAB_DEFAULT_USB_VERSION;
   lab.readers.push_back(reader);
-  const CardFamily& family = *find_family("mifare-s50");
-  const auto uid = parse_hex(KELT_LAB_DEFAULT_UID);
-  CardPlacement place{lab.next_card++, reader.id, Slot::Field, &family, 0};
-  lab.cards.push_back(place);
   Presets presets;
   if (int status = presets_locked(presets)) return status;
   CardFiles files;
-  files.emplace_back(place.id, family.preset(*uid, presets));
+  // The USB reader's field holds one card of each protocol, so that every
+  // contactless dialog finds its card at first start.
+  struct DefaultCard {
+    const char* family;
+    const char* uid;
+  };
+  constexpr DefaultCard kDefaultFieldCards[] = {
+      {"mifare-s50", KELT_LAB_DEFAULT_UID},
+      {"icode-sli", KELT_LAB_DEFAULT_LABEL_UID},
+  };
+  for (const DefaultCard& card : kDefaultFieldCards) {
+    const CardFamily& family = *find_family(card.family);
+    const auto uid = parse_hex(card.uid);
+    CardPlacement place{lab.next_card++, reader.id, Slot::Field, &family, 0};
+    lab.cards.push_back(place);
+    files.emplace_back(place.id, family.preset(*uid, presets));
+  }
   if (int status = write_change(lab, files)) return status;
   adopt(std::move(lab), std::move(files));
   return KELT_OK;

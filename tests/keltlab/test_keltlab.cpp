@@ -78,6 +78,7 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(shown.out, "lab " + folder().string() +
                            "\nreader 1 usb unplugged \"KR-U100 V3.12\"\n"
                            "  field mifare-s50 uid 5AC37E91\n"
+                           "  field icode-sli uid E004010012345678\n"
                            "reader 2 serial COM3 9600 plugged \"KR-S200 V2.05\"\n"
                            "  field mifare-s70 uid 04112233445566\n");
 
@@ -95,7 +96,7 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "2", "field"}).exit_status, 0);
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_NO_CARD);
   EXPECT_EQ(run_program(KELTLAB_PATH, {"reset"}).exit_status, 0);
-  EXPECT_EQ(lab_file("card-2.txt"), "");
+  EXPECT_EQ(lab_file("card-3.txt"), "") << "the S70 after the default cards";
 }
 
 TEST_F(Keltlab, HelpListsTheCommands) {
@@ -105,7 +106,7 @@ TEST_F(Keltlab, HelpListsTheCommands) {
                               "plug", "insert", "remove", "dump", "reset", "clear"}) {
     EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
   }
-  EXPECT_EQ(run_program(KELTLAB_PATH, {"families"}).out, "mifare-s50\nmifare-s70\n");
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"families"}).out, "mifare-s50\nmifare-s70\nicode-sli\n");
 }
 
 }  // namespace

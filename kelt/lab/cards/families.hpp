@@ -7,5 +7,8 @@ namespace kelt::lab {
 
 extern const CardFamily kMifareS50;
 extern const CardFamily kMifareS70;
+extern const CardFamily kIcodeSli;
+extern const CardFamily kEm4100;
+extern const CardFamily kAt88rf020;
 
 }  // namespace kelt::lab
