@@ -1,8 +1,11 @@
 #include "cards/RegisterCardsDialogs.h"
 
+#include "cards/CIcode2Dlg.h"
+
 #include "shell/DialogRegistry.h"
 
 void registerCardsDialogs()
 {
     [[maybe_unused]] auto& registry = pavo::DialogRegistry::instance();
+    registry.add(QStringLiteral("CIcode2Dlg"), [](int, QWidget* parent) { return std::make_unique<CIcode2Dlg>(parent); });
 }
