@@ -12,6 +12,8 @@ namespace kelt::lab {
 namespace {
 
 constexpr std::string_view kLabFile = "lab.txt";
+// The lab's serial of the default lab's SLE4442 (contact memory cards send none).
+constexpr std::string_view kDefaultSle4442Serial = "44420001";
 
 bool is_lab_file(std::string_view name) {
   // Key stores belong to their readers and go with them.
@@ -203,25 +205,35 @@ int Lab::create_default_locked() {
   reader.id = lab.next_reader++;
   reader.version = KELT_LAB_DEFAULT_USB_VERSION;
   lab.readers.push_back(reader);
+  const CardFamily& family = *find_family("mifare-s50");
+  const auto uid = parse_hex(KELT_LAB_DEFAULT_UID);
+  CardPlacement place{lab.next_card++, reader.id, Slot::Field, &family, 0};
+  lab.cards.push_back(place);
+  // An SLE4442 in the contact slot, so that its dialog works out of the box.
+  const CardFamily& sle4442 = *find_family("sle4442");
+  const auto sle4442_serial = parse_hex(kDefaultSle4442Serial);
+  const CardPlacement contact{lab.next_card++, reader.id, Slot::Contact, &sle4442, 0};
+  lab.cards.push_back(contact);
   Presets presets;
   if (int status = presets_locked(presets)) return status;
   CardFiles files;
-  // The USB reader's field holds one card of each protocol, so that every
-  // contactless dialog finds its card at first start.
+  files.emplace_back(place.id, family.preset(*uid, presets));
+  files.emplace_back(contact.id, sle4442.preset(*sle4442_serial, presets));
+  // The field holds one card of each protocol, so that every contactless
+  // dialog finds its card at first start.
   struct DefaultCard {
     const char* family;
     const char* uid;
   };
-  constexpr DefaultCard kDefaultFieldCards[] = {
-      {"mifare-s50", KELT_LAB_DEFAULT_UID},
+  constexpr DefaultCard kMoreFieldCards[] = {
       {"icode-sli", KELT_LAB_DEFAULT_LABEL_UID},
   };
-  for (const DefaultCard& card : kDefaultFieldCards) {
-    const CardFamily& family = *find_family(card.family);
-    const auto uid = parse_hex(card.uid);
-    CardPlacement place{lab.next_card++, reader.id, Slot::Field, &family, 0};
-    lab.cards.push_back(place);
-    files.emplace_back(place.id, family.preset(*uid, presets));
+  for (const DefaultCard& card : kMoreFieldCards) {
+    const CardFamily& more = *find_family(card.family);
+    const auto more_uid = parse_hex(card.uid);
+    const CardPlacement field{lab.next_card++, reader.id, Slot::Field, &more, 0};
+    lab.cards.push_back(field);
+    files.emplace_back(field.id, more.preset(*more_uid, presets));
   }
   if (int status = write_change(lab, files)) return status;
   adopt(std::move(lab), std::move(files));

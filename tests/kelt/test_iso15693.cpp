@@ -206,7 +206,7 @@ TEST_F(Label, LocksAreForGoodAndTheLabelsErrorCodesReachTheCaller) {
   EXPECT_EQ(blocks[6], 0x01);
 
   // What the label refused changed nothing, and what it acknowledged is on disk.
-  EXPECT_NE(lab_file("card-2.txt").find("locks"), std::string::npos);
+  EXPECT_NE(lab_file("card-3.txt").find("locks"), std::string::npos);
   ASSERT_EQ(rk_exit(handle()), KELT_OK);
   kelt_test::bump_generation(folder());
   const int again = rk_init(KELT_PORT_USB, 0);

@@ -37,7 +37,7 @@ using Lab = LabFixture;
 TEST_F(Lab, TheDefaultLabIsOneUsbReaderWithACardOfEachProtocol) {
   EXPECT_EQ(describe(), "lab " + folder().string() +
                             "\nreader 1 usb plugged \"KR-U100 V3.12\"\n  field mifare-s50 uid " KELT_LAB_DEFAULT_UID
-                            "\n  field icode-sli uid " KELT_LAB_DEFAULT_LABEL_UID "\n");
+                            "\n  field icode-sli uid " KELT_LAB_DEFAULT_LABEL_UID "\n  contact sle4442 uid 44420001\n");
   const std::string memory = dump(1, "field");
   EXPECT_EQ(memory.rfind("mifare-s50 uid 5AC37E91\n", 0), 0u) << memory;
   EXPECT_NE(memory.find("0000: 5A C3 7E 91 76 08 04 00"), std::string::npos) << "UID, BCC, SAK, ATQA";
@@ -142,7 +142,7 @@ TEST_F(Lab, NoTemporaryFilesStayBehind) {
     }
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(card_files, 1);
+  EXPECT_EQ(card_files, 2) << "the SLE4442 of the contact slot and the S70";
   EXPECT_EQ(names, (std::vector<std::string>{"generation", "lab.txt", "lock", "presets.txt"}));
 }
 
@@ -151,7 +151,7 @@ TEST_F(Lab, DumpNeedsRoomForTheWholeText) {
   small.fill('#');
   EXPECT_EQ(kelt_lab_dump_card(1, "field", small.data(), static_cast<int>(small.size())), KELT_E_BUFFER_TOO_SMALL);
   EXPECT_EQ(small[0], '#');
-  EXPECT_EQ(kelt_lab_dump_card(1, "contact", small.data(), static_cast<int>(small.size())), KELT_E_LAB_SLOT_EMPTY);
+  EXPECT_EQ(kelt_lab_dump_card(1, "sam2", small.data(), static_cast<int>(small.size())), KELT_E_LAB_SLOT_EMPTY);
 }
 
 class DamagedLab : public LabFixture {
