@@ -489,10 +489,20 @@ KELT_API int rk_select_uid(int handle, unsigned char flags, const unsigned char*
 KELT_API int rk_stay_quiet(int handle, unsigned char flags, const unsigned char* uid);
 
 /* ------------------------------------------------------------------------- */
-/* 125 kHz ID cards - not supported yet                                       */
+/* 125 kHz ID cards                                                          */
+/* The reader's 125 kHz antenna is its own: the protocol set with
+ * rk_config_card does not matter to it. */
 
-/* Reads the card number as a zero-terminated text into number (12 bytes);
- * format 10 gives ten hex digits. */
+/* Reads the EM4100 card in the 125 kHz field: its 40-bit number, a version
+ * byte and 32 bits. number (12 bytes) receives a zero-terminated text in the
+ * form format asks for; for the card 06 001259E3:
+ *   10  ten hex digits, upper case: "06001259E3"
+ *   11  the low 32 bits as ten decimal digits: "0001202659"
+ *   12  "byte,word": bits 23-16 of the number as three decimal digits, a
+ *       comma, the low 16 bits as five: "018,23011"
+ * Another format, or number NULL, gives KELT_E_BAD_ARGUMENT. KELT_E_NO_CARD
+ * when no card is in the 125 kHz field; KELT_E_TRANSMISSION for a frame whose
+ * header, parities or stop bit are wrong. On failure number is not written. */
 KELT_API int rk_read_SerialNumberID(int handle, unsigned char format, char* number);
 
 /* ------------------------------------------------------------------------- */

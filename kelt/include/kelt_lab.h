@@ -33,6 +33,7 @@ extern "C" {
 /* The other cards of the default USB reader's field, one per protocol (UIDs
  * as the lab writes them, most significant byte first). */
 #define KELT_LAB_DEFAULT_LABEL_UID "E004010012345678"
+#define KELT_LAB_DEFAULT_ID_CARD_UID "06001259E3"
 
 /* Wipes the lab's files in the folder (lab.txt, card-*.txt and the readers'
  * key stores keys-*.txt; other files such as presets.txt stay) and creates

@@ -79,6 +79,7 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
                            "\nreader 1 usb unplugged \"KR-U100 V3.12\"\n"
                            "  field mifare-s50 uid 5AC37E91\n"
                            "  field icode-sli uid E004010012345678\n"
+                           "  field em4100 uid 06001259E3\n"
                            "  contact sle4442 uid 44420001\n"
                            "reader 2 serial COM3 9600 plugged \"KR-S200 V2.05\"\n"
                            "  field mifare-s70 uid 04112233445566\n");
@@ -97,7 +98,7 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "2", "field"}).exit_status, 0);
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_NO_CARD);
   EXPECT_EQ(run_program(KELTLAB_PATH, {"reset"}).exit_status, 0);
-  EXPECT_EQ(lab_file("card-4.txt"), "") << "the S70 after the default cards";
+  EXPECT_EQ(lab_file("card-5.txt"), "") << "the S70 after the default cards";
 }
 
 TEST_F(Keltlab, HelpListsTheCommands) {

@@ -13,7 +13,8 @@
   row(kSle4442)                     \
   row(kSle4428)                     \
   row(kAt24c64)                     \
-  row(kIcodeSli)
+  row(kIcodeSli)                    \
+  row(kEm4100)
 
 namespace kelt::lab {
 
