@@ -1,6 +1,7 @@
 #include "cards/RegisterCardsDialogs.h"
 
 #include "cards/CIcode2Dlg.h"
+#include "cards/CIdCardDlg.h"
 
 #include "shell/DialogRegistry.h"
 
@@ -8,4 +9,5 @@ void registerCardsDialogs()
 {
     [[maybe_unused]] auto& registry = pavo::DialogRegistry::instance();
     registry.add(QStringLiteral("CIcode2Dlg"), [](int, QWidget* parent) { return std::make_unique<CIcode2Dlg>(parent); });
+    registry.add(QStringLiteral("CIdCardDlg"), [](int, QWidget* parent) { return std::make_unique<CIdCardDlg>(parent); });
 }
