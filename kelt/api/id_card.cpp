@@ -12,7 +12,7 @@
 namespace {
 
 namespace em = kelt::em4100;
-using namespace kelt;
+using kelt::api::ReaderCall;
 
 // Text forms of the number (see kelt.h).
 constexpr unsigned char kFormatHex = 10;
@@ -20,15 +20,13 @@ constexpr unsigned char kFormatDecimal = 11;
 constexpr unsigned char kFormatByteWord = 12;
 constexpr size_t kNumberSize = 12;  // the caller's buffer, terminator included
 
-int read_number(api::ReaderCall& call, unsigned char format, char* number) {
+int read_number(ReaderCall& call, unsigned char format, char* number) {
   if (number == nullptr || (format != kFormatHex && format != kFormatDecimal && format != kFormatByteWord))
     return KELT_E_BAD_ARGUMENT;
-  lab::Card* card = call.lab.card_at(call.reader.id, lab::Slot::Field, lab::FieldProtocol::Lf125k);
-  if (card == nullptr) return KELT_E_NO_CARD;
-  std::array<uint8_t, lab::kMaxAnswer> answer{};
-  const lab::Answer got = card->transceive({}, answer);
-  if (!got.answered) return KELT_E_NO_CARD;
-  if (got.length != em::kFrameSize) return KELT_E_TRANSMISSION;
+  std::array<uint8_t, em::kFrameSize + 1> answer{};
+  size_t length = 0;
+  if (int status = call.reader.read_125k(answer, length)) return status;
+  if (length != em::kFrameSize) return KELT_E_TRANSMISSION;
   em::FrameBits frame{};
   std::copy_n(answer.begin(), em::kFrameSize, frame.begin());
   const auto data = em::decode(frame);

@@ -20,10 +20,12 @@ namespace v = kelt::iso15693;
 constexpr unsigned char kMostBlocksPerCall = 32;
 constexpr size_t kLongestRequest = 2 + v::kUidSize + 2 + kMostBlocksPerCall * 8 + v::kCrcSize;
 constexpr uint8_t kWriteMultipleBlocks = 0x24;
+// Flags, the blocks with their security status bytes, CRC.
+constexpr size_t kLongestAnswer = 1 + kMostBlocksPerCall * (1 + 8) + v::kCrcSize;
 
 // The answer of a label without its response flags and CRC.
 struct Reply {
-  std::array<uint8_t, lab::kMaxAnswer> bytes{};
+  std::array<uint8_t, kLongestAnswer> bytes{};
   size_t length = 0;
   const uint8_t* data() const { return bytes.data() + 1; }
   size_t data_length() const { return length - 1; }
@@ -91,15 +93,16 @@ int exchange(ReaderCall& call, unsigned char flags, uint8_t command, const unsig
   size += params.size() + v::kCrcSize;
   v::put_crc(std::span(frame).first(size));
 
-  if (call.session.protocol != lab::FieldProtocol::Iso15693) return KELT_E_NO_CARD;
-  lab::Card* card = call.lab.card_at(call.reader.id, lab::Slot::Field, lab::FieldProtocol::Iso15693);
-  if (card == nullptr) return KELT_E_NO_CARD;
-  const lab::Answer got = card->transceive({std::span(frame).first(size), 8}, reply.bytes);
-  if (!answer_expected) return KELT_OK;
-  if (!got.answered) return KELT_E_NO_CARD;
-  if (got.last_bits != 8 || got.length < 1 + v::kCrcSize || !v::crc_ok(std::span(reply.bytes).first(got.length)))
+  size_t length = 0;
+  uint8_t last_bits = 8;
+  const int sent =
+      call.reader.transceive(backend::Protocol::Iso15693, std::span(frame).first(size), 8, reply.bytes, length, last_bits);
+  // Stay quiet is never answered: silence is all a sent request can get.
+  if (!answer_expected) return sent == KELT_E_NO_CARD ? int{KELT_OK} : sent;
+  if (sent != KELT_OK) return sent;
+  if (last_bits != 8 || length < 1 + v::kCrcSize || !v::crc_ok(std::span(reply.bytes).first(length)))
     return KELT_E_TRANSMISSION;
-  reply.length = got.length - v::kCrcSize;
+  reply.length = length - v::kCrcSize;
   if (reply.bytes[0] == v::kResponseError) {
     if (reply.length != 2) return KELT_E_TRANSMISSION;
     return status_for_error(reply.bytes[1]);
