@@ -385,20 +385,50 @@ KELT_API int rk_request_b(int handle, unsigned char mode, unsigned char afi,
  * KELT_E_BAD_ARGUMENT): selects the card, which then takes its own commands.
  * KELT_E_NO_CARD when no card with that PUPI is ready. */
 KELT_API int rk_attrib(int handle, const unsigned char* pupi, unsigned char cid);
-/* AT88RF020 password check with 8 password bytes; reserved must be 0. */
+/* The AT88RF020, once ATTRIB selected it: 32 pages of 8 bytes. Pages 0-2
+ * read at any time: page 0 the PUPI (bytes 0-3) and the lock bits (bytes 4-7,
+ * bit p%8 of byte 4 + p/8: page p never written), page 2 the count (bytes
+ * 0-1, least significant first) and its signature (bytes 2-7). Page 3, the
+ * password, never reads. The password check opens pages 4-31 to reading and
+ * pages 1 and 3-31 to writing until the card is activated again (REQB, WUPB,
+ * ATTRIB, HLTB, halt, RF reset). The card's refusals (a NACK) give the
+ * statuses named below; KELT_E_NO_CARD when no selected card answers;
+ * KELT_E_TRANSMISSION for an answer with a wrong CRC_B. Passwords show as
+ * ****** in the trace. On failure no output is written. */
+
+/* The password check with the 8 password bytes; reserved must be 0.
+ * KELT_E_AUTH_REFUSED for a wrong password (the pages stay closed). */
 KELT_API int rk_check_at(int handle, unsigned char reserved, const unsigned char* password);
-/* AT88RF020: writes a new 8-byte password. */
+/* Writes a new 8-byte password (page 3); it counts from the next check.
+ * KELT_E_ACCESS_DENIED without a password check. */
 KELT_API int rk_changekey_at(int handle, const unsigned char* password);
-/* AT88RF020 raw command: n bytes; resp (256 bytes), resp_len receives its length. */
+/* Sends the n command bytes (1-255) as a frame with its CRC_B and gives the
+ * card's answer without its CRC_B: resp (256 bytes) the bytes, resp_len their
+ * number. The card's frames are 10 bytes, OPCODE PARAM DATA(8), answered by
+ * 00 (ACK) and, for a read or count, 8 bytes:
+ *   01 00 password   password check     03 page 00 x 8   read a page
+ *   04 page data     write a page       05 00 password   count (see rk_count_at)
+ *   06 00 00 x 8     halt
+ * So 03 09 00000000 00000000 reads page 9. A NACK (0F) gives
+ * KELT_E_CARD_REFUSED. A check, count or password write is traced as ******. */
 KELT_API int rk_CommandLink_at(int handle, const unsigned char* command, unsigned char n,
                                unsigned char* resp, uint32_t* resp_len);
-/* AT88RF020: reads page 0-31 (8 bytes into data) after the password check. */
+/* Reads page 0-31 (else KELT_E_OUT_OF_RANGE) into data (8 bytes).
+ * KELT_E_ACCESS_DENIED for page 3, and for pages 4-31 without a password
+ * check. password is not sent (the card checks it once, rk_check_at); it may
+ * be NULL. */
 KELT_API int rk_read_at(int handle, unsigned char page, const unsigned char* password,
                         unsigned char* data);
-/* AT88RF020: writes 8 bytes to a page. */
+/* Writes 8 bytes to page 0-31 (else KELT_E_OUT_OF_RANGE). KELT_E_ACCESS_DENIED
+ * for pages 0 and 2, a locked page, and without a password check. */
 KELT_API int rk_write_at(int handle, unsigned char page, const unsigned char* data);
-/* AT88RF020 COUNT and HALT with the 8-byte password; reserved must be 0. */
+/* COUNT: one step of the one-way count of page 2, with a new signature; the
+ * card takes the 8-byte password with the command, no check is needed.
+ * KELT_E_ACCESS_DENIED for a wrong password or a count at FFFF. reserved must
+ * be 0. */
 KELT_API int rk_count_at(int handle, unsigned char reserved, const unsigned char* password);
+/* HALT: the card answers only WUPB until the field is reset. password is not
+ * sent; it may be NULL. reserved must be 0. */
 KELT_API int rk_halt_at(int handle, unsigned char reserved, const unsigned char* password);
 
 /* ------------------------------------------------------------------------- */

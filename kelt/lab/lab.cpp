@@ -228,6 +228,7 @@ int Lab::create_default_locked() {
   constexpr DefaultCard kMoreFieldCards[] = {
       {"icode-sli", KELT_LAB_DEFAULT_LABEL_UID},
       {"em4100", KELT_LAB_DEFAULT_ID_CARD_UID},
+      {"at88rf020", KELT_LAB_DEFAULT_AT88RF020_PUPI},
   };
   for (const DefaultCard& card : kMoreFieldCards) {
     const CardFamily& more = *find_family(card.family);

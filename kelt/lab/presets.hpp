@@ -16,10 +16,15 @@ inline constexpr std::array<uint8_t, 6> kDefaultClassicKey = {0x3C, 0x8E, 0x51, 
 inline constexpr std::array<uint8_t, 3> kDefaultSle4442Code = {0x2E, 0x7B, 0x94};
 inline constexpr std::array<uint8_t, 2> kDefaultSle4428Code = {0x9C, 0x3D};
 
+// Password of a default AT88RF020 (the password fields' preset, as the key
+// file first offers it).
+inline constexpr std::array<uint8_t, 8> kDefaultAt88rf020Password = {0x3F, 0x6A, 0x1C, 0x9E, 0x0B, 0x7D, 0x24, 0x58};
+
 struct Presets {
   std::array<uint8_t, 6> classic_key = kDefaultClassicKey;
   std::array<uint8_t, 3> sle4442_code = kDefaultSle4442Code;
   std::array<uint8_t, 2> sle4428_code = kDefaultSle4428Code;
+  std::array<uint8_t, 8> at88rf020_password = kDefaultAt88rf020Password;
 };
 
 }  // namespace kelt::lab

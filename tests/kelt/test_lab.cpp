@@ -38,7 +38,8 @@ TEST_F(Lab, TheDefaultLabIsOneUsbReaderWithACardOfEachProtocol) {
   EXPECT_EQ(describe(), "lab " + folder().string() +
                             "\nreader 1 usb plugged \"KR-U100 V3.12\"\n  field mifare-s50 uid " KELT_LAB_DEFAULT_UID
                             "\n  field icode-sli uid " KELT_LAB_DEFAULT_LABEL_UID
-                            "\n  field em4100 uid " KELT_LAB_DEFAULT_ID_CARD_UID "\n  contact sle4442 uid 44420001\n");
+                            "\n  field em4100 uid " KELT_LAB_DEFAULT_ID_CARD_UID
+                            "\n  field at88rf020 uid " KELT_LAB_DEFAULT_AT88RF020_PUPI "\n  contact sle4442 uid 44420001\n");
   const std::string memory = dump(1, "field");
   EXPECT_EQ(memory.rfind("mifare-s50 uid 5AC37E91\n", 0), 0u) << memory;
   EXPECT_NE(memory.find("0000: 5A C3 7E 91 76 08 04 00"), std::string::npos) << "UID, BCC, SAK, ATQA";

@@ -80,6 +80,7 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
                            "  field mifare-s50 uid 5AC37E91\n"
                            "  field icode-sli uid E004010012345678\n"
                            "  field em4100 uid 06001259E3\n"
+                           "  field at88rf020 uid 3C5A7E91\n"
                            "  contact sle4442 uid 44420001\n"
                            "reader 2 serial COM3 9600 plugged \"KR-S200 V2.05\"\n"
                            "  field mifare-s70 uid 04112233445566\n");
@@ -98,7 +99,7 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "2", "field"}).exit_status, 0);
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_NO_CARD);
   EXPECT_EQ(run_program(KELTLAB_PATH, {"reset"}).exit_status, 0);
-  EXPECT_EQ(lab_file("card-5.txt"), "") << "the S70 after the default cards";
+  EXPECT_EQ(lab_file("card-6.txt"), "") << "the S70 after the default cards";
 }
 
 TEST_F(Keltlab, HelpListsTheCommands) {
