@@ -1,5 +1,6 @@
 #include "cards/RegisterCardsDialogs.h"
 
+#include "cards/CAt88rf020CmdDlg.h"
 #include "cards/CIcode2Dlg.h"
 #include "cards/CIdCardDlg.h"
 
@@ -10,4 +11,6 @@ void registerCardsDialogs()
     [[maybe_unused]] auto& registry = pavo::DialogRegistry::instance();
     registry.add(QStringLiteral("CIcode2Dlg"), [](int, QWidget* parent) { return std::make_unique<CIcode2Dlg>(parent); });
     registry.add(QStringLiteral("CIdCardDlg"), [](int, QWidget* parent) { return std::make_unique<CIdCardDlg>(parent); });
+    registry.add(QStringLiteral("CAt88rf020CmdDlg"),
+                 [](int, QWidget* parent) { return std::make_unique<CAt88rf020CmdDlg>(parent); });
 }
