@@ -138,6 +138,12 @@ TEST(CardMemoryModel, HidesKeysUntilRevealedForTheCard) {
   EXPECT_EQ(shown(3, 0), "41");
   EXPECT_EQ(shown(64, 1), "11");
 
+  CardMemoryModel sle4428;
+  sle4428.setCard(cardOf("sle4428", 1024));
+  EXPECT_EQ(sle4428.data(sle4428.index(63, 13)).toString(), "41");  // the error counter shows
+  EXPECT_EQ(sle4428.data(sle4428.index(63, 14)).toString(), "**");
+  EXPECT_EQ(sle4428.data(sle4428.index(63, 15)).toString(), "**");
+
   CardMemoryModel ulc;
   ulc.setCard(cardOf("mifare-ultralight-c", 192));
   EXPECT_EQ(ulc.data(ulc.index(0x2B, 0)).toString(), "41");
@@ -147,7 +153,7 @@ TEST(CardMemoryModel, HidesKeysUntilRevealedForTheCard) {
 
 TEST(CardMemoryModel, HighlightsChangedBytesForAWhile) {
   CardMemoryModel model;
-  model.setHighlightMs(150);
+  model.setHighlightMs(60000);  // long enough for any machine's pace; shortened below
   CardDump card = cardOf("mifare-s50", 1024);
   model.setCard(card);
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -162,9 +168,10 @@ TEST(CardMemoryModel, HighlightsChangedBytesForAWhile) {
   EXPECT_FALSE(model.data(model.index(4, 3), CardMemoryModel::ChangedRole).toBool());
   EXPECT_EQ(model.data(model.index(4, 2)).toString(), "99");
   // The highlight ends by itself; the row is told again.
+  model.setHighlightMs(1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !model.data(model.index(4, 2), CardMemoryModel::ChangedRole).toBool(); },
                               2000));
-  EXPECT_GE(changed.count(), 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() >= 2; }, 2000));
 
   // Another card is no change of bytes: nothing lights up.
   model.setCard(cardOf("mifare-s70", 4096));
