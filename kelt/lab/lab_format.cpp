@@ -25,6 +25,7 @@ constexpr size_t kFileIdDigits = 4;
 constexpr std::string_view kKeysHeader = "kelt-keys 1";
 constexpr std::string_view kPresetsHeader = "kelt-presets 1";
 constexpr std::string_view kClassicKeyPreset = "mifare-classic-key";
+constexpr std::string_view kAt88rf020PasswordPreset = "at88rf020-password";
 constexpr std::string_view kSle4442CodePreset = "sle4442-code";
 constexpr std::string_view kSle4428CodePreset = "sle4428-code";
 constexpr std::string_view kUltralightCKeyPreset = "ultralight-c-key";
@@ -426,6 +427,8 @@ std::string format_presets(const Presets& presets) {
   text += " " + to_hex(presets.sle4428_code) + "\n";
   text += kUltralightCKeyPreset;
   text += " " + to_hex(presets.ultralight_c_key) + "\n";
+  text += kAt88rf020PasswordPreset;
+  text += " " + to_hex(presets.at88rf020_password) + "\n";
   return text;
 }
 
@@ -448,6 +451,8 @@ bool parse_presets(std::string_view text, Presets& presets, std::string& why) {
       if (!parse_hex_into(w[1], parsed.sle4428_code)) return why = at_line(i, "expected 4 hex digits"), false;
     } else if (w[0] == kUltralightCKeyPreset) {
       if (!parse_hex_into(w[1], parsed.ultralight_c_key)) return why = at_line(i, "expected 32 hex digits"), false;
+    } else if (w[0] == kAt88rf020PasswordPreset) {
+      if (!parse_hex_into(w[1], parsed.at88rf020_password)) return why = at_line(i, "expected 16 hex digits"), false;
     } else {
       return why = at_line(i, "unknown preset \"" + std::string(w[0]) + "\""), false;
     }

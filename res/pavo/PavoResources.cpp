@@ -13,7 +13,8 @@ std::span<const fw::DialogTemplate> dialogs() {
         std::vector<fw::DialogTemplate> joined;
         for (auto area : {shellDialogs(), mifareSheetDialogs(), autoTestDialogs(), mifareShortcutDialogs(), mifareValueDialogs(),
                            contactDialogs(),
-                           ultralightDialogs()})
+                           ultralightDialogs(),
+                           labelDialogs()})
             joined.insert(joined.end(), area.begin(), area.end());
         return joined;
     }();

@@ -14,7 +14,10 @@
   row(kMifareUltralightC)           \
   row(kSle4442)                     \
   row(kSle4428)                     \
-  row(kAt24c64)
+  row(kAt24c64)                     \
+  row(kIcodeSli)                    \
+  row(kEm4100)                      \
+  row(kAt88rf020)
 
 namespace kelt::lab {
 
