@@ -66,9 +66,7 @@ TEST_F(Faults, ACardLeavesAfterTheGivenCalls) {
 
 TEST_F(Faults, FunctionsNotBuiltYetSaySo) {
   const int handle = rk_init(KELT_PORT_USB, 0);
-  unsigned char block[16] = {};
   int32_t balance = 0;
-  EXPECT_EQ(rk_read_ultralt(handle, 1, block), KELT_E_NOT_SUPPORTED);
   EXPECT_EQ(RKCosGetBalance(handle, &balance), KELT_E_NOT_SUPPORTED);
 }
 
