@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <utility>
+
 using namespace pavo::ids;
 
 namespace {
@@ -80,7 +82,12 @@ void CDeviceDlg::OnTimer(int nIDEvent)
     m_nHour = now.time().hour();
     m_nMinute = now.time().minute();
     m_nSecond = now.time().second();
-    UpdateData(false);
+    // Only the clock fields: the buzzer time and digits keep what the user
+    // typed there, also after Refresh time started the clock again.
+    const std::pair<int, int> fields[] = {{IDC_PANEL_YEAR, m_nYear},     {IDC_PANEL_MONTH, m_nMonth},
+                                          {IDC_PANEL_DAY, m_nDay},       {IDC_PANEL_HOUR, m_nHour},
+                                          {IDC_PANEL_MINUTE, m_nMinute}, {IDC_PANEL_SECOND, m_nSecond}};
+    for (const auto& [id, value] : fields) setItemText(id, QString::number(value));
 }
 
 void CDeviceDlg::OnBeep()

@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::string_view kPanelHeader = "kelt-panel 1";
 constexpr size_t kNoteLineBytes = 16;
+// Host times (seconds since the epoch) the file may name: some 30000 years,
+// so that the clock's arithmetic never leaves its range.
+constexpr int64_t kHostTimeLimit = 1'000'000'000'000;
 
 std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> w;
@@ -45,13 +48,13 @@ bool parse_hex_or_dash(std::string_view text, std::vector<uint8_t>& bytes, size_
 bool lcd_character(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
 std::string two_digits(int value) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "%02d", value % 100);
   return text;
 }
 
 std::string format_time(const CivilTime& t) {
-  char text[40];
+  char text[96];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
                 t.second);
   return text;
@@ -165,7 +168,7 @@ std::string format_panel(const ReaderPanel& p) {
   for (size_t offset = 0; offset < p.note.size(); offset += kNoteLineBytes) {
     const std::span line(p.note.data() + offset, kNoteLineBytes);
     if (std::all_of(line.begin(), line.end(), [](uint8_t b) { return b == 0; })) continue;
-    char label[8];
+    char label[24];
     std::snprintf(label, sizeof label, "%04zX", offset);
     text += "note " + std::string(label) + " " + to_hex(line) + "\n";
   }
@@ -188,7 +191,7 @@ bool parse_panel(std::string_view text, ReaderPanel& panel, std::string& why) {
   auto w = next();
   if (w.size() == 3 && w[0] == "beep") {
     ReaderPanel::Beep beep;
-    if (!parse_number(w[1], beep.at) || !parse_number(w[2], beep.milliseconds))
+    if (!parse_number(w[1], beep.at) || beep.at >= kHostTimeLimit || !parse_number(w[2], beep.milliseconds))
       return why = at_line(i, "expected \"beep AT MILLISECONDS\""), false;
     p.last_beep = beep;
     w = (++i, next());
@@ -196,7 +199,8 @@ bool parse_panel(std::string_view text, ReaderPanel& panel, std::string& why) {
   if (!w.empty() && w[0] == "clock") {
     CivilTime time;
     ReaderPanel::Clock clock;
-    if (w.size() != 4 || !parse_time(w[1], w[2], time) || !parse_number(w[3], clock.set_at))
+    if (w.size() != 4 || !parse_time(w[1], w[2], time) || !parse_number(w[3], clock.set_at) ||
+        clock.set_at >= kHostTimeLimit)
       return why = at_line(i, "expected \"clock YYYY-MM-DD HH:MM:SS SET_AT\""), false;
     clock.reader_time = civil_seconds(time);
     p.clock = clock;
@@ -288,7 +292,7 @@ std::string describe_panel(const ReaderPanel& p, int64_t now) {
     const std::span line(p.note.data() + offset, kNoteLineBytes);
     if (std::all_of(line.begin(), line.end(), [](uint8_t b) { return b == 0; })) continue;
     ++used;
-    char label[16];
+    char label[32];
     std::snprintf(label, sizeof label, "  note %04zX:", offset);
     text += label;
     for (uint8_t b : line) text += " " + to_hex(std::span(&b, 1));

@@ -100,6 +100,10 @@ TEST_F(DevicePanel, TypingStopsTheClockAndRefreshTimeStartsItAgain)
     EXPECT_FALSE(dialog->clockRunning());
     press(IDC_PANEL_REFRESH_TIME);
     EXPECT_TRUE(dialog->clockRunning());
+    now = now.addSecs(2);
+    dialog->OnTimer(CDeviceDlg::kClockTimer);
+    EXPECT_EQ(dialog->itemText(IDC_PANEL_SECOND), QStringLiteral("5"));
+    EXPECT_EQ(dialog->itemText(IDC_PANEL_BEEP_TIME), QStringLiteral("105")) << "what the user typed stays";
     fwtest::typeInto(dialog->item(IDC_PANEL_DIGITS), QStringLiteral("1"));
     EXPECT_FALSE(dialog->clockRunning());
     press(IDC_PANEL_REFRESH_TIME);

@@ -64,6 +64,7 @@ TEST(ReaderPanel, FilesThatBreakTheFormatAreRefusedWithTheirLine) {
            std::string(32, '1') + "\nend\n",
        "line 5"},
       {"kelt-panel 1\nled reader time\nlcd 0 cleared\n" + tail + "extra\n", "line 5"},
+      {"kelt-panel 1\nbeep 9223372036854775807 10\nled reader time\nlcd 0 cleared\n" + tail, "line 2"},
       {"kelt-panel 1\nled reader time\nlcd 0 cleared\nkey-register FFFFFFFFFFFF\nend", "line end"},
   };
   for (const Case& c : cases) {
