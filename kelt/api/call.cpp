@@ -18,7 +18,7 @@ void remove_due_cards(lab::Lab& lab, int reader_id) {
 int open_lab(lab::Lab& lab, bool load) {
   bool folder_changed = false;
   const int status = lab.open_from_environment(folder_changed, load);
-  if (folder_changed) Sessions::instance().close_all();
+  if (folder_changed || lab.take_replaced()) Sessions::instance().close_all();
   return status;
 }
 
@@ -31,7 +31,16 @@ int run_on_reader_unguarded(int handle, int (*body)(void* context, ReaderCall& c
   std::lock_guard session_lock(session->mutex);
   lab::Lab& lab = lab::Lab::instance();
   std::lock_guard lab_lock(lab.mutex());
-  if (int status = lab.refresh()) return status;
+  // A handle belongs to the folder it was opened in: when KELT_LAB names
+  // another one, or the folder was made anew, it is closed.
+  bool folder_changed = false;
+  const int opened = lab.open_from_environment(folder_changed);
+  if (folder_changed || lab.take_replaced()) {
+    Sessions::instance().close_all();
+    return fail(KELT_E_LAB_REPLACED, "the lab folder changed since reader handle " + std::to_string(handle) +
+                                         " was opened: open the reader again");
+  }
+  if (opened) return opened;
   const lab::ReaderDesc* reader = lab.description().reader(session->reader_id);
   int status = KELT_E_READER_NOT_ANSWERING;
   // A reader that was unplugged (or removed) since the handle was opened stays dead for it.
@@ -39,6 +48,10 @@ int run_on_reader_unguarded(int handle, int (*body)(void* context, ReaderCall& c
     ReaderCall call{*session, lab, *reader};
     status = body(context, call);
     if (int saved = lab.save_changed_cards(session->reader_id); saved != KELT_OK && status == KELT_OK) status = saved;
+    if (lab.take_replaced()) {
+      Sessions::instance().close_all();
+      return status;
+    }
   }
   remove_due_cards(lab, session->reader_id);
   return status;

@@ -66,7 +66,8 @@ extern "C" {
   X(KELT_E_BUFFER_TOO_SMALL, 22, "buffer too small")                              \
   X(KELT_E_NOT_AUTHENTICATED, 23, "no authenticated sector holds that block")      \
   X(KELT_E_VALUE_OVERFLOW, 24, "the value would leave the 32-bit range")                      \
-  X(KELT_E_INTERNAL, 25, "internal error of the library (out of memory)")
+  X(KELT_E_INTERNAL, 25, "internal error of the library (out of memory)")          \
+  X(KELT_E_LAB_REPLACED, 26, "the lab folder was replaced: open the reader again")
 
 enum kelt_status {
 #define KELT_STATUS_ENUM_(name, number, message) name = number,

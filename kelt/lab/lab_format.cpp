@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 
 #include "../include/kelt.h"
 #include "hex.hpp"
@@ -78,7 +79,7 @@ bool parse_reader(const std::vector<std::string_view>& w, ReaderDesc& reader) {
   if (w.size() != at + 3) return false;
   if (w[at] != "plugged" && w[at] != "unplugged") return false;
   reader.plugged = w[at] == "plugged";
-  if (!parse_number(w[at + 1], reader.connection)) return false;
+  if (!parse_number(w[at + 1], reader.connection) || reader.connection >= kConnectionLimit) return false;
   reader.version = std::string(w[at + 2]);
   return version_acceptable(reader.version);
 }
@@ -104,6 +105,19 @@ bool serial_rate_acceptable(int rate) {
 }
 
 std::string card_file_name(uint64_t card_id) { return "card-" + std::to_string(card_id) + ".txt"; }
+
+namespace {
+bool is_numbered_file_name(std::string_view name, std::string_view prefix) {
+  constexpr std::string_view kSuffix = ".txt";
+  if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return false;
+  const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+  uint64_t id = 0;
+  return parse_number(digits, id) && id > 0 && std::to_string(id) == digits;
+}
+}  // namespace
+
+bool is_card_file_name(std::string_view name) { return is_numbered_file_name(name, "card-"); }
+bool is_keys_file_name(std::string_view name) { return is_numbered_file_name(name, "keys-"); }
 
 int check_place(const LabDescription& lab, int reader_id, Slot slot, const CardFamily& family) {
   if (lab.reader(reader_id) == nullptr) return KELT_E_LAB_NO_SUCH_READER;
@@ -146,10 +160,10 @@ bool parse_lab(std::string_view text, LabDescription& lab, std::string& why) {
   const auto next_reader = words(lines[1]);
   const auto next_card = words(lines[2]);
   if (next_reader.size() != 2 || next_reader[0] != "next-reader" || !parse_number(next_reader[1], parsed.next_reader) ||
-      parsed.next_reader <= 0)
+      parsed.next_reader <= 0 || parsed.next_reader >= kReaderIdLimit)
     return why = at_line(1, "expected \"next-reader N\""), false;
   if (next_card.size() != 2 || next_card[0] != "next-card" || !parse_number(next_card[1], parsed.next_card) ||
-      parsed.next_card == 0)
+      parsed.next_card == 0 || parsed.next_card >= kCardIdLimit)
     return why = at_line(2, "expected \"next-card N\""), false;
   for (size_t i = 3; i < lines.size(); ++i) {
     const auto w = words(lines[i]);
@@ -170,7 +184,8 @@ bool parse_lab(std::string_view text, LabDescription& lab, std::string& why) {
     } else if (w[0] == "card") {
       CardPlacement card;
       if (w.size() != 6 || !parse_number(w[1], card.id) || !parse_number(w[2], card.reader_id) ||
-          !parse_slot(w[3], card.slot) || !parse_number(w[5], card.revision) || card.id == 0 ||
+          !parse_slot(w[3], card.slot) || !parse_number(w[5], card.revision) || card.revision >= kRevisionLimit ||
+          card.id == 0 ||
           card.id >= parsed.next_card)
         return why = at_line(i, "bad card line"), false;
       card.family = find_family(w[4]);
