@@ -164,6 +164,10 @@ TEST_F(DamagedLab, AnotherProcessNamesTheFileAndLeavesItAlone) {
       {"lab.txt", "kelt-lab 1\nnext-reader 2\nnext-card 2\nreader 1 usb plugged 1 KR-U100"},  // no line end
       {"card-1.txt", "kelt-card 1\nfamily mifare-s50\nuid 5AC37E91\narea main 1024\n0000 00\n"},
       {"card-1.txt", "kelt-card 1\nfamily mifare-s70\nuid 5AC37E91\nend\n"},
+      // Counters at their limit would overflow at the next id or plug-in.
+      {"lab.txt", "kelt-lab 1\nnext-reader 2147483647\nnext-card 2\nreader 1 usb plugged 1 KR-U100 V3.12\n"},
+      {"lab.txt", "kelt-lab 1\nnext-reader 2\nnext-card 18446744073709551615\n"},
+      {"lab.txt", "kelt-lab 1\nnext-reader 2\nnext-card 2\nreader 1 usb unplugged 4294967295 KR-U100 V3.12\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.text);
