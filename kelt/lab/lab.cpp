@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view kLabFile = "lab.txt";
 constexpr std::string_view kLockFile = "lock";
+// The lab's serial of the default lab's SLE4442 (contact memory cards send none).
+constexpr std::string_view kDefaultSle4442Serial = "44420001";
 
 // What reset may delete: the lab's own files, known by name and first line,
 // and what interrupted changes left behind. Files the lab never made stay.
@@ -436,7 +438,13 @@ LabDescription default_lab(const Presets& presets, std::vector<std::pair<uint64_
   const auto uid = parse_hex(KELT_LAB_DEFAULT_UID);
   CardPlacement place{lab.next_card++, reader.id, Slot::Field, &family, 0};
   lab.cards.push_back(place);
+  // An SLE4442 in the contact slot, so that its dialog works out of the box.
+  const CardFamily& sle4442 = *find_family("sle4442");
+  const auto sle4442_serial = parse_hex(kDefaultSle4442Serial);
+  const CardPlacement contact{lab.next_card++, reader.id, Slot::Contact, &sle4442, 0};
+  lab.cards.push_back(contact);
   files.emplace_back(place.id, family.preset(*uid, presets));
+  files.emplace_back(contact.id, sle4442.preset(*sle4442_serial, presets));
   return lab;
 }
 

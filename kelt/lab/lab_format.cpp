@@ -16,6 +16,8 @@ constexpr std::string_view kCardHeader = "kelt-card 1";
 constexpr std::string_view kKeysHeader = "kelt-keys 1";
 constexpr std::string_view kPresetsHeader = "kelt-presets 1";
 constexpr std::string_view kClassicKeyPreset = "mifare-classic-key";
+constexpr std::string_view kSle4442CodePreset = "sle4442-code";
+constexpr std::string_view kSle4428CodePreset = "sle4428-code";
 constexpr size_t kBytesPerLine = 16;
 constexpr std::array<int, 10> kSerialRates = {1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200};
 
@@ -121,7 +123,7 @@ bool is_keys_file_name(std::string_view name) { return is_numbered_file_name(nam
 
 int check_place(const LabDescription& lab, int reader_id, Slot slot, const CardFamily& family) {
   if (lab.reader(reader_id) == nullptr) return KELT_E_LAB_NO_SUCH_READER;
-  if ((slot == Slot::Field) != family.contactless) return KELT_E_LAB_WRONG_SLOT;
+  if (!fits(family, slot)) return KELT_E_LAB_WRONG_SLOT;
   for (const auto& card : lab.cards) {
     if (card.reader_id != reader_id || card.slot != slot) continue;
     // The field holds one card per protocol, every other slot one card.
@@ -323,6 +325,10 @@ std::string format_presets(const Presets& presets) {
   text += "\n";
   text += kClassicKeyPreset;
   text += " " + to_hex(presets.classic_key) + "\n";
+  text += kSle4442CodePreset;
+  text += " " + to_hex(presets.sle4442_code) + "\n";
+  text += kSle4428CodePreset;
+  text += " " + to_hex(presets.sle4428_code) + "\n";
   return text;
 }
 
@@ -339,6 +345,10 @@ bool parse_presets(std::string_view text, Presets& presets, std::string& why) {
     seen.push_back(w[0]);
     if (w[0] == kClassicKeyPreset) {
       if (!parse_hex_into(w[1], parsed.classic_key)) return why = at_line(i, "expected 12 hex digits"), false;
+    } else if (w[0] == kSle4442CodePreset) {
+      if (!parse_hex_into(w[1], parsed.sle4442_code)) return why = at_line(i, "expected 6 hex digits"), false;
+    } else if (w[0] == kSle4428CodePreset) {
+      if (!parse_hex_into(w[1], parsed.sle4428_code)) return why = at_line(i, "expected 4 hex digits"), false;
     } else {
       return why = at_line(i, "unknown preset \"" + std::string(w[0]) + "\""), false;
     }

@@ -36,7 +36,8 @@ using Lab = LabFixture;
 
 TEST_F(Lab, TheDefaultLabIsOneUsbReaderWithAnS50) {
   EXPECT_EQ(describe(), "lab " + folder().string() +
-                            "\nreader 1 usb plugged \"KR-U100 V3.12\"\n  field mifare-s50 uid " KELT_LAB_DEFAULT_UID "\n");
+                            "\nreader 1 usb plugged \"KR-U100 V3.12\"\n  field mifare-s50 uid " KELT_LAB_DEFAULT_UID
+                            "\n  contact sle4442 uid 44420001\n");
   const std::string memory = dump(1, "field");
   EXPECT_EQ(memory.rfind("mifare-s50 uid 5AC37E91\n", 0), 0u) << memory;
   EXPECT_NE(memory.find("0000: 5A C3 7E 91 76 08 04 00"), std::string::npos) << "UID, BCC, SAK, ATQA";
@@ -133,7 +134,7 @@ TEST_F(Lab, NoTemporaryFilesStayBehind) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder())) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"card-2.txt", "generation", "lab.txt", "lock", "presets.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"card-2.txt", "card-3.txt", "generation", "lab.txt", "lock", "presets.txt"}));
 }
 
 TEST_F(Lab, DumpNeedsRoomForTheWholeText) {
@@ -141,7 +142,7 @@ TEST_F(Lab, DumpNeedsRoomForTheWholeText) {
   small.fill('#');
   EXPECT_EQ(kelt_lab_dump_card(1, "field", small.data(), static_cast<int>(small.size())), KELT_E_BUFFER_TOO_SMALL);
   EXPECT_EQ(small[0], '#');
-  EXPECT_EQ(kelt_lab_dump_card(1, "contact", small.data(), static_cast<int>(small.size())), KELT_E_LAB_SLOT_EMPTY);
+  EXPECT_EQ(kelt_lab_dump_card(1, "sam2", small.data(), static_cast<int>(small.size())), KELT_E_LAB_SLOT_EMPTY);
 }
 
 class DamagedLab : public LabFixture {

@@ -230,7 +230,7 @@ TEST_F(ResetLab, WhatResetNeedsIsCheckedBeforeAnythingIsDeleted) {
 TEST_F(ResetLab, OnlyFilesTheLabMadeAreDeleted) {
   ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, nullptr), KELT_OK);
   ASSERT_EQ(kelt_lab_insert_card(2, "field", "mifare-s70", nullptr), KELT_OK);
-  ASSERT_FALSE(lab_file("card-2.txt").empty());
+  ASSERT_FALSE(lab_file("card-3.txt").empty());  // the default lab has cards 1 and 2
   const std::map<std::string, std::string> foreign = {
       {"card-7.txt", "my own notes about card 7\n"},
       {"keys-3.txt", "not a key store\n"},
@@ -240,11 +240,11 @@ TEST_F(ResetLab, OnlyFilesTheLabMadeAreDeleted) {
       {"readme.txt", "hello\n"},
   };
   for (const auto& [name, text] : foreign) kelt_test::write_file(folder() / name, text);
-  kelt_test::write_file(folder() / ".card-2.txt.tmp", "half a card");  // left by an interrupted change
+  kelt_test::write_file(folder() / ".card-3.txt.tmp", "half a card");  // left by an interrupted change
   ASSERT_EQ(kelt_lab_reset(), KELT_OK) << kelt_lab_last_error();
   for (const auto& [name, text] : foreign) EXPECT_EQ(lab_file(name), text) << name;
-  EXPECT_FALSE(fs::exists(folder() / "card-2.txt"));
-  EXPECT_FALSE(fs::exists(folder() / ".card-2.txt.tmp"));
+  EXPECT_FALSE(fs::exists(folder() / "card-3.txt"));
+  EXPECT_FALSE(fs::exists(folder() / ".card-3.txt.tmp"));
   EXPECT_TRUE(fs::exists(folder() / "card-1.txt"));
 }
 

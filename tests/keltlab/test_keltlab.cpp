@@ -55,7 +55,7 @@ TEST_F(Keltlab, RefusedCommandsGiveStatus1AndChangeNothing) {
       {"remove", "1", "sam1"},
       {"remove", "4", "field"},
       {"unplug", "4"},
-      {"dump", "1", "contact"},
+      {"dump", "1", "sam2"},
   };
   const std::string before = lab_file("lab.txt");
   for (const auto& args : cases) {
@@ -78,6 +78,7 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(shown.out, "lab " + folder().string() +
                            "\nreader 1 usb unplugged \"KR-U100 V3.12\"\n"
                            "  field mifare-s50 uid 5AC37E91\n"
+                           "  contact sle4442 uid 44420001\n"
                            "reader 2 serial COM3 9600 plugged \"KR-S200 V2.05\"\n"
                            "  field mifare-s70 uid 04112233445566\n");
 
@@ -95,7 +96,7 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "2", "field"}).exit_status, 0);
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_NO_CARD);
   EXPECT_EQ(run_program(KELTLAB_PATH, {"reset"}).exit_status, 0);
-  EXPECT_EQ(lab_file("card-2.txt"), "");
+  EXPECT_EQ(lab_file("card-3.txt"), "");
 }
 
 TEST_F(Keltlab, HelpListsTheCommands) {
@@ -105,7 +106,22 @@ TEST_F(Keltlab, HelpListsTheCommands) {
                               "plug", "insert", "remove", "dump", "reset", "clear"}) {
     EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
   }
-  EXPECT_EQ(run_program(KELTLAB_PATH, {"families"}).out, "mifare-s50\nmifare-s70\n");
+  // Both listings follow the library's family table: a line a family, with its slots.
+  const auto families = run_program(KELTLAB_PATH, {"families"});
+  EXPECT_EQ(families.exit_status, 0);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end = 0; (end = families.out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(families.out.substr(at, end - at));
+  int count = 0;
+  for (; const char* name = kelt_lab_family_name(count); ++count) {
+    ASSERT_LT(static_cast<size_t>(count), lines.size());
+    const std::string& line = lines[static_cast<size_t>(count)];
+    EXPECT_EQ(line.rfind(std::string(name) + " ", 0), 0u) << line;
+    EXPECT_NE(line.find(kelt_lab_family_slots(count)), std::string::npos) << line;
+    EXPECT_NE(help.out.find("\n  " + std::string(name) + " "), std::string::npos) << name;
+  }
+  EXPECT_EQ(lines.size(), static_cast<size_t>(count));
+  EXPECT_EQ(std::string(kelt_lab_family_name(0)) + " " + kelt_lab_family_slots(0), "mifare-s50 field");
 }
 
 }  // namespace
