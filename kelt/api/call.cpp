@@ -34,7 +34,7 @@ int run_on_reader_unguarded(int handle, int (*body)(void* context, ReaderCall& c
   // A handle belongs to the folder it was opened in: when KELT_LAB names
   // another one, or the folder was made anew, it is closed.
   bool folder_changed = false;
-  const int opened = lab.open_from_environment(folder_changed);
+  const int opened = lab.refresh_for_call(folder_changed);
   if (folder_changed || lab.take_replaced()) {
     Sessions::instance().close_all();
     return fail(KELT_E_LAB_REPLACED, "the lab folder changed since reader handle " + std::to_string(handle) +

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <unistd.h>
 
 #include "../include/kelt.h"
 #include "../include/kelt_lab.h"
@@ -76,10 +79,69 @@ int Lab::open_from_environment(bool& folder_changed, bool load) {
     drop_view();
     if (int status = folder_.open(std::move(path))) return status;
   }
+  const char* named = std::getenv("KELT_LAB");
+  named_by_kelt_lab_ = named != nullptr && *named != '\0';
   if (!load) return KELT_OK;
   int status = refresh();
   if (status == KELT_E_LAB_REPLACED) status = refresh();  // the new folder, read afresh
   if (take_replaced()) folder_changed = true;
+  return status;
+}
+
+namespace {
+
+// Whether the environment may have changed since the last look, in a few
+// loads instead of a getenv at every call: setenv and unsetenv replace the
+// entry, move the end of the list or the list itself.
+class EnvironmentWatch {
+ public:
+  bool unchanged() const {
+    char** now = environ;
+    if (now == nullptr || now != list_ || now[count_] != nullptr) return false;
+    if (count_ > 0 && now[count_ - 1] != last_) return false;
+    return entry_ == nullptr || now[index_] == entry_;
+  }
+  void look() {
+    list_ = environ;
+    count_ = 0;
+    entry_ = nullptr;
+    if (list_ == nullptr) return;
+    constexpr std::string_view kName = "KELT_LAB=";
+    for (; list_[count_] != nullptr; ++count_) {
+      if (std::string_view(list_[count_]).starts_with(kName)) {
+        entry_ = list_[count_];
+        index_ = count_;
+      }
+    }
+    last_ = count_ > 0 ? list_[count_ - 1] : nullptr;
+  }
+
+ private:
+  char** list_ = nullptr;
+  size_t count_ = 0;
+  char* last_ = nullptr;
+  char* entry_ = nullptr;
+  size_t index_ = 0;
+};
+
+EnvironmentWatch g_environment;
+
+}  // namespace
+
+int Lab::refresh_for_call(bool& folder_changed) {
+  folder_changed = false;
+  if (folder_.is_open() && g_environment.unchanged()) {
+    const int status = refresh();
+    if (status == KELT_E_LAB_REPLACED) folder_changed = true;
+    return status;
+  }
+  g_environment.look();
+  const char* named = std::getenv("KELT_LAB");
+  const bool by_kelt_lab = named != nullptr && *named != '\0';
+  if (!folder_.is_open() || by_kelt_lab != named_by_kelt_lab_ || (by_kelt_lab && folder_.path() != named))
+    return open_from_environment(folder_changed);
+  int status = refresh();
+  if (status == KELT_E_LAB_REPLACED) folder_changed = true;
   return status;
 }
 

@@ -38,6 +38,10 @@ class Lab : private ChangeGuard {
   // the same path now names a folder made anew). With load false only the
   // folder is bound (reset works on a damaged lab).
   int open_from_environment(bool& folder_changed, bool load = true);
+  // The same at the start of a library call on a reader, cheaper: KELT_LAB
+  // is compared without building the path (the XDG fallbacks are followed
+  // by open_from_environment only).
+  int refresh_for_call(bool& folder_changed);
   // Reloads what another process changed; costs one load of the generation
   // counter when nothing did. Creates the default lab in an empty folder.
   // KELT_E_LAB_REPLACED when the folder was deleted or made anew: this
@@ -131,6 +135,7 @@ class Lab : private ChangeGuard {
   LabFolder folder_;
   bool loaded_ = false;
   bool replaced_ = false;
+  bool named_by_kelt_lab_ = false;  // the folder open is the one KELT_LAB named
   uint64_t loaded_generation_ = 0;
   std::optional<uint64_t> failed_generation_;  // load failed at this generation
   std::string failure_;                          // and why

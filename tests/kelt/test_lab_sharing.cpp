@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,7 +90,17 @@ class SharedLab : public kelt_test::LabFixture {
   // Reader 1 (USB, the default lab) and one serial reader per port 0-5, each
   // with an S50; every reader's key store holds the preset key A.
   void SetUp() override {
+    // Thousands of durable writes: in memory where the machine has a tmpfs,
+    // so that the test measures the lab's locking rather than the disk.
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before != nullptr ? before : "";
+    if (::access("/dev/shm", W_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 1);
     LabFixture::SetUp();
+    if (before != nullptr) {
+      ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
     for (int port = 0; port < 6; ++port) {
       int reader = 0;
       ASSERT_EQ(kelt_lab_add_serial_reader(port, kSerialRate, nullptr, &reader), KELT_OK);
@@ -97,7 +109,8 @@ class SharedLab : public kelt_test::LabFixture {
     for (int port : {KELT_PORT_USB, 0, 1, 2, 3, 4, 5}) {
       const int handle = rk_init(port, port == KELT_PORT_USB ? 0 : kSerialRate);
       ASSERT_GT(handle, 0) << kelt_lab_last_error();
-      for (unsigned char slot = 0; slot < 16; ++slot) ASSERT_EQ(rk_load_key(handle, kKeyA, slot, kPresetKey.data()), KELT_OK);
+      // Workers use sectors 1 to 4, each with the key slot of its number.
+      for (unsigned char slot = 1; slot <= 4; ++slot) ASSERT_EQ(rk_load_key(handle, kKeyA, slot, kPresetKey.data()), KELT_OK);
       ASSERT_EQ(rk_exit(handle), KELT_OK);
     }
   }
@@ -199,8 +212,38 @@ TEST_F(SharedLab, EveryAcknowledgedChangeOfEveryProcessIsKept) {
   }
 }
 
+// Read system calls of this process so far (the line "syscr" of /proc/self/io).
+long read_calls() {
+  FILE* io = std::fopen("/proc/self/io", "r");
+  if (io == nullptr) return -1;
+  char line[128];
+  long calls = -1;
+  while (std::fgets(line, sizeof line, io) != nullptr) {
+    if (std::sscanf(line, "syscr: %ld", &calls) == 1) break;
+  }
+  std::fclose(io);
+  return calls;
+}
+
+TEST_F(SharedLab, ReadsOfALabNobodyChangedReadNoFile) {
+  const int handle = open_and_authenticate({KELT_PORT_USB, 0}, 1);
+  ASSERT_GT(handle, 0);
+  Block block{};
+  ASSERT_EQ(rk_read(handle, 4, block.data()), KELT_OK);
+  const long first = read_calls();
+  const long baseline = read_calls() - first;  // what looking costs by itself
+  const long before = read_calls();
+  for (int i = 0; i < 50; ++i) {
+    int32_t value = 0;
+    ASSERT_EQ(rk_read(handle, 4, block.data()), KELT_OK);
+    ASSERT_EQ(rk_readval(handle, 4, &value), KELT_E_NOT_VALUE_BLOCK);
+    ASSERT_EQ(rk_authentication(handle, kKeyA, 1), KELT_OK);
+  }
+  EXPECT_EQ(read_calls() - before, baseline);
+}
+
 TEST_F(SharedLab, AProcessKilledWhileWritingLeavesTheOldOrTheNewBlock) {
-  constexpr int kKills = 40;
+  constexpr int kKills = 100;
   constexpr unsigned char kBlock = 4;
   uint32_t acknowledged = 0;
   for (int round = 0; round < kKills; ++round) {
