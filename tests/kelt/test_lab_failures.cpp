@@ -248,6 +248,21 @@ TEST_F(ResetLab, OnlyFilesTheLabMadeAreDeleted) {
   EXPECT_TRUE(fs::exists(folder() / "card-1.txt"));
 }
 
+TEST_F(ResetLab, EmptyFoldersInPlaceOfLabFilesAreNamedAndMended) {
+  for (const char* name : {"lab.txt", "lock"}) {
+    SCOPED_TRACE(name);
+    fs::remove(folder() / name);
+    fs::create_directory(folder() / name);
+    kelt_test::bump_generation(folder());
+    const auto shown = kelt_test::run_program(KELTLAB_PATH, {"show"});
+    EXPECT_EQ(shown.exit_status, 1);
+    EXPECT_NE(shown.err.find((folder() / name).string()), std::string::npos) << shown.err;
+    const auto reset = kelt_test::run_program(KELTLAB_PATH, {"reset"});
+    EXPECT_EQ(reset.exit_status, 0) << reset.err;
+    EXPECT_EQ(kelt_test::run_program(KELTLAB_PATH, {"show"}).exit_status, 0);
+  }
+}
+
 TEST_F(ResetLab, AFolderMadeAnewIsNoticedAndItsLabKept) {
   const int handle = rk_init(KELT_PORT_USB, 0);
   ASSERT_GT(handle, 0);
@@ -301,6 +316,20 @@ TEST_F(ResetLab, ACounterCutShortIsDamageThatResetMends) {
   const auto reset = kelt_test::run_program(KELTLAB_PATH, {"reset"});
   EXPECT_EQ(reset.exit_status, 0) << reset.err;
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_OK) << kelt_lab_last_error();
+}
+
+using UnbuiltTrace = kelt_test::LabFixture;
+
+TEST_F(UnbuiltTrace, AFunctionNotBuiltReadsNoneOfItsInput) {
+  const int handle = rk_init(KELT_PORT_USB, 0);
+  ASSERT_GT(handle, 0);
+  kelt_lab_trace_enable(1);
+  const unsigned char digit = 8;  // a length of 200 for one byte of data
+  ASSERT_EQ(rk_LED_disp8(handle, 200, &digit), KELT_E_NOT_SUPPORTED);
+  kelt_lab_trace_enable(0);
+  char line[512];
+  ASSERT_EQ(kelt_lab_trace_line(kelt_lab_trace_count() - 1, line, sizeof line), KELT_OK);
+  EXPECT_EQ(std::string(line), "rk_LED_disp8(" + std::to_string(handle) + ", 200, ...) = 12");
 }
 
 }  // namespace
