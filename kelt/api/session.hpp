@@ -1,5 +1,6 @@
-// What the reader keeps for an open handle. The API layer plays the reader:
-// one Session per reader opened in this process.
+// What the library keeps for an open handle: the reader the backend opened,
+// and what the program selected and authenticated through it, which the C
+// entry needs to check arguments and to tell the caller why a card refused.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "../lab/card.hpp"
+#include "../backend/reader.hpp"
 
 namespace kelt::api {
 
@@ -29,18 +30,13 @@ struct TypeAActivation {
 };
 
 struct Session {
-  Session(int handle_, int reader_id_, uint32_t connection_)
-      : handle(handle_), reader_id(reader_id_), connection(connection_) {}
+  Session(int handle_, std::unique_ptr<backend::Reader> reader_) : handle(handle_), reader(std::move(reader_)) {}
 
   const int handle;
-  const int reader_id;
-  const uint32_t connection;  // of the lab reader when it was opened
-  std::mutex mutex;           // one transaction at a time, as a real reader
-  lab::FieldProtocol protocol = lab::FieldProtocol::Iso14443A;
+  // Chosen when the handle was opened; the backend's for the handle's life.
+  const std::unique_ptr<backend::Reader> reader;
+  std::mutex mutex;  // one transaction at a time, as a real reader
   TypeAActivation type_a;
-  // The Mifare key sets live in the lab (Lab::reader_keys): they outlast the
-  // handle and the process, as in a reader's EEPROM.
-  // The selected contact slot and the reader's own memories come here.
 };
 
 class Sessions {
@@ -48,13 +44,10 @@ class Sessions {
   static Sessions& instance();
 
   std::shared_ptr<Session> find(int handle);
-  // Whether the reader (in that connection) is open in this process.
-  bool is_open(int reader_id, uint32_t connection);
-  // A new handle > 0, never 32, never reused; -1 when they ran out.
-  int open(int reader_id, uint32_t connection);
+  // A new handle > 0 for reader, never 32, never reused; -1 when they ran out.
+  int open(std::unique_ptr<backend::Reader> reader);
   // false for a handle that is not open.
   bool close(int handle);
-  void close_all();
 
  private:
   std::mutex mutex_;

@@ -57,9 +57,9 @@ inline constexpr uint64_t kCardIdLimit = UINT64_MAX;
 inline constexpr uint32_t kConnectionLimit = UINT32_MAX;
 inline constexpr uint64_t kRevisionLimit = UINT64_MAX;
 
-// The first line of each kind of lab file: reset deletes only files that
-// begin with theirs.
-inline constexpr std::string_view kCardFileHeader = "kelt-card 1\n";
+// How each kind of lab file begins (a card file then names its version):
+// reset deletes only files that begin so.
+inline constexpr std::string_view kCardFileHeader = "kelt-card ";
 inline constexpr std::string_view kKeysFileHeader = "kelt-keys 1\n";
 
 bool version_acceptable(std::string_view version);
@@ -77,6 +77,8 @@ std::string format_lab(const LabDescription& lab);
 // Parses and checks lab.txt; why tells the line and the fault.
 bool parse_lab(std::string_view text, LabDescription& lab, std::string& why);
 
+// A card file: version 1 for a card of memory areas and values, version 2
+// when it holds a file tree. Both versions read.
 std::string format_card(const CardImage& card);
 bool parse_card(std::string_view text, CardImage& card, std::string& why);
 
