@@ -65,6 +65,9 @@ class Lab : private ChangeGuard {
   // here the change goes to disk, or, when that fails, every card the call
   // touched gets its memory back.
   int save_changed_cards(int reader_id);
+  // For a library call that ends without save_changed_cards (an exception):
+  // the cards it touched get their memory back and the lock goes.
+  void abandon_transaction();
 
   // The reader's key store (its file, or zeros for a reader that never
   // loaded a key). The pointer is valid until the next call on the lab.
@@ -114,8 +117,6 @@ class Lab : private ChangeGuard {
   ~Lab() = default;
   void before_change(Card& card) override;
   void roll_back(Transaction& transaction);
-  // A transaction a call left open (an exception) is rolled back.
-  void abandon_transaction();
   LiveCard* live(uint64_t card_id);
   LiveCard* live(const Card& card);
   int load_locked(bool& absent);

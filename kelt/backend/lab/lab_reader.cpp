@@ -165,7 +165,15 @@ class LabReader final : public Reader {
     if (reader != nullptr && reader->plugged && reader->connection == connection_) {
       lab_ = &lab;
       reader_ = reader;
-      status = body(context, *this);
+      try {
+        status = body(context, *this);
+      } catch (...) {
+        // No lock may outlive the call: what the body changed is undone.
+        lab.abandon_transaction();
+        lab_ = nullptr;
+        reader_ = nullptr;
+        throw;
+      }
       lab_ = nullptr;
       reader_ = nullptr;
       if (int saved = lab.save_changed_cards(reader_id_); saved != KELT_OK && status == KELT_OK) status = saved;
