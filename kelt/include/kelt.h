@@ -71,7 +71,9 @@ extern "C" {
   X(KELT_E_WRONG_CARD_FAMILY, 34, "the card in the contact slot is of another family")    \
   X(KELT_E_CARD_LOCKED, 35, "the card's error counter is used up: it is read-only for good") \
   X(KELT_E_CODE_NOT_VERIFIED, 36, "the card's code was not verified since it was powered")  \
-  X(KELT_E_COMPARE_FAILED, 37, "the data differs from the card's byte it must match")
+  X(KELT_E_COMPARE_FAILED, 37, "the data differs from the card's byte it must match")     \
+  X(KELT_E_IMAGE_REFUSED, 54, "the card image does not fit the card")                  \
+  X(KELT_E_IMAGE_NEEDS_FORCE, 55, "the image changes the card's UID or blocks a sector: force it")
 
 enum kelt_status {
 #define KELT_STATUS_ENUM_(name, number, message) name = number,
@@ -484,6 +486,9 @@ KELT_API int rk_read_SerialNumberID(int handle, unsigned char format, char* numb
  *                             data, and some data differed (nothing burnt)
  * A write sends only the bytes that differ from the card's, then reads the
  * range back. Code bytes never show in the trace: they are ******.
+ * The lab's cards answer to the codes of its presets file (SLE4442 2E7B94,
+ * SLE4428 9C3D); cards fresh from the factory to the chips' transport codes
+ * FF FF FF and FF FF.
  */
 
 /* SLE4442: counter receives the error counter byte, one bit per try left:

@@ -83,6 +83,27 @@ KELT_API int kelt_lab_move_card(int reader_id, const char* slot, const char* fam
  * card ("mifare-s50 uid 5AC37E91"), then one line per 16 bytes. An S70 needs
  * about 16 KiB. KELT_E_BUFFER_TOO_SMALL (nothing written) when it does not fit. */
 KELT_API int kelt_lab_dump_card(int reader_id, const char* slot, char* buf, int size);
+/* Card images: a card's memory to a file and back. format: "bin", "mfd"
+ * (raw bytes), "eml" (hex, a block or page a line), "json" (card file with
+ * UID, blocks and, for Mifare Classic, sector keys), "dump" (Mifare Classic
+ * sectors, "-" for bytes not read), or NULL to follow the file name's
+ * extension. family: which card of the slot (NULL when it holds one card).
+ * An image carries the card's main memory; a family or format that cannot
+ * carry the card (a file tree) is KELT_E_IMAGE_REFUSED, the lab's last error
+ * saying why. */
+KELT_API int kelt_lab_export_card(int reader_id, const char* slot, const char* family_or_null, const char* path,
+                                  const char* format_or_null);
+/* Puts an image on the card of its family in the slot (its memory replaced,
+ * its other state kept) or, when the slot holds none, on a new card of the
+ * family the image shows or family names. Everything is checked before the
+ * lab changes: sizes, hex and UID check bytes (KELT_E_IMAGE_REFUSED, naming
+ * the line or offset); a UID unlike the card's, or a trailer whose access
+ * bytes would block its sector, needs KELT_LAB_IMPORT_FORCE
+ * (KELT_E_IMAGE_NEEDS_FORCE). fill: the byte for "-" in a dump, or -1 to
+ * refuse such dumps. */
+#define KELT_LAB_IMPORT_FORCE 1
+KELT_API int kelt_lab_import_card(int reader_id, const char* slot, const char* path, const char* family_or_null,
+                                  const char* format_or_null, int fill, int flags);
 /* Writes a description of the lab (folder, readers, cards), one line each. */
 KELT_API int kelt_lab_describe(char* buf, int size);
 /* The name of card family index (0, 1, ...), NULL past the last one. */

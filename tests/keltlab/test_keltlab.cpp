@@ -33,6 +33,10 @@ TEST_F(Keltlab, BadArgumentsGiveOneLineAndStatus2AndChangeNothing) {
       {"unplug"},
       {"unplug", "1", "2"},
       {"dump", "1"},
+      {"export", "1", "field"},
+      {"export", "1", "field", "card.bin", "--force"},
+      {"import", "1", "field", "card.eml", "--fill", "GG"},
+      {"import", "1", "field", "card.eml", "--fill", "1"},
   };
   const std::string before = lab_file("lab.txt");
   for (const auto& args : cases) {
@@ -99,11 +103,20 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(lab_file("card-3.txt"), "");
 }
 
+TEST_F(Keltlab, ExportsAndImportsCardImages) {
+  const std::string image = (folder() / "s50.json").string();
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"export", "1", "field", image}).exit_status, 0);
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"import", "1", "field", image, "--format", "json"}).exit_status, 0);
+  const auto refused = run_program(KELTLAB_PATH, {"import", "1", "contact", image});
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_NE(refused.err.find("does not fit"), std::string::npos) << refused.err;
+}
+
 TEST_F(Keltlab, HelpListsTheCommands) {
   const auto help = run_program(KELTLAB_PATH, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
   for (const char* command : {"show", "families", "add-reader usb", "add-reader serial", "remove-reader", "unplug",
-                              "plug", "insert", "remove", "dump", "reset", "clear"}) {
+                              "plug", "insert", "remove", "dump", "export", "import", "reset", "clear"}) {
     EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
   }
   // Both listings follow the library's family table: a line a family, with its slots.

@@ -126,7 +126,7 @@ struct MifareReply {
     return got.answered && got.last_bits == 8 && got.length == kMifareDataAnswer &&
            a::crc_a_ok(std::span(bytes).first(kMifareDataAnswer));
   }
-  // What an ACK-or-NAK step that did not get its ACK says.
+  // What an answer other than the one a step wanted says.
   int failure() const {
     if (silent()) return KELT_E_NO_CARD;
     return nak() ? KELT_E_CARD_REFUSED : KELT_E_TRANSMISSION;
@@ -312,7 +312,7 @@ class LabReader final : public Reader {
 
   int mifare_read(uint8_t block, MifareBlock& data) override {
     const MifareReply reply = mifare_command(m::kRead, block);
-    if (!reply.block()) return reply.silent() ? KELT_E_NO_CARD : reply.nak() ? KELT_E_CARD_REFUSED : KELT_E_TRANSMISSION;
+    if (!reply.block()) return reply.failure();
     std::copy_n(reply.bytes.begin(), m::kBlockSize, data.begin());
     return KELT_OK;
   }
