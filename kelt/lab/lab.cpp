@@ -717,7 +717,7 @@ int Lab::move_card(int reader_id, Slot slot, const CardFamily& family, int to_re
 int Lab::put_card_memory(int reader_id, Slot slot, const CardFamily& family, std::span<const uint8_t> uid,
                          const std::vector<uint8_t>& memory, bool force, bool& replaced) {
   const std::string place_name = "reader " + std::to_string(reader_id) + " " + std::string(slot_name(slot));
-  return change([&](LabDescription& next, CardFiles& files) -> int {
+  return change([&](LabDescription& next, CardFiles& files, std::vector<FileWrite>& extra) -> int {
     if (next.reader(reader_id) == nullptr)
       return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
     CardPlacement* existing = nullptr;
@@ -743,7 +743,7 @@ int Lab::put_card_memory(int reader_id, Slot slot, const CardFamily& family, std
       if (!size_ok || !family.uid_acceptable(chosen))
         return fail(KELT_E_IMAGE_REFUSED, "the UID " + to_hex(chosen) + " does not fit a " + std::string(family.name) + " card");
       Presets presets;
-      if (int status = presets_locked(presets)) return status;
+      if (int status = presets_locked(presets, extra)) return status;
       image = family.preset(chosen, presets);
     }
     if (!uid.empty()) image.uid.assign(uid.begin(), uid.end());
@@ -757,9 +757,13 @@ int Lab::put_card_memory(int reader_id, Slot slot, const CardFamily& family, std
     if (!family.make(image, why)) return fail(KELT_E_IMAGE_REFUSED, "the image does not fit the card: " + why);
     replaced = existing != nullptr;
     if (existing != nullptr) {
+      if (existing->revision + 1 >= kRevisionLimit)
+        return fail(KELT_E_LAB_DAMAGED, "the card at " + place_name + " ran out of revisions");
       ++existing->revision;
       files.emplace_back(existing->id, std::move(image));
     } else {
+      if (next.next_card + 1 >= kCardIdLimit)
+        return fail(KELT_E_LAB_DAMAGED, "the lab ran out of card ids (keltlab reset starts again)");
       const CardPlacement place{next.next_card++, reader_id, slot, &family, 0};
       next.cards.push_back(place);
       files.emplace_back(place.id, std::move(image));
