@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <ctime>
 #include <unistd.h>
 
 #include "../include/kelt.h"
@@ -157,6 +158,17 @@ int Lab::reopen_replaced() {
 
 int Lab::fail_again() const { return fail(failure_status_, failure_); }
 
+bool Lab::identity_check_due() {
+  // The clock is read every 64th call only; the coarse clock needs no system call.
+  constexpr unsigned kCallsBetweenLooks = 64;
+  if (++calls_since_look_ % kCallsBetweenLooks != 0 && identity_checked_at_ != 0) return false;
+  timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  if (now.tv_sec == identity_checked_at_) return false;
+  identity_checked_at_ = now.tv_sec;
+  return true;
+}
+
 int Lab::refresh() {
   if (transaction_.open) abandon_transaction();
   if (!folder_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
@@ -167,7 +179,14 @@ int Lab::refresh() {
     failed_generation_.reset();
   }
   const uint64_t generation = folder_.generation();
-  if (loaded_ && generation == loaded_generation_) return KELT_OK;
+  if (loaded_ && generation == loaded_generation_) {
+    // A folder deleted and made anew never bumps the counter this process
+    // maps, so its identity is looked at now and then (not at every call).
+    if (!identity_check_due()) return KELT_OK;
+    if (folder_.same_folder()) return KELT_OK;
+    fail(KELT_E_LAB_REPLACED, "the lab folder " + folder_.path() + " was deleted or replaced since this process read it");
+    return reopen_replaced();
+  }
   if (failed_generation_ && *failed_generation_ == generation) return fail_again();
   bool absent = false;
   {

@@ -133,6 +133,8 @@ class Lab : private ChangeGuard {
   // The presets file; when missing the defaults, and the file to write with them.
   int presets_locked(Presets& presets, std::vector<FileWrite>& writes);
   int fail_again() const;
+  // True at most once a second (and at the first call).
+  bool identity_check_due();
   // The folder was found deleted or made anew: opened again, view dropped.
   int reopen_replaced();
   void drop_view();
@@ -146,6 +148,8 @@ class Lab : private ChangeGuard {
   bool loaded_ = false;
   bool replaced_ = false;
   bool named_by_kelt_lab_ = false;  // the folder open is the one KELT_LAB named
+  long identity_checked_at_ = 0;     // second of the last look at the folder's identity
+  unsigned calls_since_look_ = 0;
   uint64_t loaded_generation_ = 0;
   std::optional<uint64_t> failed_generation_;  // load failed at this generation
   std::string failure_;                          // and why

@@ -296,15 +296,19 @@ int LabFolder::lock(bool exclusive, Lock& lock) const {
   while (::flock(lock.fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
     if (errno != EINTR) return io_error("cannot lock", path);
   }
-  struct stat folder {};
-  struct stat counter {};
-  if (::stat(path_.c_str(), &folder) != 0 || folder.st_dev != device_ || folder.st_ino != inode_ ||
-      ::stat(file_path(kGenerationFile).c_str(), &counter) != 0 || counter.st_ino != counter_inode_) {
+  if (!same_folder()) {
     ::close(lock.fd_);
     lock.fd_ = -1;
     return replaced();
   }
   return KELT_OK;
+}
+
+bool LabFolder::same_folder() const {
+  struct stat folder {};
+  struct stat counter {};
+  return ::stat(path_.c_str(), &folder) == 0 && folder.st_dev == device_ && folder.st_ino == inode_ &&
+         ::stat(file_path(kGenerationFile).c_str(), &counter) == 0 && counter.st_ino == counter_inode_;
 }
 
 int LabFolder::read_file(std::string_view name, std::string& content, bool& exists) const {

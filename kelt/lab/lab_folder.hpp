@@ -62,6 +62,8 @@ class LabFolder {
     int fd_ = -1;
   };
   int lock(bool exclusive, Lock& lock) const;
+  // Whether the folder and its counter are still the ones opened (two stats).
+  bool same_folder() const;
 
   // Under a lock: the counter as the file holds it (KELT_E_LAB_DAMAGED when
   // cut short), and its increment (exclusive lock).

@@ -285,6 +285,21 @@ TEST_F(ResetLab, AFolderMadeAnewIsNoticedAndItsLabKept) {
   EXPECT_EQ(describe().find("serial"), std::string::npos) << describe();
 }
 
+TEST_F(ResetLab, AProgramThatOnlyReadsNoticesAFolderMadeAnewWithinSeconds) {
+  const int handle = rk_init(KELT_PORT_USB, 0);
+  ASSERT_GT(handle, 0);
+  fs::remove_all(folder());
+  fs::create_directories(folder());
+  uint32_t tag = 0;
+  int status = KELT_OK;
+  for (int i = 0; i < 300 && status == KELT_OK; ++i) {
+    status = rk_request(handle, 0, &tag);
+    if (status == KELT_OK) ::usleep(10'000);
+  }
+  EXPECT_EQ(status, KELT_E_LAB_REPLACED) << kelt_lab_last_error();
+  EXPECT_NE(describe().find("mifare-s50"), std::string::npos) << "the empty folder got the default lab";
+}
+
 TEST_F(ResetLab, AHandleOfAnotherLabFolderNeverWritesThere) {
   const fs::path first = folder();
   const int handle = rk_init(KELT_PORT_USB, 0);
