@@ -246,6 +246,11 @@ int Lab::load_locked(bool& absent) {
 }
 
 void Lab::adopt(LabDescription next, CardFiles files) {
+  adopting_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{adopting_};
   // A reader that lost power, or came back, powers its cards up afresh.
   for (const auto& reader : next.readers) {
     const ReaderDesc* before = description_.reader(reader.id);
@@ -293,6 +298,10 @@ void Lab::adopt(LabDescription next, CardFiles files) {
 // --- Transactions of card memory ------------------------------------------------
 
 void Lab::before_change(Card& card) {
+  // A model that touches memory() while the lab adopts what it loaded (an RF
+  // reset of a reader plugged anew) changes nothing lasting, and the shared
+  // lock is held then: no transaction.
+  if (adopting_) return;
   LiveCard* changing = live(card);
   if (changing == nullptr) return;
   Transaction& t = transaction_;
