@@ -230,9 +230,15 @@ TEST_F(ResetLab, WhatResetNeedsIsCheckedBeforeAnythingIsDeleted) {
 TEST_F(ResetLab, OnlyFilesTheLabMadeAreDeleted) {
   ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, nullptr), KELT_OK);
   ASSERT_EQ(kelt_lab_insert_card(2, "field", "mifare-s70", nullptr), KELT_OK);
-  ASSERT_FALSE(lab_file("card-3.txt").empty());  // the default lab has cards 1 and 2
+  // The inserted card's id: its line in lab.txt reads "card ID 2 field mifare-s70 0".
+  const std::string lab = lab_file("lab.txt");
+  const size_t line = lab.rfind("\ncard ", lab.find(" 2 field mifare-s70"));
+  ASSERT_NE(line, std::string::npos) << lab;
+  const std::string id = lab.substr(line + 6, lab.find(' ', line + 6) - line - 6);
+  const std::string inserted = "card-" + id + ".txt";
+  ASSERT_FALSE(lab_file(inserted).empty());
   const std::map<std::string, std::string> foreign = {
-      {"card-7.txt", "my own notes about card 7\n"},
+      {"card-70.txt", "my own notes about card 70\n"},
       {"keys-3.txt", "not a key store\n"},
       {"card-x.txt", "kelt-card 1\n"},
       {"notes.tmp", "scratch\n"},
@@ -240,11 +246,11 @@ TEST_F(ResetLab, OnlyFilesTheLabMadeAreDeleted) {
       {"readme.txt", "hello\n"},
   };
   for (const auto& [name, text] : foreign) kelt_test::write_file(folder() / name, text);
-  kelt_test::write_file(folder() / ".card-3.txt.tmp", "half a card");  // left by an interrupted change
+  kelt_test::write_file(folder() / ("." + inserted + ".tmp"), "half a card");  // left by an interrupted change
   ASSERT_EQ(kelt_lab_reset(), KELT_OK) << kelt_lab_last_error();
   for (const auto& [name, text] : foreign) EXPECT_EQ(lab_file(name), text) << name;
-  EXPECT_FALSE(fs::exists(folder() / "card-3.txt"));
-  EXPECT_FALSE(fs::exists(folder() / ".card-3.txt.tmp"));
+  EXPECT_FALSE(fs::exists(folder() / inserted));
+  EXPECT_FALSE(fs::exists(folder() / ("." + inserted + ".tmp")));
   EXPECT_TRUE(fs::exists(folder() / "card-1.txt"));
 }
 
