@@ -85,6 +85,24 @@ enum class Work { OwnBlockWrites, OwnValueIncrements, SharedBlockWrites };
   ::_exit(0);
 }
 
+// Meanwhile a program reads the card as an auto test does: every sector
+// authenticated and its data blocks read, pass after pass; no read may fail.
+[[noreturn]] void read_passes(int passes) {
+  const int handle = rk_init(KELT_PORT_USB, 0);
+  uint32_t serial = 0;
+  if (handle <= 0) ::_exit(2);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (unsigned char sector = 1; sector <= 4; ++sector) {
+      if (rk_card(handle, 1, &serial) != KELT_OK || rk_authentication(handle, kKeyA, sector) != KELT_OK) ::_exit(1);
+      for (unsigned char i = 0; i < 3; ++i) {
+        Block block{};
+        if (rk_read(handle, static_cast<unsigned char>(sector * 4 + i), block.data()) != KELT_OK) ::_exit(1);
+      }
+    }
+  }
+  ::_exit(0);
+}
+
 class SharedLab : public kelt_test::LabFixture {
  protected:
   // Reader 1 (USB, the default lab) and one serial reader per port 0-5, each
@@ -175,8 +193,11 @@ TEST_F(SharedLab, EveryAcknowledgedChangeOfEveryProcessIsKept) {
       children.push_back(child);
     }
     if (s.rearranging) {
-      const pid_t child = ::fork();
+      pid_t child = ::fork();
       if (child == 0) rearrange(15);
+      children.push_back(child);
+      child = ::fork();
+      if (child == 0) read_passes(20);
       children.push_back(child);
     }
     for (const pid_t child : children) {
