@@ -300,4 +300,39 @@ TEST_F(SharedLab, AProcessKilledWhileWritingLeavesTheOldOrTheNewBlock) {
   }
 }
 
+TEST_F(SharedLab, AProcessKilledWhileChangingTheLabLeavesALabThatLoads) {
+  constexpr int kKills = 30;
+  for (int round = 0; round < kKills; ++round) {
+    std::array<int, 2> acks{};
+    ASSERT_EQ(::pipe(acks.data()), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(acks[0]);
+      // New card files, lab.txt, removed files and key stores: every kind of change.
+      for (char n = 0;; ++n) {
+        int reader = 0;
+        const kelt_test::Key key = {1, 2, 3, 4, 5, static_cast<unsigned char>(n)};
+        if (kelt_lab_add_usb_reader("KR-U100 V9.99", &reader) != KELT_OK ||
+            kelt_lab_insert_card(reader, "field", "mifare-s70", nullptr) != KELT_OK)
+          break;
+        const int handle = rk_init(KELT_PORT_USB, 0);
+        if (handle > 0) rk_load_key(handle, kKeyA, 1, key.data());
+        if (handle > 0) rk_exit(handle);
+        if (kelt_lab_remove_reader(reader) != KELT_OK) break;
+        if (::write(acks[1], &n, 1) != 1) break;
+      }
+      ::_exit(1);
+    }
+    ::close(acks[1]);
+    char n = 0;
+    ASSERT_EQ(::read(acks[0], &n, 1), 1);
+    ::usleep(static_cast<useconds_t>(150 * (round % 11)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(acks[0]);
+    const auto shown = kelt_test::run_program(KELTLAB_PATH, {"show"});
+    ASSERT_EQ(shown.exit_status, 0) << "round " << round << ": " << shown.err;
+  }
+}
+
 }  // namespace
