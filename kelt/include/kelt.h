@@ -71,6 +71,8 @@ extern "C" {
   X(KELT_E_CARD_LOCKED, 35, "the card's error counter is used up: it is read-only for good") \
   X(KELT_E_CODE_NOT_VERIFIED, 36, "the card's code was not verified since it was powered")  \
   X(KELT_E_COMPARE_FAILED, 37, "the data differs from the card's byte it must match")     \
+  X(KELT_E_NOT_ULTRALIGHT, 42, "the card is not an Ultralight")                    \
+  X(KELT_E_NOT_ULTRALIGHT_C, 43, "the card is not an Ultralight C")                \
   X(KELT_E_IMAGE_REFUSED, 54, "the card image does not fit the card")                  \
   X(KELT_E_IMAGE_NEEDS_FORCE, 55, "the image changes the card's UID or blocks a sector: force it")                 \
   X(KELT_E_ALREADY_LOCKED, 46, "already locked")                                   \
@@ -327,27 +329,92 @@ KELT_API int rk_MFPlusL3_Increment(int handle, unsigned char block, int32_t amou
 KELT_API int rk_MFPlusL3_Decrement(int handle, unsigned char block, int32_t amount);
 
 /* ------------------------------------------------------------------------- */
-/* Mifare Ultralight and Ultralight C - not supported yet                     */
+/* Mifare Ultralight and Ultralight C                                        */
+/*
+ * Pages of 4 bytes: 16 on an Ultralight (0-15), 48 on an Ultralight C (0-47:
+ * 0x28 lock bytes 2-3, 0x29 counter, 0x2A AUTH0, 0x2B AUTH1, 0x2C-0x2F the
+ * key, which never reads back). Pages 0 and 1 hold the 7-byte UID and are
+ * never writable; page 2 holds lock bytes 0-1, page 3 the OTP bits; lock bits
+ * and OTP bits are only ever set, and lock changes (and a new key) take
+ * effect from the next activation.
+ *
+ * Activation: rk_request_ultralt, rk_anticall_ultralt, rk_select_ultralt (or
+ * rk_card, rk_anticoll2, rk_select2). The page and Ultralight C functions
+ * work on the card selected last. When the reader has none selected (a
+ * refused command sent the card back to idle, as the card does after every
+ * NAK; a halt; nothing selected yet), or the card selected no longer answers,
+ * they activate the card in the field afresh with a REQA first, which ends an
+ * Ultralight C authentication. A halted card stays asleep until a request
+ * with mode 1.
+ *
+ * Statuses common to the functions below:
+ *   KELT_E_NO_CARD           no Type A card answers (none in the field, a
+ *                            halted card, the reader set to another protocol)
+ *   KELT_E_NOT_ULTRALIGHT    the card that answers is not an Ultralight (a
+ *                            4-byte UID, or a final SAK other than 00)
+ *   KELT_E_CARD_REFUSED      the card refused the page: pages 0-1 written, a
+ *                            locked page written, a page the card lacks (16-47
+ *                            on an Ultralight), the key pages read, or an
+ *                            Ultralight C page from AUTH0 on without the
+ *                            authentication (reads only with read protection)
+ *   KELT_E_OUT_OF_RANGE      page 48 or above (no Ultralight has it; nothing
+ *                            is sent)
+ *   KELT_E_BAD_ARGUMENT      null pointer, or the mode or flag named
+ *   KELT_E_TRANSMISSION      garbled answer
+ * Outputs are written only on success.
+ */
 
-/* mode 0 REQA, 1 WUPA. */
+/* mode 0 REQA (idle cards answer), 1 WUPA (halted cards too). 0 when a Type A
+ * card answered; the reader forgets the card selected before. */
 KELT_API int rk_request_ultralt(int handle, unsigned char mode);
-/* Anticollision; card_number receives UID bytes the first most significant. */
+/* Anticollision of both cascade levels after rk_request_ultralt (selecting
+ * cascade level 1 in between, as ISO 14443-3 requires). card_number receives
+ * UID3..UID6, the part that rk_select_ultralt selects, the first byte most
+ * significant. KELT_E_NOT_ULTRALIGHT for a card with a 4-byte UID;
+ * KELT_E_NO_CARD when no card waits for an anticollision. */
 KELT_API int rk_anticall_ultralt(int handle, uint32_t* card_number);
-/* Selects the card rk_anticall_ultralt found. */
+/* Selects cascade level 2 with the number rk_anticall_ultralt gave:
+ * KELT_E_NO_CARD when no card has that number (or none waits for the select),
+ * KELT_E_NOT_ULTRALIGHT when the card's SAK is not 00. */
 KELT_API int rk_select_ultralt(int handle, uint32_t card_number);
-/* Reads one page into data: writes exactly 4 bytes (callers pass 5). */
+/* Reads one page into data: writes exactly 4 bytes (callers pass 5). The
+ * card answers four pages; the other three are dropped. */
 KELT_API int rk_read_ultralt(int handle, unsigned char page, unsigned char* data);
-/* Writes one page from the first 4 bytes of data. */
+/* Writes one page from the first 4 bytes of data. Page 2 (lock bytes) and 3
+ * (OTP) set bits only; bytes 0-1 of page 2 are ignored by the card. */
 KELT_API int rk_write_ultralt(int handle, unsigned char page, const unsigned char* data);
-/* HLTA for the Ultralight. */
+/* HLTA: the selected card sleeps until a WUPA. KELT_E_NO_CARD when the reader
+ * has no card selected (nothing is sent); a halt has no answer to check. */
 KELT_API int rk_halt_ultralt(int handle);
-/* Ultralight C 3DES authentication with a 16-byte key. */
+/* Ultralight C three-pass 3DES authentication with the 16-byte key (K1 | K2,
+ * as the key is written; the library orders the key pages itself). It lasts
+ * until the next activation, halt or refused command. KELT_E_AUTH_REFUSED when
+ * the card refuses the key (the card then needs a new activation, which the
+ * next call makes); KELT_E_NOT_ULTRALIGHT_C when the card is a plain
+ * Ultralight (it refuses the command). The key never shows in the trace. */
 KELT_API int rk_ultralt_C_authen(int handle, const unsigned char* key);
-/* Locks a page (or the group of pages it starts). */
+/* Sets the lock bit of a page. The card takes it at its next activation,
+ * which the next call makes (so an authentication ends here). Pages that share their bit with a group lock the whole group: 16-19, 20-23,
+ * 24-27, 28-31, 32-35, 36-39 and the key pages 44-47 (any page of the group
+ * names it). Page 2 and page 0x28 set the block-locking bits that freeze their
+ * lock bits; pages 0 and 1 are read-only already (0, nothing sent). Pages
+ * 3-15 work on an Ultralight too; 16-47 are refused there (no page 0x28).
+ * KELT_E_CARD_REFUSED when the lock bit is frozen or the lock page is
+ * protected; KELT_E_OUT_OF_RANGE for page 48 and above. */
 KELT_API int rk_ultralt_C_lockPage(int handle, unsigned char page);
-/* Sets AUTH0 to page; read_protect 1 protects reads too. */
+/* Protects the Ultralight C from page on (AUTH0, 3 to 48; 48 protects
+ * nothing): read_protect 1 protects reads and writes, 0 writes only (AUTH1).
+ * KELT_E_OUT_OF_RANGE for a page outside 3-48, KELT_E_BAD_ARGUMENT for a flag
+ * other than 0 or 1; KELT_E_CARD_REFUSED when AUTH0 or AUTH1 is locked (in
+ * force or from the next activation) or protected without the
+ * authentication. An authentication in force stays. Nothing changes when the
+ * call fails. */
 KELT_API int rk_ultralt_C_setSafePage(int handle, unsigned char page, unsigned char read_protect);
-/* Changes the key: the current 16-byte key, then the new 16-byte key. */
+/* Changes the key: authenticates with current_key (statuses of
+ * rk_ultralt_C_authen), then writes new_key (16 bytes) into the four key
+ * pages. The card takes the new key at its next activation, which the next
+ * call makes. KELT_E_CARD_REFUSED when the key pages are locked. Nothing
+ * changes when the call fails. Neither key shows in the trace. */
 KELT_API int rk_ultralt_C_changePwd(int handle, const unsigned char* current_key,
                                     const unsigned char* new_key);
 

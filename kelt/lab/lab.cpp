@@ -522,6 +522,8 @@ std::string dump_card(const CardImage& card) {
   constexpr size_t kBytesPerLine = 16;
   std::string text = card.family + " uid " + to_hex(card.uid) + "\n";
   for (const auto& [name, value] : card.values) text += name + " = " + value + "\n";
+  if (const CardFamily* family = find_family(card.family); family != nullptr && family->dump_memory != nullptr)
+    return text + family->dump_memory(card);
   for (const auto& area : card.areas) {
     text += area.name + " (" + std::to_string(area.bytes.size()) + " bytes)\n";
     for (size_t offset = 0; offset < area.bytes.size(); offset += kBytesPerLine) {

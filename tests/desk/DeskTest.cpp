@@ -284,6 +284,39 @@ TEST_F(Desk, AWriteElsewhereLightsUpItsBytes) {
   EXPECT_FALSE(memory.data(memory.index(2, 2), CardMemoryModel::ChangedRole).toBool());  // still zero
 }
 
+TEST_F(Desk, ACardGoesToAnImageAndBack) {
+  desk::DeskWindow window;
+  window.select(window.treeModel().findCard(1, "field", "mifare-s50"));
+  const QString image = QString::fromStdString((folder() / "s50.json").string());
+  ASSERT_TRUE(window.exportSelectedCard(image)) << window.lastError().toStdString();
+  ASSERT_TRUE(window.removeSelectedCard());
+  window.select(window.treeModel().findSlot(1, "field"));
+  ASSERT_TRUE(window.importIntoSelected(image, false)) << window.lastError().toStdString();
+  EXPECT_TRUE(window.treeModel().findCard(1, "field", "mifare-s50").isValid());
+
+  // An image the lab wants force for is refused until it is given.
+  std::string text = kelt_test::read_text_file(image.toStdString());
+  text.replace(text.find("FF078069"), 8, "FF078169");  // sector 0's access bytes, now blocking
+  const std::string blocking = (folder() / "blocking.json").string();
+  kelt_test::write_file(blocking, text);
+  bool needsForce = false;
+  EXPECT_FALSE(window.importIntoSelected(QString::fromStdString(blocking), false, &needsForce));
+  EXPECT_TRUE(needsForce);
+  EXPECT_TRUE(window.importIntoSelected(QString::fromStdString(blocking), true));
+}
+
+TEST(LabSnapshot, KeepsWhatTheLabTellsOfAReaderForItsPanel) {
+  const auto lab = desk::parseDescription(
+      "lab /x\nreader 1 usb plugged \"v\"\n  lcd \"HELLO\" backlight 7\n  field mifare-s50 uid 01020304\n  clock 2026-12-31 10:00:00\n");
+  ASSERT_TRUE(lab);
+  EXPECT_EQ(lab->readers[0].cards.size(), 1u);
+  EXPECT_EQ(lab->readers[0].details, (std::vector<std::string>{"lcd \"HELLO\" backlight 7", "clock 2026-12-31 10:00:00"}));
+  desk::ReaderPanel panel;
+  panel.setReader(&lab->readers[0]);
+  EXPECT_EQ(panel.lines()[1], "LCD: \"HELLO\" backlight 7");
+  EXPECT_EQ(panel.lines()[2], "LED: -");
+}
+
 TEST_F(Desk, ThePanelShowsTheSelectedReader) {
   desk::DeskWindow window;
   EXPECT_EQ(window.panel().lines().front(), "No reader selected");

@@ -10,6 +10,8 @@
 #define KELT_LAB_CARD_FAMILIES(row) \
   row(kMifareS50)                   \
   row(kMifareS70)                   \
+  row(kMifareUltralight)            \
+  row(kMifareUltralightC)           \
   row(kSle4442)                     \
   row(kSle4428)                     \
   row(kAt24c64)                     \
