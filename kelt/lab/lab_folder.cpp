@@ -177,7 +177,6 @@ int LabFolder::open(std::string path) {
   if (::stat(path.c_str(), &folder) != 0) return io_error("cannot read", path);
   path_ = std::move(path);
   device_ = folder.st_dev;
-  inode_ = folder.st_ino;
   const std::string counter = file_path(kGenerationFile);
   // A new counter is written whole in a temporary file and linked into place,
   // so no process ever sees it short; whoever links first wins.
@@ -212,6 +211,7 @@ int LabFolder::map_counter() {
   struct stat info {};
   if (::fstat(counter_fd_, &info) != 0) return io_error("cannot read", counter);
   counter_inode_ = info.st_ino;
+  counter_path_ = counter;
   if (!S_ISREG(info.st_mode) || info.st_size < static_cast<off_t>(kGenerationSize)) {
     // A readable stand-in keeps generation() safe; the lab reports the damage.
     void* zero = ::mmap(nullptr, kGenerationSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -305,10 +305,10 @@ int LabFolder::lock(bool exclusive, Lock& lock) const {
 }
 
 bool LabFolder::same_folder() const {
-  struct stat folder {};
+  // A folder made anew has a counter file of its own, so the counter's
+  // identity tells both.
   struct stat counter {};
-  return ::stat(path_.c_str(), &folder) == 0 && folder.st_dev == device_ && folder.st_ino == inode_ &&
-         ::stat(file_path(kGenerationFile).c_str(), &counter) == 0 && counter.st_ino == counter_inode_;
+  return ::stat(counter_path_.c_str(), &counter) == 0 && counter.st_dev == device_ && counter.st_ino == counter_inode_;
 }
 
 int LabFolder::read_file(std::string_view name, std::string& content, bool& exists) const {

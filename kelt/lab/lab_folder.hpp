@@ -62,7 +62,7 @@ class LabFolder {
     int fd_ = -1;
   };
   int lock(bool exclusive, Lock& lock) const;
-  // Whether the folder and its counter are still the ones opened (two stats).
+  // Whether the folder and its counter are still the ones opened (one stat).
   bool same_folder() const;
 
   // Under a lock: the counter as the file holds it (KELT_E_LAB_DAMAGED when
@@ -99,9 +99,9 @@ class LabFolder {
   int map_counter();
 
   std::string path_;
-  dev_t device_ = 0;  // identity of the folder and of its counter when opened
-  ino_t inode_ = 0;
+  dev_t device_ = 0;  // identity of the counter when opened
   ino_t counter_inode_ = 0;
+  std::string counter_path_;
   int counter_fd_ = -1;
   uint64_t* generation_ = nullptr;  // shared mapping of the file "generation"
 };
