@@ -116,6 +116,9 @@ struct CardFamily {
   // A model for a loaded image; nullptr with why set when the image does not
   // fit the family (wrong sizes, inconsistent manufacturer data).
   std::unique_ptr<Card> (*make)(CardImage image, std::string& why);
+  // A contactless card that also has contacts (a dual-interface CPU card)
+  // fits the contact slot and the SAM slots as well.
+  bool fits_contact_slots = false;
 };
 
 const CardFamily* find_family(std::string_view name);

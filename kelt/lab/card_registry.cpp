@@ -7,7 +7,7 @@
 
 namespace kelt::lab {
 namespace {
-const std::array<const CardFamily*, 2> kFamilies = {&kMifareS50, &kMifareS70};
+const std::array<const CardFamily*, 4> kFamilies = {&kMifareS50, &kMifareS70, &kCpu, &kCpuB};
 }
 
 const CardFamily* find_family(std::string_view name) {

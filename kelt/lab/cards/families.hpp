@@ -7,5 +7,7 @@ namespace kelt::lab {
 
 extern const CardFamily kMifareS50;
 extern const CardFamily kMifareS70;
+extern const CardFamily kCpu;
+extern const CardFamily kCpuB;
 
 }  // namespace kelt::lab
