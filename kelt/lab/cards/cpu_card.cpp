@@ -308,7 +308,8 @@ const CardFamily kCpu = {
       return image_with_key("cpu", uid, presets.cos_external_key);
     },
     [](CardImage image, std::string& why) { return make_cpu(std::move(image), Form::TypeA, why); },
-    true,
+    true,  // a CPU card serves as a SAM
+    true,  // and has contacts
 };
 
 const CardFamily kCpuB = {
