@@ -16,8 +16,8 @@ constexpr size_t kMaxCommand = 261;           // header, Lc, 255 bytes, Le
 constexpr size_t kAtrSize = 255;              // rk_cpureset's buffer
 constexpr size_t kAnswerSize = 255;           // rk_cpuapdu's buffer
 constexpr uint8_t kT1 = 1;
-// PPS choosing T=1 at the default rate: PPSS, PPS0, PCK.
-constexpr std::array<uint8_t, 3> kPpsT1 = {0xFF, 0x11, 0xEE};
+// PPS choosing T=1 at the default rate: PPSS, PPS0 (no PPS1-3), PCK.
+constexpr std::array<uint8_t, 3> kPpsT1 = {0xFF, 0x01, 0xFE};
 
 std::optional<lab::Slot> slot_of(unsigned char code) {
   static constexpr std::array<lab::Slot, kContactSlots> kSlots = {lab::Slot::Contact, lab::Slot::Sam1,
