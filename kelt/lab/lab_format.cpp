@@ -16,6 +16,8 @@ constexpr std::string_view kKeysHeader = "kelt-keys 1";
 constexpr std::string_view kPresetsHeader = "kelt-presets 1";
 constexpr std::string_view kClassicKeyPreset = "mifare-classic-key";
 constexpr std::string_view kCosExternalKeyPreset = "cos-external-key";
+constexpr std::string_view kSle4442CodePreset = "sle4442-code";
+constexpr std::string_view kSle4428CodePreset = "sle4428-code";
 constexpr size_t kBytesPerLine = 16;
 constexpr std::array<int, 10> kSerialRates = {1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200};
 
@@ -311,6 +313,10 @@ std::string format_presets(const Presets& presets) {
   text += " " + to_hex(presets.classic_key) + "\n";
   text += kCosExternalKeyPreset;
   text += " " + to_hex(presets.cos_external_key) + "\n";
+  text += kSle4442CodePreset;
+  text += " " + to_hex(presets.sle4442_code) + "\n";
+  text += kSle4428CodePreset;
+  text += " " + to_hex(presets.sle4428_code) + "\n";
   return text;
 }
 
@@ -330,6 +336,10 @@ bool parse_presets(std::string_view text, Presets& presets, std::string& why) {
     } else if (w[0] == kCosExternalKeyPreset) {
       // A presets file from before CPU cards lacks the line and keeps the default.
       if (!parse_hex_into(w[1], parsed.cos_external_key)) return why = at_line(i, "expected 16 hex digits"), false;
+    } else if (w[0] == kSle4442CodePreset) {
+      if (!parse_hex_into(w[1], parsed.sle4442_code)) return why = at_line(i, "expected 6 hex digits"), false;
+    } else if (w[0] == kSle4428CodePreset) {
+      if (!parse_hex_into(w[1], parsed.sle4428_code)) return why = at_line(i, "expected 4 hex digits"), false;
     } else {
       return why = at_line(i, "unknown preset \"" + std::string(w[0]) + "\""), false;
     }
