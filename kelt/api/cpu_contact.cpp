@@ -28,8 +28,15 @@ std::optional<lab::Slot> slot_of(unsigned char code) {
 
 size_t index_of(lab::Slot slot) { return static_cast<size_t>(slot) - static_cast<size_t>(lab::Slot::Contact); }
 
-lab::Card* card_in(ReaderCall& call, lab::Slot slot) {
-  return call.lab.card_at(call.reader.id, slot, lab::FieldProtocol::Iso14443A);  // the protocol counts in the field only
+// The CPU card in a slot: KELT_E_NO_CARD for an empty slot,
+// KELT_E_WRONG_CARD_FAMILY for a memory card, which speaks no APDUs.
+int card_in(ReaderCall& call, lab::Slot slot, lab::Card*& card) {
+  card = nullptr;
+  const auto cards = call.lab.cards_in(call.reader.id, slot);
+  if (cards.empty()) return KELT_E_NO_CARD;
+  if (cards.front().first->family->name != "cpu") return KELT_E_WRONG_CARD_FAMILY;
+  card = call.lab.card_at(call.reader.id, slot, lab::FieldProtocol::Iso14443A);  // the protocol counts in the field only
+  return card == nullptr ? KELT_E_NO_CARD : KELT_OK;
 }
 
 int power_on(ReaderCall& call, std::vector<uint8_t>& atr) {
@@ -37,8 +44,8 @@ int power_on(ReaderCall& call, std::vector<uint8_t>& atr) {
   const lab::Slot slot = *call.session.cpu_slot;
   ContactSlot& settings = call.session.contact_slots[index_of(slot)];
   settings.powered = false;
-  lab::Card* card = card_in(call, slot);
-  if (card == nullptr) return KELT_E_NO_CARD;
+  lab::Card* card = nullptr;
+  if (int status = card_in(call, slot, card)) return status;
   std::array<uint8_t, lab::kMaxAnswer> buffer{};
   const size_t size = card->power_on(buffer);
   if (size == 0) return KELT_E_NO_CARD;
@@ -71,7 +78,8 @@ KELT_API int rk_setcpu(int handle, unsigned char slot) {
       [&](ReaderCall& call) {
         const auto chosen = slot_of(slot);
         if (!chosen) return int{KELT_E_BAD_ARGUMENT};
-        if (card_in(call, *chosen) == nullptr) return int{KELT_E_NO_CARD};
+        lab::Card* card = nullptr;
+        if (int status = card_in(call, *chosen, card)) return status;
         call.session.cpu_slot = chosen;
         return int{KELT_OK};
       },
@@ -114,8 +122,8 @@ KELT_API int rk_cpuapdu(int handle, unsigned short n, const unsigned char* comma
           return int{KELT_E_BAD_ARGUMENT};
         if (!call.session.cpu_slot) return int{KELT_E_NO_SLOT_SELECTED};
         const lab::Slot slot = *call.session.cpu_slot;
-        lab::Card* card = card_in(call, slot);
-        if (card == nullptr) return int{KELT_E_NO_CARD};
+        lab::Card* card = nullptr;
+        if (int status = card_in(call, slot, card)) return status;
         if (!call.session.contact_slots[index_of(slot)].powered) return int{KELT_E_CARD_NOT_RESET};
         std::array<uint8_t, lab::kMaxAnswer> buffer{};
         const lab::Answer got = card->exchange(std::span(command, n), buffer);
@@ -134,8 +142,8 @@ KELT_API int rk_cpudown(int handle, unsigned char slot) {
       [&](ReaderCall& call) {
         const auto chosen = slot_of(slot);
         if (!chosen) return int{KELT_E_BAD_ARGUMENT};
-        lab::Card* card = card_in(call, *chosen);
-        if (card == nullptr) return int{KELT_E_NO_CARD};
+        lab::Card* card = nullptr;
+        if (int status = card_in(call, *chosen, card)) return status;
         card->power_off();
         call.session.contact_slots[index_of(*chosen)].powered = false;
         return int{KELT_OK};

@@ -419,7 +419,8 @@ KELT_API int rk_halt_at(int handle, unsigned char reserved, const unsigned char*
  * CPU cards. */
 
 /* Selects the slot for rk_cpureset and rk_cpuapdu; it stays selected until
- * the next rk_setcpu. KELT_E_NO_CARD when the slot holds no card. */
+ * the next rk_setcpu. KELT_E_NO_CARD when the slot holds no card,
+ * KELT_E_WRONG_CARD_FAMILY when it holds a memory card. */
 KELT_API int rk_setcpu(int handle, unsigned char slot);
 /* Powers the selected slot's card and reads its ATR: len receives the ATR
  * length, info the ATR (255 bytes). With protocol 1 set for the slot the
