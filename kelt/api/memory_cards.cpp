@@ -1,6 +1,7 @@
 // The reader's side of the contact memory cards SLE4442, SLE4428 and AT24C64:
 // each function becomes the chip's own commands (kelt/lab/cards/sle4442.hpp,
-// sle4428.hpp, at24c64.hpp) to the card in the contact slot. The chips
+// sle4428.hpp, at24c64.hpp), which the reader passes to the card in the
+// contact slot. The chips
 // acknowledge writes without telling whether they took them, so the reader
 // checks what it can before it writes (ranges, protected bytes) and reads the
 // bytes back afterwards, as a reader's firmware does.
@@ -23,25 +24,30 @@ namespace e64 = kelt::at24c64;
 
 // --- The link to the contact slot: all card traffic goes through these two ---
 
+// Room for the longest answer: the SLE chips' 256-byte main memory.
+constexpr size_t kReplyRoom = 260;
+
 struct Reply {
-  std::array<uint8_t, lab::kMaxAnswer> bytes{};
+  std::array<uint8_t, kReplyRoom> bytes{};
   size_t length = 0;
 };
 
-// The card in the reader's contact slot when it is of family.
-int memory_card(ReaderCall& call, std::string_view family, lab::Card*& card) {
-  const auto cards = call.lab.cards_in(call.reader.id, lab::Slot::Contact);
-  if (cards.empty()) return KELT_E_NO_CARD;
-  if (cards.front().first->family->name != family) return KELT_E_WRONG_CARD_FAMILY;
-  card = call.lab.card_at(call.reader.id, lab::Slot::Contact, lab::FieldProtocol::Iso14443A);
-  return card != nullptr ? int{KELT_OK} : int{KELT_E_NO_CARD};
+// Whether the reader's contact slot holds a card of family.
+int memory_card(ReaderCall& call, std::string_view family) {
+  std::string_view kind;
+  if (int status = call.reader.identify_contact(backend::ContactSlot::Contact, kind)) return status;
+  return kind == family ? int{KELT_OK} : int{KELT_E_WRONG_CARD_FAMILY};
 }
 
-// One command; expected_length is what a good answer holds.
-int send(lab::Card& card, std::span<const uint8_t> command, Reply& reply, size_t expected_length = 0) {
-  const lab::Answer got = card.exchange(command, reply.bytes);
-  if (!got.answered || got.length != expected_length) return KELT_E_TRANSMISSION;
-  reply.length = got.length;
+// One command to the chip; expected_length is what a good answer holds. A
+// chip that stays silent clocked out nothing the reader could read.
+int send(backend::Reader& card, std::span<const uint8_t> command, Reply& reply, size_t expected_length = 0) {
+  size_t length = 0;
+  const int status = card.exchange_contact(backend::ContactSlot::Contact, command, reply.bytes, length);
+  if (status == KELT_E_NO_CARD) return KELT_E_TRANSMISSION;
+  if (status != KELT_OK) return status;
+  if (length != expected_length) return KELT_E_TRANSMISSION;
+  reply.length = length;
   return KELT_OK;
 }
 
@@ -82,7 +88,7 @@ bool all_zero(std::span<const uint8_t> bytes) {
 class Sle4442Chip {
  public:
   static constexpr uint8_t kFullCounter = s42::kFullCounter;
-  explicit Sle4442Chip(lab::Card& card) : card_(card) {}
+  explicit Sle4442Chip(backend::Reader& card) : card_(card) {}
 
   int command(uint8_t control, size_t address, uint8_t data, size_t expected = 0) {
     const std::array<uint8_t, s42::kCommandSize> bytes = {control, static_cast<uint8_t>(address), data};
@@ -115,7 +121,7 @@ class Sle4442Chip {
   int compare(size_t index, uint8_t byte) { return command(s42::kCompare, 1 + index, byte); }
 
  private:
-  lab::Card& card_;
+  backend::Reader& card_;
   Reply reply_;
 };
 
@@ -174,7 +180,7 @@ int change_code_4442(Sle4442Chip& chip, size_t start, std::span<const uint8_t> c
 class Sle4428Chip {
  public:
   static constexpr uint8_t kFullCounter = s28::kFullCounter;
-  explicit Sle4428Chip(lab::Card& card) : card_(card) {}
+  explicit Sle4428Chip(backend::Reader& card) : card_(card) {}
 
   int command(uint8_t control, size_t address, uint8_t data, size_t expected = 0) {
     const std::array<uint8_t, s28::kCommandSize> bytes = {control, static_cast<uint8_t>(address >> 8),
@@ -207,7 +213,7 @@ class Sle4428Chip {
   int compare(size_t index, uint8_t byte) { return command(s28::kCompare, s28::kCodeAt + index, byte); }
 
  private:
-  lab::Card& card_;
+  backend::Reader& card_;
   Reply reply_;
 };
 
@@ -255,7 +261,7 @@ int protect_4428(Sle4428Chip& chip, size_t address, std::span<const uint8_t> dat
 
 // --- AT24C64 --------------------------------------------------------------------
 
-int read_24c64(lab::Card& card, size_t address, std::span<uint8_t> data) {
+int read_24c64(backend::Reader& card, size_t address, std::span<uint8_t> data) {
   constexpr size_t kChunk = 128;  // bytes clocked out per read transaction
   Reply reply;
   const std::array<uint8_t, 1 + e64::kAddressSize> set_address = {e64::kDeviceWrite, static_cast<uint8_t>(address >> 8),
@@ -272,7 +278,7 @@ int read_24c64(lab::Card& card, size_t address, std::span<uint8_t> data) {
 }
 
 // One page write per page the bytes reach, so that none wraps inside its page.
-int write_24c64(lab::Card& card, size_t address, std::span<const uint8_t> data) {
+int write_24c64(backend::Reader& card, size_t address, std::span<const uint8_t> data) {
   Reply reply;
   std::array<uint8_t, 1 + e64::kAddressSize + e64::kPageSize> frame{};
   for (size_t done = 0; done < data.size();) {
@@ -293,9 +299,8 @@ int write_24c64(lab::Card& card, size_t address, std::span<const uint8_t> data) 
 // Runs body(card) on the card of family in the contact slot.
 template <class Body>
 int on_memory_card(ReaderCall& call, std::string_view family, Body&& body) {
-  lab::Card* card = nullptr;
-  if (int status = memory_card(call, family, card)) return status;
-  return body(*card);
+  if (int status = memory_card(call, family)) return status;
+  return body(call.reader);
 }
 
 constexpr std::string_view kSle4442 = "sle4442";
@@ -319,7 +324,7 @@ KELT_API int rk_cntReadError_4442(int handle, unsigned char* counter) {
       "rk_cntReadError_4442", handle,
       [&](ReaderCall& call) {
         if (counter == nullptr) return int{KELT_E_BAD_ARGUMENT};
-        return on_memory_card(call, kSle4442, [&](kelt::lab::Card& card) {
+        return on_memory_card(call, kSle4442, [&](kelt::backend::Reader& card) {
           Sle4442Chip chip(card);
           uint8_t value = 0;
           const int status = chip.read_counter(value);
@@ -335,7 +340,7 @@ KELT_API int rk_authentikey_4442(int handle, unsigned char start, unsigned char 
       "rk_authentikey_4442", handle,
       [&](ReaderCall& call) {
         if (code == nullptr || start != 0 || len != s42::kCodeSize) return int{KELT_E_BAD_ARGUMENT};
-        return on_memory_card(call, kSle4442, [&](kelt::lab::Card& card) {
+        return on_memory_card(call, kSle4442, [&](kelt::backend::Reader& card) {
           Sle4442Chip chip(card);
           return verify_code(chip, std::span(code, s42::kCodeSize));
         });
@@ -349,7 +354,7 @@ KELT_API int rk_changkey_4442(int handle, unsigned char start, unsigned char len
       [&](ReaderCall& call) {
         if (code == nullptr) return int{KELT_E_BAD_ARGUMENT};
         if (!fits(start, len, s42::kCodeSize)) return int{KELT_E_OUT_OF_RANGE};
-        return on_memory_card(call, kSle4442, [&](kelt::lab::Card& card) {
+        return on_memory_card(call, kSle4442, [&](kelt::backend::Reader& card) {
           Sle4442Chip chip(card);
           return len == 0 ? int{KELT_OK} : change_code_4442(chip, start, std::span(code, len));
         });
@@ -363,7 +368,7 @@ KELT_API int rk_read_4442(int handle, unsigned char start, unsigned char* data, 
       [&](ReaderCall& call) {
         if (data == nullptr) return int{KELT_E_BAD_ARGUMENT};
         if (!fits(start, len, s42::kMainSize)) return int{KELT_E_OUT_OF_RANGE};
-        return on_memory_card(call, kSle4442, [&](kelt::lab::Card& card) {
+        return on_memory_card(call, kSle4442, [&](kelt::backend::Reader& card) {
           Sle4442Chip chip(card);
           std::array<uint8_t, s42::kMainSize> main{};
           const int status = chip.read_main(main);
@@ -380,7 +385,7 @@ KELT_API int rk_write_4442(int handle, unsigned char start, const unsigned char*
       [&](ReaderCall& call) {
         if (data == nullptr) return int{KELT_E_BAD_ARGUMENT};
         if (!fits(start, len, s42::kMainSize)) return int{KELT_E_OUT_OF_RANGE};
-        return on_memory_card(call, kSle4442, [&](kelt::lab::Card& card) {
+        return on_memory_card(call, kSle4442, [&](kelt::backend::Reader& card) {
           Sle4442Chip chip(card);
           return len == 0 ? int{KELT_OK} : write_4442(chip, start, std::span(data, len));
         });
@@ -394,7 +399,7 @@ KELT_API int rk_getProtectData_4442(int handle, unsigned char start, unsigned ch
       [&](ReaderCall& call) {
         if (data == nullptr) return int{KELT_E_BAD_ARGUMENT};
         if (!fits(start, len, s42::kProtectionSize)) return int{KELT_E_OUT_OF_RANGE};
-        return on_memory_card(call, kSle4442, [&](kelt::lab::Card& card) {
+        return on_memory_card(call, kSle4442, [&](kelt::backend::Reader& card) {
           Sle4442Chip chip(card);
           std::array<uint8_t, s42::kProtectionSize> protection{};
           const int status = chip.read_protection(protection);
@@ -411,7 +416,7 @@ KELT_API int rk_setProtectData_4442(int handle, unsigned char start, const unsig
       [&](ReaderCall& call) {
         if (data == nullptr) return int{KELT_E_BAD_ARGUMENT};
         if (!fits(start, len, s42::kProtectedBytes)) return int{KELT_E_OUT_OF_RANGE};
-        return on_memory_card(call, kSle4442, [&](kelt::lab::Card& card) {
+        return on_memory_card(call, kSle4442, [&](kelt::backend::Reader& card) {
           Sle4442Chip chip(card);
           return len == 0 ? int{KELT_OK} : protect_4442(chip, start, std::span(data, len));
         });
@@ -424,7 +429,7 @@ KELT_API int rk_cntReadError_4428(int handle, unsigned char* counter) {
       "rk_cntReadError_4428", handle,
       [&](ReaderCall& call) {
         if (counter == nullptr) return int{KELT_E_BAD_ARGUMENT};
-        return on_memory_card(call, kSle4428, [&](kelt::lab::Card& card) {
+        return on_memory_card(call, kSle4428, [&](kelt::backend::Reader& card) {
           Sle4428Chip chip(card);
           uint8_t value = 0;
           const int status = chip.read_counter(value);
@@ -440,7 +445,7 @@ KELT_API int rk_authentikey_4428(int handle, const unsigned char* code) {
       "rk_authentikey_4428", handle,
       [&](ReaderCall& call) {
         if (code == nullptr) return int{KELT_E_BAD_ARGUMENT};
-        return on_memory_card(call, kSle4428, [&](kelt::lab::Card& card) {
+        return on_memory_card(call, kSle4428, [&](kelt::backend::Reader& card) {
           Sle4428Chip chip(card);
           return verify_code(chip, std::span(code, s28::kCodeSize));
         });
@@ -453,7 +458,7 @@ KELT_API int rk_changkey_4428(int handle, const unsigned char* code) {
       "rk_changkey_4428", handle,
       [&](ReaderCall& call) {
         if (code == nullptr) return int{KELT_E_BAD_ARGUMENT};
-        return on_memory_card(call, kSle4428, [&](kelt::lab::Card& card) {
+        return on_memory_card(call, kSle4428, [&](kelt::backend::Reader& card) {
           Sle4428Chip chip(card);
           return write_4428(chip, s28::kCodeAt, std::span(code, s28::kCodeSize));
         });
@@ -467,7 +472,7 @@ KELT_API int rk_read_4428(int handle, unsigned short address, unsigned char* dat
       [&](ReaderCall& call) {
         if (data == nullptr) return int{KELT_E_BAD_ARGUMENT};
         if (!fits(address, count, s28::kMemorySize)) return int{KELT_E_OUT_OF_RANGE};
-        return on_memory_card(call, kSle4428, [&](kelt::lab::Card& card) {
+        return on_memory_card(call, kSle4428, [&](kelt::backend::Reader& card) {
           Sle4428Chip chip(card);
           std::array<uint8_t, s28::kMemorySize> bytes{};
           const int status = chip.read(address, std::span(bytes).first(count));
@@ -482,7 +487,7 @@ KELT_API int rk_write_4428(int handle, unsigned short address, const unsigned ch
   auto body = [&](ReaderCall& call) {
     if (data == nullptr) return int{KELT_E_BAD_ARGUMENT};
     if (!fits(address, count, s28::kMemorySize)) return int{KELT_E_OUT_OF_RANGE};
-    return on_memory_card(call, kSle4428, [&](kelt::lab::Card& card) {
+    return on_memory_card(call, kSle4428, [&](kelt::backend::Reader& card) {
       Sle4428Chip chip(card);
       return count == 0 ? int{KELT_OK} : write_4428(chip, address, std::span(data, count));
     });
@@ -497,7 +502,7 @@ KELT_API int rk_getProtectData_4428(int handle, unsigned short address, unsigned
       [&](ReaderCall& call) {
         if (data == nullptr) return int{KELT_E_BAD_ARGUMENT};
         if (!fits(address, count, s28::kMemorySize)) return int{KELT_E_OUT_OF_RANGE};
-        return on_memory_card(call, kSle4428, [&](kelt::lab::Card& card) {
+        return on_memory_card(call, kSle4428, [&](kelt::backend::Reader& card) {
           Sle4428Chip chip(card);
           std::array<uint8_t, s28::kMemorySize> bytes{};
           std::array<uint8_t, s28::kMemorySize> bits{};
@@ -514,7 +519,7 @@ KELT_API int rk_setProtectData_4428(int handle, unsigned short address, const un
   auto body = [&](ReaderCall& call) {
     if (data == nullptr) return int{KELT_E_BAD_ARGUMENT};
     if (!fits(address, count, s28::kMemorySize)) return int{KELT_E_OUT_OF_RANGE};
-    return on_memory_card(call, kSle4428, [&](kelt::lab::Card& card) {
+    return on_memory_card(call, kSle4428, [&](kelt::backend::Reader& card) {
       Sle4428Chip chip(card);
       return count == 0 ? int{KELT_OK} : protect_4428(chip, address, std::span(data, count));
     });
@@ -526,7 +531,7 @@ KELT_API int rk_setProtectData_4428(int handle, unsigned short address, const un
 
 KELT_API int rk_check_24c64(int handle) {
   return reader_call("rk_check_24c64", handle, [](ReaderCall& call) {
-    return on_memory_card(call, kAt24c64, [](kelt::lab::Card& card) {
+    return on_memory_card(call, kAt24c64, [](kelt::backend::Reader& card) {
       Reply reply;
       const uint8_t poll = e64::kDeviceWrite;
       return send(card, std::span(&poll, 1), reply);
@@ -540,7 +545,7 @@ KELT_API int rk_read_24c64(int handle, unsigned short address, unsigned short co
       [&](ReaderCall& call) {
         if (data == nullptr) return int{KELT_E_BAD_ARGUMENT};
         if (!fits(address, count, e64::kMemorySize)) return int{KELT_E_OUT_OF_RANGE};
-        return on_memory_card(call, kAt24c64, [&](kelt::lab::Card& card) {
+        return on_memory_card(call, kAt24c64, [&](kelt::backend::Reader& card) {
           std::array<uint8_t, e64::kMemorySize> bytes{};
           const int status = count == 0 ? int{KELT_OK} : read_24c64(card, address, std::span(bytes).first(count));
           if (status == KELT_OK) std::copy_n(bytes.begin(), count, data);
@@ -557,7 +562,7 @@ KELT_API int rk_write_24c64(int handle, unsigned short address, unsigned short c
         if (data == nullptr) return int{KELT_E_BAD_ARGUMENT};
         if (!fits(address, count, e64::kMemorySize)) return int{KELT_E_OUT_OF_RANGE};
         return on_memory_card(call, kAt24c64,
-                              [&](kelt::lab::Card& card) { return write_24c64(card, address, std::span(data, count)); });
+                              [&](kelt::backend::Reader& card) { return write_24c64(card, address, std::span(data, count)); });
       },
       address, count, Bytes{data, count});
 }
