@@ -3,6 +3,7 @@
 // trailing blank is part of the text.
 #include "res/pavo/PavoData.h"
 #include "res/pavo/ids.h"
+#include "res/pavo/ids_cpu.h"
 
 namespace pavo::res {
 namespace {
@@ -169,6 +170,9 @@ constexpr fw::StringEntry kStrings[] = {
     {IDS_SELECT_LINE_TO_WRITE, "Select a block line to write first."},
     {IDS_ROW_READ_ERROR, "Read Error!"},
     {IDS_UNREAD_ROWS_SKIPPED, " Not written, as they could not be read: blocks "},
+    // Refusals of the CPU card dialogs.
+    {IDS_COMMAND_NOT_HEX, "The command holds characters that are not hex digits. Nothing was sent."},
+    {IDS_COMMAND_TOO_LONG, "The command is longer than %1 bytes. Nothing was sent."},
 };
 
 }  // namespace
