@@ -34,7 +34,8 @@ protected:
 
     void send(const QString& command)
     {
-        fwtest::typeReplacing(dialog->item(IDC_PRO_COMMAND), command);
+        dialog->setItemText(IDC_PRO_COMMAND, QString());
+        fwtest::typeInto(dialog->item(IDC_PRO_COMMAND), command);
         fwtest::click(*dialog, IDC_PRO_SEND);
     }
     QString log() const { return dialog->itemText(IDC_PRO_LOG); }
