@@ -151,7 +151,13 @@ void Lab::adopt(LabDescription next, CardFiles files) {
   }
   for (auto& l : live_) {
     for (const auto& p : next.cards) {
-      if (p.id == l.place.id) l.place = p;
+      if (p.id != l.place.id) continue;
+      // A card taken to another place arrives as a card newly put there.
+      if ((p.reader_id != l.place.reader_id || p.slot != l.place.slot) && l.card) {
+        l.card->field_reset();
+        l.card->power_off();
+      }
+      l.place = p;
     }
   }
   description_ = std::move(next);
@@ -368,6 +374,31 @@ int Lab::remove_cards(int reader_id, Slot slot, const CardFamily* family) {
     });
     if (removed == 0) return fail(KELT_E_LAB_SLOT_EMPTY, "no such card in reader " + std::to_string(reader_id) + " " +
                                                             std::string(slot_name(slot)));
+    return KELT_OK;
+  });
+}
+
+int Lab::move_card(int reader_id, Slot slot, const CardFamily& family, int to_reader_id, Slot to_slot) {
+  return change([&](LabDescription& next, CardFiles&) -> int {
+    if (next.reader(reader_id) == nullptr)
+      return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
+    const auto moving = std::find_if(next.cards.begin(), next.cards.end(), [&](const CardPlacement& c) {
+      return c.reader_id == reader_id && c.slot == slot && c.family == &family;
+    });
+    if (moving == next.cards.end())
+      return fail(KELT_E_LAB_SLOT_EMPTY, "no " + std::string(family.name) + " card in reader " +
+                                             std::to_string(reader_id) + " " + std::string(slot_name(slot)));
+    CardPlacement card = *moving;
+    next.cards.erase(moving);
+    // The place is checked without the card, so a card put back where it
+    // lies is no clash with itself.
+    if (int status = check_place(next, to_reader_id, to_slot, family)) {
+      return fail(status, std::string(kelt_strerror(status)) + ": reader " + std::to_string(to_reader_id) + " " +
+                              std::string(slot_name(to_slot)));
+    }
+    card.reader_id = to_reader_id;
+    card.slot = to_slot;
+    next.cards.push_back(card);
     return KELT_OK;
   });
 }
