@@ -481,19 +481,33 @@ int Lab::store_reader_key(int reader_id, KeySlot where, const StoredKey& key) {
 
 std::string dump_card(const CardImage& card) {
   constexpr size_t kBytesPerLine = 16;
+  const auto dump_bytes = [](std::string& text, std::span<const uint8_t> bytes) {
+    for (size_t offset = 0; offset < bytes.size(); offset += kBytesPerLine) {
+      char label[24];
+      std::snprintf(label, sizeof label, "%04zX:", offset);
+      text += label;
+      for (size_t i = offset; i < std::min(offset + kBytesPerLine, bytes.size()); ++i) {
+        text += ' ';
+        text += to_hex(bytes.subspan(i, 1));
+      }
+      text += '\n';
+    }
+  };
   std::string text = card.family + " uid " + to_hex(card.uid) + "\n";
   for (const auto& [name, value] : card.values) text += name + " = " + value + "\n";
   for (const auto& area : card.areas) {
     text += area.name + " (" + std::to_string(area.bytes.size()) + " bytes)\n";
-    for (size_t offset = 0; offset < area.bytes.size(); offset += kBytesPerLine) {
-      char label[24];
-      std::snprintf(label, sizeof label, "%04zX:", offset);
-      text += label;
-      for (size_t i = offset; i < std::min(offset + kBytesPerLine, area.bytes.size()); ++i) {
-        text += ' ';
-        text += to_hex(std::span(area.bytes).subspan(i, 1));
-      }
-      text += '\n';
+    dump_bytes(text, area.bytes);
+  }
+  // A CPU card's file tree: each file with its attributes, records and data.
+  for (const auto& file : card.files) {
+    text += "file " + file.path;
+    for (const auto& [name, value] : file.attributes) text += " " + name + "=" + value;
+    text += "\n";
+    for (const auto& record : file.records) text += "  record " + to_hex(record) + "\n";
+    if (!file.data.empty()) {
+      text += "  data (" + std::to_string(file.data.size()) + " bytes)\n";
+      dump_bytes(text, file.data);
     }
   }
   return text;
