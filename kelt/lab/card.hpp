@@ -163,6 +163,9 @@ struct CardFamily {
   // The family's own view of its memory in a dump (pages, secrets masked);
   // nullptr: every area 16 bytes a line.
   std::string (*dump_memory)(const CardImage& image) = nullptr;
+  // A contactless card that also has contacts (a dual-interface CPU card)
+  // fits the contact slot and the SAM slots as well.
+  bool fits_contact_slots = false;
 };
 
 const CardFamily* find_family(std::string_view name);

@@ -523,6 +523,39 @@ int Lab::change(Edit&& edit) {
 
 namespace {
 
+// The default lab's second reader, on COM1 at 115200 baud, holds the CPU
+// cards: Type A and Type B in its field, contact cards in its contact slot
+// and in SAM1, each with only its MF, guarded by the preset external key.
+void add_default_cpu_reader(LabDescription& lab, std::vector<std::pair<uint64_t, CardImage>>& files,
+                            const Presets& presets) {
+  constexpr int kCom1 = 0;
+  constexpr int kRate = 115200;  // bits per second
+  struct DefaultCard {
+    Slot slot;
+    std::string_view family;
+    std::string_view uid;
+  };
+  static constexpr DefaultCard kCards[] = {
+      {Slot::Field, "cpu", "5A1C3E77"},
+      {Slot::Field, "cpu-b", "B2F40916"},
+      {Slot::Contact, "cpu", "C0A1E5D2"},
+      {Slot::Sam1, "cpu", "5A4D0001"},
+  };
+  ReaderDesc reader;
+  reader.id = lab.next_reader++;
+  reader.attachment = Attachment::Serial;
+  reader.port = kCom1;
+  reader.rate = kRate;
+  reader.version = KELT_LAB_DEFAULT_SERIAL_VERSION;
+  lab.readers.push_back(reader);
+  for (const DefaultCard& card : kCards) {
+    const CardFamily& family = *find_family(card.family);
+    CardPlacement place{lab.next_card++, reader.id, card.slot, &family, 0};
+    lab.cards.push_back(place);
+    files.emplace_back(place.id, family.preset(*parse_hex(card.uid), presets));
+  }
+}
+
 // The default lab: one USB reader with the default S50 in its field, ids from 1.
 LabDescription default_lab(const Presets& presets, std::vector<std::pair<uint64_t, CardImage>>& files) {
   LabDescription lab;
@@ -559,6 +592,7 @@ LabDescription default_lab(const Presets& presets, std::vector<std::pair<uint64_
     lab.cards.push_back(field);
     files.emplace_back(field.id, more.preset(*more_uid, presets));
   }
+  add_default_cpu_reader(lab, files, presets);
   return lab;
 }
 
@@ -879,21 +913,35 @@ int Lab::store_reader_key(int reader_id, KeySlot where, const StoredKey& key) {
 
 std::string dump_card(const CardImage& card) {
   constexpr size_t kBytesPerLine = 16;
+  const auto dump_bytes = [](std::string& text, std::span<const uint8_t> bytes) {
+    for (size_t offset = 0; offset < bytes.size(); offset += kBytesPerLine) {
+      char label[24];
+      std::snprintf(label, sizeof label, "%04zX:", offset);
+      text += label;
+      for (size_t i = offset; i < std::min(offset + kBytesPerLine, bytes.size()); ++i) {
+        text += ' ';
+        text += to_hex(bytes.subspan(i, 1));
+      }
+      text += '\n';
+    }
+  };
   std::string text = card.family + " uid " + to_hex(card.uid) + "\n";
   for (const auto& [name, value] : card.values) text += name + " = " + value + "\n";
   if (const CardFamily* family = find_family(card.family); family != nullptr && family->dump_memory != nullptr)
     return text + family->dump_memory(card);
   for (const auto& area : card.areas) {
     text += area.name + " (" + std::to_string(area.bytes.size()) + " bytes)\n";
-    for (size_t offset = 0; offset < area.bytes.size(); offset += kBytesPerLine) {
-      char label[24];
-      std::snprintf(label, sizeof label, "%04zX:", offset);
-      text += label;
-      for (size_t i = offset; i < std::min(offset + kBytesPerLine, area.bytes.size()); ++i) {
-        text += ' ';
-        text += to_hex(std::span(area.bytes).subspan(i, 1));
-      }
-      text += '\n';
+    dump_bytes(text, area.bytes);
+  }
+  // A CPU card's file tree: each file with its attributes, records and data.
+  for (const auto& file : card.files) {
+    text += "file " + file.path;
+    for (const auto& [name, value] : file.attributes) text += " " + name + "=" + value;
+    text += "\n";
+    for (const auto& record : file.records) text += "  record " + to_hex(record) + "\n";
+    if (!file.data.empty()) {
+      text += "  data (" + std::to_string(file.data.size()) + " bytes)\n";
+      dump_bytes(text, file.data);
     }
   }
   return text;

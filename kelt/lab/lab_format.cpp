@@ -26,6 +26,7 @@ constexpr size_t kFileIdDigits = 4;
 constexpr std::string_view kKeysHeader = "kelt-keys 1";
 constexpr std::string_view kPresetsHeader = "kelt-presets 1";
 constexpr std::string_view kClassicKeyPreset = "mifare-classic-key";
+constexpr std::string_view kCosExternalKeyPreset = "cos-external-key";
 constexpr std::string_view kAt88rf020PasswordPreset = "at88rf020-password";
 constexpr std::string_view kSle4442CodePreset = "sle4442-code";
 constexpr std::string_view kSle4428CodePreset = "sle4428-code";
@@ -436,6 +437,8 @@ std::string format_presets(const Presets& presets) {
   text += "\n";
   text += kClassicKeyPreset;
   text += " " + to_hex(presets.classic_key) + "\n";
+  text += kCosExternalKeyPreset;
+  text += " " + to_hex(presets.cos_external_key) + "\n";
   text += kSle4442CodePreset;
   text += " " + to_hex(presets.sle4442_code) + "\n";
   text += kSle4428CodePreset;
@@ -460,6 +463,9 @@ bool parse_presets(std::string_view text, Presets& presets, std::string& why) {
     seen.push_back(w[0]);
     if (w[0] == kClassicKeyPreset) {
       if (!parse_hex_into(w[1], parsed.classic_key)) return why = at_line(i, "expected 12 hex digits"), false;
+    } else if (w[0] == kCosExternalKeyPreset) {
+      // A presets file from before CPU cards lacks the line and keeps the default.
+      if (!parse_hex_into(w[1], parsed.cos_external_key)) return why = at_line(i, "expected 16 hex digits"), false;
     } else if (w[0] == kSle4442CodePreset) {
       if (!parse_hex_into(w[1], parsed.sle4442_code)) return why = at_line(i, "expected 6 hex digits"), false;
     } else if (w[0] == kSle4428CodePreset) {

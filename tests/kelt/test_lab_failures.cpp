@@ -214,8 +214,9 @@ TEST_F(ResetLab, ADamagedPresetsFileIsReplacedByTheDefaultsAndSaidSo) {
 }
 
 TEST_F(ResetLab, WhatResetNeedsIsCheckedBeforeAnythingIsDeleted) {
-  ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, nullptr), KELT_OK);
-  ASSERT_EQ(kelt_lab_insert_card(2, "field", "mifare-s70", nullptr), KELT_OK);
+  int added = 0;
+  ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, &added), KELT_OK);
+  ASSERT_EQ(kelt_lab_insert_card(added, "field", "mifare-s70", nullptr), KELT_OK);
   fs::remove(folder() / "presets.txt");
   fs::create_directory(folder() / "presets.txt");
   fs::create_directory(folder() / "presets.txt" / "inside");  // not empty: reset must not take it away
@@ -228,8 +229,9 @@ TEST_F(ResetLab, WhatResetNeedsIsCheckedBeforeAnythingIsDeleted) {
 }
 
 TEST_F(ResetLab, OnlyFilesTheLabMadeAreDeleted) {
-  ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, nullptr), KELT_OK);
-  ASSERT_EQ(kelt_lab_insert_card(2, "field", "mifare-s70", nullptr), KELT_OK);
+  int added = 0;
+  ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, &added), KELT_OK);
+  ASSERT_EQ(kelt_lab_insert_card(added, "field", "mifare-s70", nullptr), KELT_OK);
   // The inserted card's id: its line in lab.txt reads "card ID 2 field mifare-s70 0".
   const std::string lab = lab_file("lab.txt");
   const size_t line = lab.rfind("\ncard ", lab.find(" 2 field mifare-s70"));
@@ -288,7 +290,8 @@ TEST_F(ResetLab, AFolderMadeAnewIsNoticedAndItsLabKept) {
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_LAB_REPLACED) << "the handle belonged to the old folder";
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_BAD_HANDLE);
   ASSERT_EQ(kelt_lab_reset(), KELT_OK);
-  EXPECT_EQ(describe().find("serial"), std::string::npos) << describe();
+  EXPECT_EQ(describe().find("V4.00"), std::string::npos) << describe();
+  EXPECT_EQ(describe().find("COM3 9600"), std::string::npos) << describe();
 }
 
 TEST_F(ResetLab, AProgramThatOnlyReadsNoticesAFolderMadeAnewWithinSeconds) {

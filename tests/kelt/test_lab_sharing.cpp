@@ -23,6 +23,7 @@ using kelt_test::kKeyA;
 using kelt_test::kPresetKey;
 
 constexpr int kSerialRate = 9600;
+constexpr int kDefaultCpuReader = 2;  // the default lab's serial reader on COM1
 
 // Where a worker process works: the default USB reader's card, or a card of
 // its own on a serial reader.
@@ -119,6 +120,8 @@ class SharedLab : public kelt_test::LabFixture {
     } else {
       ::unsetenv("TMPDIR");
     }
+    // The default lab's CPU card reader holds COM1; these tests want every port.
+    ASSERT_EQ(kelt_lab_remove_reader(kDefaultCpuReader), KELT_OK) << kelt_lab_last_error();
     for (int port = 0; port < 6; ++port) {
       int reader = 0;
       ASSERT_EQ(kelt_lab_add_serial_reader(port, kSerialRate, nullptr, &reader), KELT_OK);
