@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../include/kelt_lab.h"
 #include "../lab/hex.hpp"
@@ -78,6 +79,32 @@ std::string describe(const lab::Lab& lab) {
     }
   }
   return text;
+}
+
+// The family table's texts as C strings that live as long as the library.
+struct FamilyTexts {
+  std::string name, slots, description;
+};
+
+const std::vector<FamilyTexts>& all_family_texts() {
+  static const std::vector<FamilyTexts> texts = [] {
+    std::vector<FamilyTexts> all;
+    for (const lab::CardFamily* family : lab::all_families())
+      all.push_back({std::string(family->name), lab::fitting_slots(*family), std::string(family->description)});
+    return all;
+  }();
+  return texts;
+}
+
+// nullptr past the last family, and when the texts could not be built.
+const FamilyTexts* family_texts(int index) {
+  try {
+    const auto& texts = all_family_texts();
+    if (index < 0 || static_cast<size_t>(index) >= texts.size()) return nullptr;
+    return &texts[static_cast<size_t>(index)];
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 // Exported rk_ and RKCos functions of this library are the ones faults can name.
@@ -185,9 +212,18 @@ KELT_API int kelt_lab_describe(char* buf, int size) {
 }
 
 KELT_API const char* kelt_lab_family_name(int index) {
-  const auto families = lab::all_families();
-  if (index < 0 || static_cast<size_t>(index) >= families.size()) return nullptr;
-  return families[static_cast<size_t>(index)]->name.data();
+  const FamilyTexts* texts = family_texts(index);
+  return texts ? texts->name.c_str() : nullptr;
+}
+
+KELT_API const char* kelt_lab_family_slots(int index) {
+  const FamilyTexts* texts = family_texts(index);
+  return texts ? texts->slots.c_str() : nullptr;
+}
+
+KELT_API const char* kelt_lab_family_description(int index) {
+  const FamilyTexts* texts = family_texts(index);
+  return texts ? texts->description.c_str() : nullptr;
 }
 
 KELT_API int kelt_lab_fail_call(const char* function, int nth, int code) {

@@ -360,13 +360,23 @@ KELT_API int rk_pro_commandlink(int handle, unsigned char n, const unsigned char
                                 unsigned char wait_time, unsigned char frame_size);
 
 /* ------------------------------------------------------------------------- */
-/* ISO 14443 Type B and the AT88RF020 - not supported yet                     */
+/* ISO 14443 Type B and the AT88RF020                                        */
+/* The reader must be set to Type B (rk_config_card 'B'); otherwise, and when
+ * no Type B card is in the field, the card calls give KELT_E_NO_CARD. */
 
-/* REQB (mode 0) or WUPB (mode 1) with afi and slot count; answer receives the
- * ATQB with its CRC_B (14 bytes; bytes 1-4 are the PUPI). */
+/* REQB (mode 0: idle cards answer) or WUPB (mode 1: halted cards too) with afi
+ * (0 for every application family) and slots, the slot-count code N of PARAM
+ * (0-4: 1, 2, 4, 8 or 16 slots; the lab's one card answers in the first).
+ * answer receives the ATQB as on air, 14 bytes: 50, PUPI (bytes 1-4),
+ * application data (5-8), protocol info (9-11), CRC_B (12-13, low byte
+ * first). A card that is ready or selected answers again and waits for
+ * ATTRIB. KELT_E_BAD_ARGUMENT for another mode or slot code;
+ * KELT_E_TRANSMISSION for an answer with a wrong CRC_B. */
 KELT_API int rk_request_b(int handle, unsigned char mode, unsigned char afi,
                           unsigned char slots, unsigned char* answer);
-/* ATTRIB for the 4-byte PUPI with card identifier cid. */
+/* ATTRIB for the 4-byte PUPI of an ATQB with card identifier cid (0-14; else
+ * KELT_E_BAD_ARGUMENT): selects the card, which then takes its own commands.
+ * KELT_E_NO_CARD when no card with that PUPI is ready. */
 KELT_API int rk_attrib(int handle, const unsigned char* pupi, unsigned char cid);
 /* AT88RF020 password check with 8 password bytes; reserved must be 0. */
 KELT_API int rk_check_at(int handle, unsigned char reserved, const unsigned char* password);

@@ -77,6 +77,10 @@ KELT_API int kelt_lab_dump_card(int reader_id, const char* slot, char* buf, int 
 KELT_API int kelt_lab_describe(char* buf, int size);
 /* The name of card family index (0, 1, ...), NULL past the last one. */
 KELT_API const char* kelt_lab_family_name(int index);
+/* The slots a card of family index fits, by name ("field", or "contact sam1
+ * sam2 sam3"), and what the family is, in one line; NULL past the last one. */
+KELT_API const char* kelt_lab_family_slots(int index);
+KELT_API const char* kelt_lab_family_description(int index);
 
 /* Fault injection, for this process only. The nth call (1-based, counted from
  * now) of the rk_ or RKCos function named returns code without doing anything

@@ -99,7 +99,7 @@ class Card {
   bool dirty_ = false;
 };
 
-// One entry of the family registry.
+// One family of cards: a row of the family table (cards/families.hpp).
 struct CardFamily {
   std::string_view name;  // as in lab files and keltlab: "mifare-s50"
   std::string_view description;
@@ -116,9 +116,17 @@ struct CardFamily {
   // A model for a loaded image; nullptr with why set when the image does not
   // fit the family (wrong sizes, inconsistent manufacturer data).
   std::unique_ptr<Card> (*make)(CardImage image, std::string& why);
+  // A contact card goes in the contact slot and, unless this is false, in the
+  // SAM slots too (a SAM is a CPU card; a memory card has no place there).
+  bool fits_sam_slots = true;
 };
 
 const CardFamily* find_family(std::string_view name);
+// In the order of the family table.
 std::span<const CardFamily* const> all_families();
+// Whether a card of the family fits the slot, and every slot it fits by name
+// ("field", or "contact sam1 sam2 sam3").
+bool fits(const CardFamily& family, Slot slot);
+std::string fitting_slots(const CardFamily& family);
 
 }  // namespace kelt::lab

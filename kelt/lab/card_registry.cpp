@@ -1,5 +1,5 @@
-// The registry of card families: name -> family, one row per family. A new
-// family adds its row here and its file under cards/.
+// The registry of card families, built from the family table
+// (cards/families.hpp).
 #include <array>
 
 #include "card.hpp"
@@ -7,8 +7,12 @@
 
 namespace kelt::lab {
 namespace {
-const std::array<const CardFamily*, 2> kFamilies = {&kMifareS50, &kMifareS70};
-}
+
+#define KELT_LAB_FAMILY_POINTER(family) &family,
+constexpr const CardFamily* kFamilies[] = {KELT_LAB_CARD_FAMILIES(KELT_LAB_FAMILY_POINTER)};
+#undef KELT_LAB_FAMILY_POINTER
+
+}  // namespace
 
 const CardFamily* find_family(std::string_view name) {
   for (const CardFamily* family : kFamilies) {
@@ -18,5 +22,30 @@ const CardFamily* find_family(std::string_view name) {
 }
 
 std::span<const CardFamily* const> all_families() { return kFamilies; }
+
+bool fits(const CardFamily& family, Slot slot) {
+  switch (slot) {
+    case Slot::Field:
+      return family.contactless;
+    case Slot::Contact:
+      return !family.contactless;
+    case Slot::Sam1:
+    case Slot::Sam2:
+    case Slot::Sam3:
+      return !family.contactless && family.fits_sam_slots;
+  }
+  return false;
+}
+
+std::string fitting_slots(const CardFamily& family) {
+  std::string text;
+  for (size_t s = 0; s < kSlotCount; ++s) {
+    const auto slot = static_cast<Slot>(s);
+    if (!fits(family, slot)) continue;
+    if (!text.empty()) text += ' ';
+    text += slot_name(slot);
+  }
+  return text;
+}
 
 }  // namespace kelt::lab

@@ -107,7 +107,7 @@ std::string card_file_name(uint64_t card_id) { return "card-" + std::to_string(c
 
 int check_place(const LabDescription& lab, int reader_id, Slot slot, const CardFamily& family) {
   if (lab.reader(reader_id) == nullptr) return KELT_E_LAB_NO_SUCH_READER;
-  if ((slot == Slot::Field) != family.contactless) return KELT_E_LAB_WRONG_SLOT;
+  if (!fits(family, slot)) return KELT_E_LAB_WRONG_SLOT;
   for (const auto& card : lab.cards) {
     if (card.reader_id != reader_id || card.slot != slot) continue;
     // The field holds one card per protocol, every other slot one card.

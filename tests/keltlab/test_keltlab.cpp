@@ -105,7 +105,22 @@ TEST_F(Keltlab, HelpListsTheCommands) {
                               "plug", "insert", "remove", "dump", "reset", "clear"}) {
     EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
   }
-  EXPECT_EQ(run_program(KELTLAB_PATH, {"families"}).out, "mifare-s50\nmifare-s70\n");
+  // Both listings follow the library's family table: a line a family, with its slots.
+  const auto families = run_program(KELTLAB_PATH, {"families"});
+  EXPECT_EQ(families.exit_status, 0);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end = 0; (end = families.out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(families.out.substr(at, end - at));
+  int count = 0;
+  for (; const char* name = kelt_lab_family_name(count); ++count) {
+    ASSERT_LT(static_cast<size_t>(count), lines.size());
+    const std::string& line = lines[static_cast<size_t>(count)];
+    EXPECT_EQ(line.rfind(std::string(name) + " ", 0), 0u) << line;
+    EXPECT_NE(line.find(kelt_lab_family_slots(count)), std::string::npos) << line;
+    EXPECT_NE(help.out.find("\n  " + std::string(name) + " "), std::string::npos) << name;
+  }
+  EXPECT_EQ(lines.size(), static_cast<size_t>(count));
+  EXPECT_EQ(std::string(kelt_lab_family_name(0)) + " " + kelt_lab_family_slots(0), "mifare-s50 field");
 }
 
 }  // namespace

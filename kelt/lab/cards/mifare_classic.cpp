@@ -1,18 +1,19 @@
-// Mifare Classic 1K (S50) and 4K (S70): ISO 14443-3 Type A activation with
-// 4- and 7-byte UIDs, authentication of a sector, and the memory operations
-// under the access conditions of the sector trailers (MF1S50/MF1S70).
+// Mifare Classic 1K (S50) and 4K (S70): authentication of a sector and the
+// memory operations under the access conditions of the sector trailers
+// (MF1S50/MF1S70), on top of ISO 14443-3 Type A activation with 4- and 7-byte
+// UIDs (iso14443a_activation.hpp draws that part).
 //
-// State machine:
-//   IDLE  --REQA/WUPA-->  READY  --SELECT (last level)-->  ACTIVE
-//   ACTIVE, AUTHENTICATED  --AUTH pass 1-->  AUTH_KEY  --right key-->  AUTHENTICATED
+// State machine, once the activation made the card ACTIVE:
+//   SELECTED, AUTHENTICATED  --AUTH pass 1-->  AUTH_KEY  --right key-->  AUTHENTICATED
 //   AUTHENTICATED  --WRITE-->  WRITE_DATA  --16 bytes-->  AUTHENTICATED
 //   AUTHENTICATED  --INCREMENT/DECREMENT/RESTORE-->  VALUE_OPERAND  --4 bytes-->  AUTHENTICATED
-//   ACTIVE, AUTHENTICATED  --HLTA-->  HALT  --WUPA-->  READY* ... (as above, but errors fall back to HALT)
-// Any unexpected frame in READY, ACTIVE or AUTHENTICATED (a REQA or WUPA
-// included) and a wrong key send the card back to IDLE (HALT on the * path)
-// without an answer, so it must be selected again. A refused memory operation
-// is answered with a NAK and leaves the authentication in force (unsure: the
-// datasheet names no state change for a NAK).
+//   SELECTED, AUTHENTICATED  --HLTA-->  HALT (the activation's)
+// Any unexpected frame in SELECTED or AUTHENTICATED (a REQA or WUPA
+// included) and a wrong key send the card back to IDLE (HALT when it was
+// woken from there) without an answer, so it must be selected again. A
+// refused memory operation is answered with a NAK and leaves the
+// authentication in force (unsure: the datasheet names no state change for a
+// NAK).
 //
 // The lab does not model the Crypto1 cipher. Its authentication frames keep
 // the datasheet's shape, but pass 2 carries the key itself:
@@ -26,6 +27,7 @@
 #include <random>
 
 #include "../iso14443a.hpp"
+#include "../iso14443a_activation.hpp"
 #include "families.hpp"
 #include "mifare_classic.hpp"
 
@@ -173,16 +175,15 @@ class MifareClassic final : public Card {
   MifareClassic(CardImage image, const ClassicModel& model) : Card(std::move(image)), model_(model) {}
 
   Answer transceive(Frame frame, std::span<uint8_t, kMaxAnswer> answer) override {
-    if (is_short_frame(frame, a::kReqa)) return on_request(false, answer);
-    if (is_short_frame(frame, a::kWupa)) return on_request(true, answer);
+    const Iso14443aActivation::Identity identity{image().uid, atqa_for(model_, image().uid.size()), model_.sak};
+    const bool between_commands = state_ == State::Selected || state_ == State::Authenticated;
+    if (const auto taken = activation_.take(frame, identity, answer, between_commands)) {
+      state_ = State::Selected;
+      end_authentication();
+      return *taken;
+    }
     switch (state_) {
-      case State::Idle:
-      case State::Halt:
-        // An idle card waits for REQA or WUPA; a halted card answers only WUPA.
-        return silence();
-      case State::Ready:
-        return on_ready(frame.bytes, answer);
-      case State::Active:
+      case State::Selected:
       case State::Authenticated:
         return on_selected(frame.bytes, answer);
       case State::AuthKey:
@@ -198,19 +199,15 @@ class MifareClassic final : public Card {
   // RF off, or the card left the field: authentication and the transfer
   // buffer are volatile and go with the power.
   void field_reset() override {
-    state_ = State::Idle;
-    level_ = 1;
-    woken_from_halt_ = false;
+    activation_.field_reset();
+    state_ = State::Selected;
     end_authentication();
   }
 
  private:
-  enum class State { Idle, Ready, Active, AuthKey, Authenticated, WriteData, ValueOperand, Halt };
+  // The card's own states while the activation holds it ACTIVE.
+  enum class State { Selected, AuthKey, Authenticated, WriteData, ValueOperand };
   enum class KeyUsed : uint8_t { A = kA, B = kB };
-
-  static bool is_short_frame(Frame frame, uint8_t command) {
-    return frame.last_bits == a::kShortFrameBits && frame.bytes.size() == 1 && frame.bytes[0] == command;
-  }
 
   static Answer four_bits(uint8_t code, std::span<uint8_t, kMaxAnswer> answer) {
     answer[0] = code;
@@ -229,98 +226,25 @@ class MifareClassic final : public Card {
     return std::span(memory().area(kMainArea)->bytes).subspan(block * m::kBlockSize, m::kBlockSize);
   }
 
-  size_t cascade_levels() const { return image().uid.size() == a::kDoubleUidSize ? 2 : 1; }
-  uint8_t select_code() const { return level_ == 1 ? a::kSelCascade1 : a::kSelCascade2; }
-
-  // The 4 UID bytes of the current cascade level: CT UID0-2, then UID3-6.
-  std::array<uint8_t, a::kUidPartSize> uid_part() const {
-    const auto& uid = image().uid;
-    std::array<uint8_t, a::kUidPartSize> part{};
-    if (cascade_levels() == 1) {
-      std::copy_n(uid.begin(), a::kUidPartSize, part.begin());
-    } else if (level_ == 1) {
-      part[0] = a::kCascadeTag;
-      std::copy_n(uid.begin(), 3, part.begin() + 1);
-    } else {
-      std::copy_n(uid.begin() + 3, a::kUidPartSize, part.begin());
-    }
-    return part;
-  }
-
   void end_authentication() {
     sector_.reset();
     buffer_.reset();
   }
 
-  // Out of sequence: back to IDLE, or to HALT when woken from there.
+  // Out of sequence: the activation falls back to IDLE or HALT.
   Answer fall_back() {
-    state_ = woken_from_halt_ ? State::Halt : State::Idle;
-    level_ = 1;
+    state_ = State::Selected;
     end_authentication();
-    return silence();
+    return activation_.fall_back();
   }
 
-  Answer on_request(bool wakeup, std::span<uint8_t, kMaxAnswer> answer) {
-    switch (state_) {
-      case State::Idle:
-        woken_from_halt_ = false;
-        break;
-      case State::Halt:
-        if (!wakeup) return silence();  // a halted card answers only WUPA
-        woken_from_halt_ = true;
-        break;
-      default:
-        return fall_back();
-    }
-    state_ = State::Ready;
-    level_ = 1;
-    // ATQA goes least significant byte first.
-    const uint16_t atqa = atqa_for(model_, image().uid.size());
-    answer[0] = static_cast<uint8_t>(atqa & 0xFF);
-    answer[1] = static_cast<uint8_t>(atqa >> 8);
-    return {true, 2, 8};
-  }
-
-  Answer on_ready(std::span<const uint8_t> frame, std::span<uint8_t, kMaxAnswer> answer) {
-    constexpr size_t kAnticollisionFrame = 2;                               // SEL NVB
-    constexpr size_t kSelectFrame = 2 + a::kUidPartSize + 1 + a::kCrcSize;  // SEL NVB UID BCC CRC
-    if (frame.size() < kAnticollisionFrame || frame[0] != select_code()) return fall_back();
-    const auto part = uid_part();
-    if (frame.size() == kAnticollisionFrame && frame[1] == a::kNvbAnticollision) {
-      std::copy(part.begin(), part.end(), answer.begin());
-      answer[a::kUidPartSize] = a::bcc(part);
-      return {true, a::kUidPartSize + 1, 8};
-    }
-    if (frame.size() == kSelectFrame && frame[1] == a::kNvbSelect && a::crc_a_ok(frame)) {
-      const bool ours = std::equal(part.begin(), part.end(), frame.begin() + 2) &&
-                        frame[2 + a::kUidPartSize] == a::bcc(part);
-      if (!ours) return silence();  // another card's select: this one stays READY
-      uint8_t sak = a::kSakCascadeBit;
-      if (level_ == cascade_levels()) {
-        sak = model_.sak;
-        state_ = State::Active;
-      } else {
-        ++level_;
-      }
-      answer[0] = sak;
-      a::put_crc_a(answer.first(1 + a::kCrcSize));
-      return {true, 1 + a::kCrcSize, 8};
-    }
-    return fall_back();
-  }
-
-  // ACTIVE or AUTHENTICATED: HLTA, authentication, and with an authenticated
+  // SELECTED or AUTHENTICATED: authentication, and with an authenticated
   // sector the memory operations.
   Answer on_selected(std::span<const uint8_t> frame, std::span<uint8_t, kMaxAnswer> answer) {
     if (frame.size() != kCommandFrame) return fall_back();
     if (!a::crc_a_ok(frame)) return state_ == State::Authenticated ? nak_crc(answer) : fall_back();
     const uint8_t command = frame[0];
     const size_t block = frame[1];
-    if (command == a::kHltaFirst && block == a::kHltaSecond) {
-      state_ = State::Halt;  // HLTA is never answered
-      end_authentication();
-      return silence();
-    }
     if (command == m::kAuthKeyA || command == m::kAuthKeyB) return on_authenticate(command, block, answer);
     const bool memory_command = command == m::kRead || command == m::kWrite || command == m::kIncrement ||
                                 command == m::kDecrement || command == m::kRestore || command == m::kTransfer;
@@ -343,7 +267,7 @@ class MifareClassic final : public Card {
   Answer on_authenticate(uint8_t command, size_t block, std::span<uint8_t, kMaxAnswer> answer) {
     end_authentication();
     if (block >= model_.blocks) {
-      state_ = State::Active;
+      state_ = State::Selected;
       return nak(answer);
     }
     pending_key_ = command == m::kAuthKeyA ? KeyUsed::A : KeyUsed::B;
@@ -491,9 +415,8 @@ class MifareClassic final : public Card {
   }
 
   const ClassicModel& model_;
-  State state_ = State::Idle;
-  size_t level_ = 1;  // cascade level the card waits for while READY
-  bool woken_from_halt_ = false;
+  Iso14443aActivation activation_;
+  State state_ = State::Selected;
   // Between the two passes of an authentication.
   KeyUsed pending_key_ = KeyUsed::A;
   size_t pending_sector_ = 0;

@@ -1,4 +1,4 @@
-// ISO 14443 Type B and the AT88RF020: declared, not built yet.
+// The AT88RF020: declared, not built yet.
 #include "call.hpp"
 
 using namespace kelt::api;
@@ -7,18 +7,11 @@ using trace::Out;
 using trace::Secret;
 
 namespace {
-constexpr size_t kPupiSize = 4;   // bytes
 constexpr size_t kAtPageSize = 8;  // bytes
 }
 
 extern "C" {
 
-KELT_API int rk_request_b(int handle, unsigned char mode, unsigned char afi, unsigned char slots, unsigned char*) {
-  return not_supported("rk_request_b", handle, mode, afi, slots, Out{"answer"});
-}
-KELT_API int rk_attrib(int handle, const unsigned char* pupi, unsigned char cid) {
-  return not_supported("rk_attrib", handle, Bytes{pupi, kPupiSize}, cid);
-}
 KELT_API int rk_check_at(int handle, unsigned char reserved, const unsigned char*) {
   return not_supported("rk_check_at", handle, reserved, Secret{});
 }
