@@ -119,6 +119,9 @@ struct CardFamily {
   // A contact card goes in the contact slot and, unless this is false, in the
   // SAM slots too (a SAM is a CPU card; a memory card has no place there).
   bool fits_sam_slots = true;
+  // A contactless card that also has contacts (a dual-interface CPU card)
+  // fits the contact slot and the SAM slots as well.
+  bool fits_contact_slots = false;
 };
 
 const CardFamily* find_family(std::string_view name);

@@ -197,6 +197,38 @@ int Lab::change(Edit&& edit) {
   return KELT_OK;
 }
 
+// The default lab's second reader, on COM1 at 115200 baud, holds the CPU
+// cards: Type A and Type B in its field, contact cards in its contact slot
+// and in SAM1, each with only its MF, guarded by the preset external key.
+void Lab::add_default_cpu_reader(LabDescription& lab, CardFiles& files, const Presets& presets) {
+  constexpr int kCom1 = 0;
+  constexpr int kRate = 115200;  // bits per second
+  struct DefaultCard {
+    Slot slot;
+    std::string_view family;
+    std::string_view uid;
+  };
+  static constexpr DefaultCard kCards[] = {
+      {Slot::Field, "cpu", "5A1C3E77"},
+      {Slot::Field, "cpu-b", "B2F40916"},
+      {Slot::Contact, "cpu", "C0A1E5D2"},
+      {Slot::Sam1, "cpu", "5A4D0001"},
+  };
+  ReaderDesc reader;
+  reader.id = lab.next_reader++;
+  reader.attachment = Attachment::Serial;
+  reader.port = kCom1;
+  reader.rate = kRate;
+  reader.version = KELT_LAB_DEFAULT_SERIAL_VERSION;
+  lab.readers.push_back(reader);
+  for (const DefaultCard& card : kCards) {
+    const CardFamily& family = *find_family(card.family);
+    CardPlacement place{lab.next_card++, reader.id, card.slot, &family, 0};
+    lab.cards.push_back(place);
+    files.emplace_back(place.id, family.preset(*parse_hex(card.uid), presets));
+  }
+}
+
 int Lab::create_default_locked() {
   LabDescription lab;
   ReaderDesc reader;
@@ -211,6 +243,7 @@ int Lab::create_default_locked() {
   if (int status = presets_locked(presets)) return status;
   CardFiles files;
   files.emplace_back(place.id, family.preset(*uid, presets));
+  add_default_cpu_reader(lab, files, presets);
   if (int status = write_change(lab, files)) return status;
   adopt(std::move(lab), std::move(files));
   return KELT_OK;

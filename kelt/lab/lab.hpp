@@ -78,6 +78,7 @@ class Lab {
   // Takes the exclusive lock and brings the lab up to date under it.
   int lock_current(LabFolder::Lock& exclusive);
   int create_default_locked();
+  static void add_default_cpu_reader(LabDescription& lab, CardFiles& files, const Presets& presets);
   // The presets file, created with the defaults when missing.
   int presets_locked(Presets& presets);
   int fail_again() const;

@@ -15,6 +15,7 @@ constexpr std::string_view kCardHeader = "kelt-card 1";
 constexpr std::string_view kKeysHeader = "kelt-keys 1";
 constexpr std::string_view kPresetsHeader = "kelt-presets 1";
 constexpr std::string_view kClassicKeyPreset = "mifare-classic-key";
+constexpr std::string_view kCosExternalKeyPreset = "cos-external-key";
 constexpr size_t kBytesPerLine = 16;
 constexpr std::array<int, 10> kSerialRates = {1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200};
 
@@ -308,6 +309,8 @@ std::string format_presets(const Presets& presets) {
   text += "\n";
   text += kClassicKeyPreset;
   text += " " + to_hex(presets.classic_key) + "\n";
+  text += kCosExternalKeyPreset;
+  text += " " + to_hex(presets.cos_external_key) + "\n";
   return text;
 }
 
@@ -324,6 +327,9 @@ bool parse_presets(std::string_view text, Presets& presets, std::string& why) {
     seen.push_back(w[0]);
     if (w[0] == kClassicKeyPreset) {
       if (!parse_hex_into(w[1], parsed.classic_key)) return why = at_line(i, "expected 12 hex digits"), false;
+    } else if (w[0] == kCosExternalKeyPreset) {
+      // A presets file from before CPU cards lacks the line and keeps the default.
+      if (!parse_hex_into(w[1], parsed.cos_external_key)) return why = at_line(i, "expected 16 hex digits"), false;
     } else {
       return why = at_line(i, "unknown preset \"" + std::string(w[0]) + "\""), false;
     }

@@ -13,8 +13,12 @@ namespace kelt::lab {
 // key page's preset).
 inline constexpr std::array<uint8_t, 6> kDefaultClassicKey = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
 
+// The external authentication key of a CPU card's MF (Corvid's preset).
+inline constexpr std::array<uint8_t, 8> kDefaultCosExternalKey = {0x8D, 0x3A, 0x6E, 0x1C, 0x9B, 0x47, 0xF0, 0x25};
+
 struct Presets {
   std::array<uint8_t, 6> classic_key = kDefaultClassicKey;
+  std::array<uint8_t, 8> cos_external_key = kDefaultCosExternalKey;
 };
 
 }  // namespace kelt::lab

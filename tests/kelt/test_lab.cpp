@@ -34,9 +34,12 @@ std::string dump(int reader, const char* slot) {
 
 using Lab = LabFixture;
 
-TEST_F(Lab, TheDefaultLabIsOneUsbReaderWithAnS50) {
+TEST_F(Lab, TheDefaultLabIsAUsbReaderWithAnS50AndASerialReaderWithCpuCards) {
   EXPECT_EQ(describe(), "lab " + folder().string() +
-                            "\nreader 1 usb plugged \"KR-U100 V3.12\"\n  field mifare-s50 uid " KELT_LAB_DEFAULT_UID "\n");
+                            "\nreader 1 usb plugged \"KR-U100 V3.12\"\n  field mifare-s50 uid " KELT_LAB_DEFAULT_UID "\n"
+                            "reader 2 serial COM1 115200 plugged \"KR-S200 V2.05\"\n"
+                            "  field cpu uid 5A1C3E77\n  field cpu-b uid B2F40916\n"
+                            "  contact cpu uid C0A1E5D2\n  sam1 cpu uid 5A4D0001\n");
   const std::string memory = dump(1, "field");
   EXPECT_EQ(memory.rfind("mifare-s50 uid 5AC37E91\n", 0), 0u) << memory;
   EXPECT_NE(memory.find("0000: 5A C3 7E 91 76 08 04 00"), std::string::npos) << "UID, BCC, SAK, ATQA";
@@ -72,7 +75,7 @@ TEST_F(Lab, ChangesReachOtherProcesses) {
   const pid_t child = ::fork();
   if (child == 0) {
     const bool ok = kelt_lab_add_serial_reader(4, 38400, "KR-S300 V1.00", nullptr) == KELT_OK &&
-                    kelt_lab_insert_card(2, "field", "mifare-s70", "11223344") == KELT_OK;
+                    kelt_lab_insert_card(3, "field", "mifare-s70", "11223344") == KELT_OK;
     ::_exit(ok ? 0 : 1);
   }
   int status = -1;
@@ -128,12 +131,13 @@ TEST_F(Lab, RefusedChangesChangeNothing) {
 
 TEST_F(Lab, NoTemporaryFilesStayBehind) {
   ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, nullptr), KELT_OK);
-  ASSERT_EQ(kelt_lab_insert_card(2, "field", "mifare-s70", nullptr), KELT_OK);
+  ASSERT_EQ(kelt_lab_insert_card(3, "field", "mifare-s70", nullptr), KELT_OK);
   ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), KELT_OK);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder())) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"card-2.txt", "generation", "lab.txt", "lock", "presets.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"card-2.txt", "card-3.txt", "card-4.txt", "card-5.txt", "card-6.txt",
+                                             "generation", "lab.txt", "lock", "presets.txt"}));
 }
 
 TEST_F(Lab, DumpNeedsRoomForTheWholeText) {

@@ -9,7 +9,9 @@
 
 #define KELT_LAB_CARD_FAMILIES(row) \
   row(kMifareS50)                   \
-  row(kMifareS70)
+  row(kMifareS70)                   \
+  row(kCpu)                         \
+  row(kCpuB)
 
 namespace kelt::lab {
 
