@@ -160,15 +160,15 @@ void CView3::OnRead()
         AddLog(QStringLiteral("要读取的数据量太大"));
         return;
     }
-    std::vector<unsigned char> data(kMaxReadLength, 0);
+    std::vector<unsigned char> buffer(kMaxReadLength, 0);
     const int fileType = GetFileType();
     // A record is read without mode or key.
     const int status =
         fileType == kBinaryFile
-            ? RKCosReadBinaryFile(g_hReader, identifier, offset, data.data(), length, static_cast<unsigned char>(mode),
+            ? RKCosReadBinaryFile(g_hReader, identifier, offset, buffer.data(), length, static_cast<unsigned char>(mode),
                                   BytesOf(key), LengthOf(key))
             : RKCosReadRecord(g_hReader, static_cast<unsigned char>(fileType), identifier,
-                              static_cast<unsigned char>(offset), data.data(), length);
+                              static_cast<unsigned char>(offset), buffer.data(), length);
     if (status != 0) {
         AddLog(QStringLiteral("读文件失败"));
         AddLog(FormatError(status));
@@ -176,7 +176,7 @@ void CView3::OnRead()
     }
     AddLog(QStringLiteral("读文件成功"));
     std::vector<char> text(2 * static_cast<size_t>(length) + 1, '\0');
-    hex_asc(data.data(), text.data(), length);
+    hex_asc(buffer.data(), text.data(), length);
     setItemText(IDC_FILE_DATA_READ, QString::fromLatin1(text.data()));
 }
 
@@ -203,13 +203,13 @@ void CView3::OnWrite()
         return;
     }
     bool converted = false;
-    const QByteArray data = HexToBytes(dataText, &converted);
+    const QByteArray bytes = HexToBytes(dataText, &converted);
     // Bytes that are not what was typed must not reach the card.
     if (!converted) {
         AddLog(QStringLiteral("数据有误：不是十六进制数据"));
         return;
     }
-    const auto n = static_cast<unsigned short>(data.size());
+    const auto n = static_cast<unsigned short>(bytes.size());
     const unsigned short identifier = HexValue4(identifierText);
     const unsigned short offset = HexValue4(offsetText);
     // Never more than the data holds.
@@ -224,13 +224,13 @@ void CView3::OnWrite()
     }
     int status = 0;
     if (fileType == kCyclicRecords) {
-        status = RKCosAppendRecord(g_hReader, identifier, BytesOf(data), length, sentMode, BytesOf(key), LengthOf(key));
+        status = RKCosAppendRecord(g_hReader, identifier, BytesOf(bytes), length, sentMode, BytesOf(key), LengthOf(key));
     } else if (fileType == kBinaryFile) {
-        status = RKCosUpdateBinaryFile(g_hReader, identifier, offset, BytesOf(data), length, sentMode, BytesOf(key),
+        status = RKCosUpdateBinaryFile(g_hReader, identifier, offset, BytesOf(bytes), length, sentMode, BytesOf(key),
                                        LengthOf(key));
     } else {
         const unsigned char recordType = fileType == kVariableRecords ? 1 : 0;
-        status = RKCosUpdateRecord(g_hReader, recordType, identifier, record, BytesOf(data), length, sentMode,
+        status = RKCosUpdateRecord(g_hReader, recordType, identifier, record, BytesOf(bytes), length, sentMode,
                                    BytesOf(key), LengthOf(key));
     }
     LogResult(status, QStringLiteral("写文件成功"), QStringLiteral("写文件失败"));
