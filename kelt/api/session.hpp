@@ -2,6 +2,7 @@
 // one Session per reader opened in this process.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "../lab/card.hpp"
+#include "../lab/iso14443_4.hpp"
 
 namespace kelt::api {
 
@@ -28,6 +30,22 @@ struct TypeAActivation {
   std::optional<ClassicAuthentication> classic;
 };
 
+// ISO 14443-4 with a card in the field, from RATS (Type A) or ATTRIB (Type
+// B) until DESELECT. A card that was reset since simply stops answering.
+struct BlockSession {
+  lab::FieldProtocol protocol = lab::FieldProtocol::Iso14443A;
+  iso14443_4::ReaderState blocks;
+};
+
+// What the reader keeps for a contact slot: the parameters rk_setcpupara set
+// and whether it powered the card.
+struct ContactSlot {
+  uint8_t protocol = 0;  // 0 T=0, 1 T=1
+  uint8_t time_parameter = 0;
+  bool powered = false;
+};
+inline constexpr size_t kContactSlots = 4;  // the contact slot and SAM1-3
+
 struct Session {
   Session(int handle_, int reader_id_, uint32_t connection_)
       : handle(handle_), reader_id(reader_id_), connection(connection_) {}
@@ -38,6 +56,11 @@ struct Session {
   std::mutex mutex;           // one transaction at a time, as a real reader
   lab::FieldProtocol protocol = lab::FieldProtocol::Iso14443A;
   TypeAActivation type_a;
+  std::optional<BlockSession> iso14443_4;
+  uint8_t type_b_frame_size_code = 0;  // of the last ATQB: the card's frame size for ISO 14443-4
+  bool type_b_speaks_iso14443_4 = false;
+  std::optional<lab::Slot> cpu_slot;   // chosen by rk_setcpu
+  std::array<ContactSlot, kContactSlots> contact_slots{};
   // The Mifare key sets live in the lab (Lab::reader_keys): they outlast the
   // handle and the process, as in a reader's EEPROM.
   // The selected contact slot and the reader's own memories come here.

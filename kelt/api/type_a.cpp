@@ -84,6 +84,25 @@ int select(ReaderCall& call, int level, std::span<const uint8_t, a::kUidPartSize
 }
 
 }  // namespace
+
+int activate_type_a(ReaderCall& call, uint8_t& sak) {
+  constexpr unsigned char kWakeUp = 1;
+  constexpr int kLevels = 2;
+  uint16_t atqa = 0;
+  if (int status = request(call, kWakeUp, atqa)) return status;
+  for (int level = 1; level <= kLevels; ++level) {
+    std::array<uint8_t, a::kUidPartSize> part{};
+    if (int status = anticollision(call, level, part)) return status;
+    if (int status = select(call, level, part, sak)) return status;
+    if (level == 1) call.session.type_a.cl1_sak = sak;
+    if ((sak & a::kSakCascadeBit) == 0) {
+      call.session.type_a.sak = sak;
+      return KELT_OK;
+    }
+  }
+  return KELT_E_TRANSMISSION;  // a UID longer than the reader's two levels
+}
+
 }  // namespace kelt::api
 
 using namespace kelt::api;

@@ -14,4 +14,9 @@ namespace kelt::api {
 lab::Answer send_type_a(ReaderCall& call, std::span<const uint8_t> frame, uint8_t last_bits,
                         std::span<uint8_t, lab::kMaxAnswer> answer);
 
+// Wakes (WUPA, so a halted card too) and selects the Type A card in the field
+// through its cascade levels, as rk_card and rk_select2 do; sak receives the
+// final SAK.
+int activate_type_a(ReaderCall& call, uint8_t& sak);
+
 }  // namespace kelt::api

@@ -52,6 +52,11 @@ int request(ReaderCall& call, unsigned char mode, unsigned char afi, unsigned ch
   if (int status = exchange_type_b(call, payload, answer, length)) return status;
   if (length + b::kCrcSize != b::kAtqbSize || answer[0] != b::kAtqbFirst) return KELT_E_TRANSMISSION;
   std::copy_n(answer.begin(), b::kAtqbSize, atqb.begin());
+  // Protocol info byte 2: maximum frame size code, and whether the card speaks ISO 14443-4.
+  const uint8_t frame_info = atqb[1 + b::kPupiSize + b::kApplicationDataSize + 1];
+  call.session.type_b_frame_size_code = frame_info >> 4;
+  call.session.type_b_speaks_iso14443_4 = (frame_info & 0x01) != 0;
+  call.session.iso14443_4.reset();
   return KELT_OK;
 }
 
@@ -68,6 +73,14 @@ int attrib(ReaderCall& call, std::span<const uint8_t, b::kPupiSize> pupi, unsign
   size_t length = 0;
   if (int status = exchange_type_b(call, payload, answer, length)) return status;
   if (length + b::kCrcSize != b::kAttribAnswerSize || (answer[0] & b::kCidMask) != cid) return KELT_E_TRANSMISSION;
+  // A card that speaks ISO 14443-4 takes blocks from now on, with the CID it was given.
+  if (call.session.type_b_speaks_iso14443_4) {
+    BlockSession blocks;
+    blocks.protocol = lab::FieldProtocol::Iso14443B;
+    blocks.blocks.fsc = iso14443_4::frame_size(call.session.type_b_frame_size_code);
+    if (cid != 0) blocks.blocks.cid = cid;
+    call.session.iso14443_4 = blocks;
+  }
   return KELT_OK;
 }
 

@@ -66,7 +66,10 @@ extern "C" {
   X(KELT_E_BUFFER_TOO_SMALL, 22, "buffer too small")                              \
   X(KELT_E_NOT_AUTHENTICATED, 23, "no authenticated sector holds that block")      \
   X(KELT_E_VALUE_OVERFLOW, 24, "the value would leave the 32-bit range")                      \
-  X(KELT_E_INTERNAL, 25, "internal error of the library (out of memory)")
+  X(KELT_E_INTERNAL, 25, "internal error of the library (out of memory)")     \
+  X(KELT_E_CARD_NOT_RESET, 38, "the CPU card must be reset first")               \
+  X(KELT_E_NO_SLOT_SELECTED, 39, "no contact slot selected (rk_setcpu)")         \
+  X(KELT_E_NOT_ISO14443_4, 40, "the card does not speak ISO 14443-4")
 
 enum kelt_status {
 #define KELT_STATUS_ENUM_(name, number, message) name = number,
@@ -285,8 +288,9 @@ KELT_API int rk_changeb3(int handle, unsigned char sector, const unsigned char* 
 /* ------------------------------------------------------------------------- */
 /* Mifare Plus - not supported yet                                            */
 
-/* ISO 14443-4 activation (RATS) of the selected card; len receives the ATS
- * length, reply the ATS (256 bytes). */
+/* ISO 14443-4 activation (RATS) of the Type A card rk_card selected; len
+ * receives the ATS length, reply the ATS (256 bytes). Statuses as
+ * rk_reset_mifarepro; KELT_E_NO_CARD when no card is selected. */
 KELT_API short rk_pro_reset(int handle, unsigned char* len, unsigned char* reply);
 /* Level 0: writes 16 bytes at a key or configuration address (0x9000 ...). */
 KELT_API int rk_MFPlusL0_WritePerso(int handle, const unsigned char* data, unsigned short key_number);
@@ -343,18 +347,28 @@ KELT_API int rk_ultralt_C_changePwd(int handle, const unsigned char* current_key
                                     const unsigned char* new_key);
 
 /* ------------------------------------------------------------------------- */
-/* Contactless CPU cards (ISO 14443-4) - not supported yet                    */
+/* Contactless CPU cards (ISO 14443-4)                                        */
+/* Every command and answer shows whole in the trace, but for the data of
+ * VERIFY, CHANGE PIN and WRITE KEY (INS 20, 5E, D4), shown as ******. */
 
-/* Activates a Type A CPU card; len receives the ATS length, info the ATS (255 bytes). */
+/* Wakes (WUPA) and selects the Type A card in the field, then RATS: len
+ * receives the ATS length, info the ATS (at most 254 bytes; 255 are passed).
+ * KELT_E_NO_CARD when no card answers, KELT_E_NOT_ISO14443_4 when its SAK
+ * says it speaks no ISO 14443-4. */
 KELT_API int rk_reset_mifarepro(int handle, unsigned char* len, unsigned char* info);
-/* APDU exchange: n command bytes; resp_len receives the answer length, resp
- * the answer with its status word (255 bytes). */
+/* APDU exchange in ISO 14443-4 blocks with the card rk_reset_mifarepro,
+ * rk_pro_reset or rk_attrib activated: n command bytes (1-255); resp_len
+ * receives the answer length, resp the answer with its status word (255
+ * bytes). KELT_E_CARD_NOT_RESET before an activation; KELT_E_NO_CARD when
+ * the card does not answer (it left the field or was reset);
+ * KELT_E_BUFFER_TOO_SMALL for an answer over 255 bytes, with nothing written. */
 KELT_API int rk_apdu_mifarepro(int handle, unsigned char n, const unsigned char* command,
                                unsigned char* resp_len, unsigned char* resp);
-/* Deselects the CPU card. */
+/* Deselects the CPU card (S(DESELECT)); it is halted until it is activated again. */
 KELT_API int rk_halt_mifarepro(int handle);
-/* Block exchange with the activated card; wait_time and frame_size are
- * protocol timing parameters that the lab accepts and ignores. resp: 256 bytes. */
+/* The same exchange as rk_apdu_mifarepro; wait_time and frame_size are
+ * protocol timing parameters that the lab accepts and ignores. resp: 256
+ * bytes, of which at most 255 are written (the length is one byte). */
 KELT_API int rk_pro_commandlink(int handle, unsigned char n, const unsigned char* command,
                                 unsigned char* resp_len, unsigned char* resp,
                                 unsigned char wait_time, unsigned char frame_size);
@@ -395,20 +409,33 @@ KELT_API int rk_count_at(int handle, unsigned char reserved, const unsigned char
 KELT_API int rk_halt_at(int handle, unsigned char reserved, const unsigned char* password);
 
 /* ------------------------------------------------------------------------- */
-/* CPU cards in the contact slot and the SAM slots - not supported yet        */
+/* CPU cards in the contact slot and the SAM slots                            */
+/* Slot codes: 12 the contact slot, 13 SAM1, 14 SAM2, 15 SAM3; any other code
+ * gives KELT_E_BAD_ARGUMENT. The trace masks key data as for contactless
+ * CPU cards. */
 
-/* Slot codes: 12 the contact slot, 13 SAM1, 14 SAM2, 15 SAM3. */
+/* Selects the slot for rk_cpureset and rk_cpuapdu; it stays selected until
+ * the next rk_setcpu. KELT_E_NO_CARD when the slot holds no card. */
 KELT_API int rk_setcpu(int handle, unsigned char slot);
-/* Powers the selected slot's card; len receives the ATR length, info the ATR (255 bytes). */
+/* Powers the selected slot's card and reads its ATR: len receives the ATR
+ * length, info the ATR (255 bytes). With protocol 1 set for the slot the
+ * reader then chooses T=1 by PPS. KELT_E_NO_SLOT_SELECTED before rk_setcpu. */
 KELT_API int rk_cpureset(int handle, unsigned char* len, unsigned char* info);
-/* Protocol (0 T=0, 1 T=1) and time parameter of a slot. */
+/* Protocol (0 T=0, 1 T=1; else KELT_E_BAD_ARGUMENT) and time parameter of a
+ * slot, used from the slot's next rk_cpureset on. In T=0 a command with data
+ * is answered 61xx and its data fetched with GET RESPONSE (00 C0 00 00 xx);
+ * a wrong Le gets 6Cxx. In T=1 answers come whole. */
 KELT_API int rk_setcpupara(int handle, unsigned char slot, unsigned char protocol,
                            unsigned char time_parameter);
-/* APDU to the selected slot: n command bytes (up to 261); resp_len receives the
- * answer length, resp the answer (255 bytes). */
+/* APDU to the selected slot: n command bytes (1-261); resp_len receives the
+ * answer length, resp the answer with its status word (255 bytes).
+ * KELT_E_NO_SLOT_SELECTED, KELT_E_CARD_NOT_RESET before rk_cpureset or after
+ * rk_cpudown, KELT_E_BUFFER_TOO_SMALL (nothing written) for an answer over
+ * 255 bytes. */
 KELT_API int rk_cpuapdu(int handle, unsigned short n, const unsigned char* command,
                         unsigned char* resp_len, unsigned char* resp);
-/* Powers a slot's card down. */
+/* Powers a slot's card down; it must be reset before it answers again.
+ * KELT_E_NO_CARD for an empty slot. */
 KELT_API int rk_cpudown(int handle, unsigned char slot);
 
 /* ------------------------------------------------------------------------- */

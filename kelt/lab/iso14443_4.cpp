@@ -151,15 +151,33 @@ lab::Answer CardBlockLayer::handle(std::span<const uint8_t> frame, std::span<uin
 
 namespace {
 
-std::optional<std::vector<uint8_t>> send_with_retry(ReaderState& reader, std::span<const uint8_t> block,
+// A block of the reader: PCB, the CID when the card has one, information.
+std::vector<uint8_t> reader_block(const ReaderState& reader, uint8_t pcb, std::span<const uint8_t> information = {}) {
+  std::vector<uint8_t> block{static_cast<uint8_t>(pcb | (reader.cid ? kPcbCid : 0))};
+  if (reader.cid) block.push_back(*reader.cid);
+  block.insert(block.end(), information.begin(), information.end());
+  return block;
+}
+
+// The card's PCB and the information after its CID; nullopt for a block
+// without the reader's CID (or with one the reader did not give).
+std::optional<std::span<const uint8_t>> card_information(const ReaderState& reader, const std::vector<uint8_t>& block) {
+  if (block.empty()) return std::nullopt;
+  const bool with_cid = (block[0] & kPcbCid) != 0;
+  if (with_cid != reader.cid.has_value()) return std::nullopt;
+  if (!with_cid) return std::span(block).subspan(1);
+  if (block.size() < 2 || (block[1] & kCidMask) != *reader.cid) return std::nullopt;
+  return std::span(block).subspan(2);
+}
+
+std::optional<std::vector<uint8_t>> send_with_retry(ReaderState& reader, const std::vector<uint8_t>& block,
                                                     const SendBlock& send_block) {
   auto got = send_block(block);
   for (int attempt = 1; attempt < kBlockAttempts && !got; ++attempt) {
     // R(NAK) with the reader's number: the card repeats its last block, or
     // acknowledges when it never saw ours, and then ours goes again.
-    const uint8_t nak = kPcbRBlock | kPcbNak | reader.block_number;
-    got = send_block(std::span(&nak, 1));
-    if (got && got->size() == 1 && is_r_block((*got)[0]) && ((*got)[0] & kPcbNak) == 0 &&
+    got = send_block(reader_block(reader, kPcbRBlock | kPcbNak | reader.block_number));
+    if (got && !got->empty() && is_r_block((*got)[0]) && ((*got)[0] & kPcbNak) == 0 &&
         ((*got)[0] & kPcbBlockNumber) != reader.block_number)
       got = send_block(block);
   }
@@ -171,22 +189,23 @@ std::optional<std::vector<uint8_t>> send_with_retry(ReaderState& reader, std::sp
 ExchangeResult exchange_apdu(ReaderState& reader, std::span<const uint8_t> command, const SendBlock& send_block,
                              std::vector<uint8_t>& answer) {
   answer.clear();
-  const size_t room = std::max<size_t>(reader.fsc, 16) - 1 - kCrcRoom;  // PCB, no CID
+  const size_t header = reader.cid ? 2 : 1;
+  const size_t room = std::max<size_t>(reader.fsc, frame_size(0)) - header - kCrcRoom;
   size_t sent = 0;
-  std::vector<uint8_t> block;
   // Chained parts of the command, each acknowledged by R(ACK).
   while (true) {
     const size_t part = std::min(room, command.size() - sent);
     const bool last = sent + part == command.size();
-    block.assign(1, static_cast<uint8_t>(kPcbIBlock | reader.block_number | (last ? 0 : kPcbChaining)));
-    block.insert(block.end(), command.begin() + static_cast<long>(sent),
-                 command.begin() + static_cast<long>(sent + part));
+    const auto block = reader_block(reader, static_cast<uint8_t>(kPcbIBlock | reader.block_number | (last ? 0 : kPcbChaining)),
+                                    command.subspan(sent, part));
     auto got = send_with_retry(reader, block, send_block);
     if (!got) return ExchangeResult::NoAnswer;
-    if (got->empty()) return ExchangeResult::ProtocolError;
+    auto information = card_information(reader, *got);
+    if (!information) return ExchangeResult::ProtocolError;
     const uint8_t pcb = (*got)[0];
     if (!last) {
-      if (!is_r_block(pcb) || (pcb & kPcbNak) != 0 || (pcb & kPcbBlockNumber) != reader.block_number)
+      if (!is_r_block(pcb) || (pcb & kPcbNak) != 0 || (pcb & kPcbBlockNumber) != reader.block_number ||
+          !information->empty())
         return ExchangeResult::ProtocolError;
       reader.block_number ^= 1;
       sent += part;
@@ -194,24 +213,26 @@ ExchangeResult exchange_apdu(ReaderState& reader, std::span<const uint8_t> comma
     }
     // The answer, maybe in chained I-blocks that the reader acknowledges.
     while (true) {
-      if (got->empty() || !is_i_block((*got)[0]) || ((*got)[0] & (kPcbCid | kPcbNad)) != 0 ||
-          ((*got)[0] & kPcbBlockNumber) != reader.block_number)
+      const uint8_t answer_pcb = (*got)[0];
+      if (!is_i_block(answer_pcb) || (answer_pcb & kPcbNad) != 0 ||
+          (answer_pcb & kPcbBlockNumber) != reader.block_number)
         return ExchangeResult::ProtocolError;
       reader.block_number ^= 1;
-      if (answer.size() + got->size() - 1 > kMaxApduAnswer) return ExchangeResult::AnswerTooLong;
-      answer.insert(answer.end(), got->begin() + 1, got->end());
-      if (((*got)[0] & kPcbChaining) == 0) return ExchangeResult::Ok;
-      const uint8_t ack = kPcbRBlock | reader.block_number;
-      got = send_with_retry(reader, std::span(&ack, 1), send_block);
+      if (answer.size() + information->size() > kMaxApduAnswer) return ExchangeResult::AnswerTooLong;
+      answer.insert(answer.end(), information->begin(), information->end());
+      if ((answer_pcb & kPcbChaining) == 0) return ExchangeResult::Ok;
+      got = send_with_retry(reader, reader_block(reader, kPcbRBlock | reader.block_number), send_block);
       if (!got) return ExchangeResult::NoAnswer;
+      information = card_information(reader, *got);
+      if (!information) return ExchangeResult::ProtocolError;
     }
   }
 }
 
-bool deselect(const SendBlock& send_block) {
-  const uint8_t block = kPcbSDeselect;
-  const auto got = send_block(std::span(&block, 1));
-  return got && got->size() == 1 && (*got)[0] == kPcbSDeselect;
+bool deselect(const ReaderState& reader, const SendBlock& send_block) {
+  const auto block = reader_block(reader, kPcbSDeselect);
+  const auto got = send_block(block);
+  return got && *got == block;
 }
 
 }  // namespace kelt::iso14443_4

@@ -129,6 +129,7 @@ class CardBlockLayer {
 struct ReaderState {
   uint8_t block_number = 0;
   size_t fsc = 32;
+  std::optional<uint8_t> cid;  // sent in every block when the card was given one
 };
 
 enum class ExchangeResult { Ok, NoAnswer, ProtocolError, AnswerTooLong };
@@ -138,6 +139,6 @@ using SendBlock = std::function<std::optional<std::vector<uint8_t>>(std::span<co
 ExchangeResult exchange_apdu(ReaderState& reader, std::span<const uint8_t> command, const SendBlock& send_block,
                              std::vector<uint8_t>& answer);
 // S(DESELECT); true when the card confirmed it.
-bool deselect(const SendBlock& send_block);
+bool deselect(const ReaderState& reader, const SendBlock& send_block);
 
 }  // namespace kelt::iso14443_4

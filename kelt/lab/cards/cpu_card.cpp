@@ -30,6 +30,7 @@
 
 #include "../iso14443_4.hpp"
 #include "../iso14443a.hpp"
+#include "../iso14443a_activation.hpp"
 #include "../iso14443b.hpp"
 #include "cos/cos.hpp"
 #include "families.hpp"
@@ -37,10 +38,16 @@
 namespace kelt::lab {
 namespace {
 
+namespace a = kelt::iso14443a;
 namespace b = kelt::iso14443b;
 namespace p4 = kelt::iso14443_4;
 
 constexpr std::string_view kFsArea = "fs";
+
+// Type A: ATQA 0008 (0048 with a 7-byte UID), SAK 20: ISO 14443-4 spoken.
+constexpr uint16_t kAtqa = 0x0008;
+constexpr uint16_t kAtqaDoubleUidBit = 0x0040;
+constexpr uint8_t kSak = 0x20;
 
 // ATS: TL 06, T0 75 (TA1, TB1, TC1 follow; FSCI 5: 64-byte frames), TA1 77
 // (every bit rate both ways), TB1 81 (FWI 8, SFGI 1), TC1 02 (CID supported),
@@ -87,10 +94,11 @@ class CpuCard final : public Card {
 
   Answer transceive(Frame frame, std::span<uint8_t, kMaxAnswer> answer) override {
     follow_memory();
-    return form_ == Form::TypeB ? on_type_b(frame, answer) : silence();
+    return form_ == Form::TypeB ? on_type_b(frame, answer) : on_type_a(frame, answer);
   }
 
   void field_reset() override {
+    type_a_.field_reset();
     type_b_.reset();
     blocks_.stop();
     os_->reset();
@@ -159,6 +167,40 @@ class CpuCard final : public Card {
 
   // --- Contactless ----------------------------------------------------------------
 
+  // Every activation starts a session afresh (unsure: whether a card woken
+  // from HALT keeps its selection is not documented; the lab's cards do not).
+  void start_session() {
+    os_->reset();
+  }
+
+  Answer on_type_a(Frame frame, std::span<uint8_t, kMaxAnswer> answer) {
+    const uint16_t atqa = image().uid.size() == a::kDoubleUidSize ? kAtqa | kAtqaDoubleUidBit : kAtqa;
+    const Iso14443aActivation::Identity identity{image().uid, atqa, kSak};
+    const bool was_active = type_a_.active();
+    if (const auto taken = type_a_.take(frame, identity, answer)) {
+      if (!type_a_.active()) {
+        blocks_.stop();
+      } else if (!was_active) {
+        blocks_.start_after_select();  // RATS next
+        start_session();
+      }
+      return *taken;
+    }
+    if (frame.last_bits != 8 || frame.bytes.size() < a::kCrcSize + 1 || !a::crc_a_ok(frame.bytes)) return silence();
+    const Answer got = blocks_.handle(frame.bytes.first(frame.bytes.size() - a::kCrcSize), answer, apdu_handler());
+    if (blocks_.state() == p4::CardBlockLayer::State::Deselected) {
+      // DESELECT leaves the card halted, as HLTA does: hand the activation one.
+      std::array<uint8_t, 2 + a::kCrcSize> halt = {a::kHltaFirst, a::kHltaSecond, 0, 0};
+      a::put_crc_a(halt);
+      std::array<uint8_t, kMaxAnswer> ignored{};
+      type_a_.take({halt, 8}, identity, ignored);
+      blocks_.stop();
+    }
+    if (!got.answered) return got;
+    a::put_crc_a(answer.first(got.length + a::kCrcSize));
+    return {true, got.length + a::kCrcSize, 8};
+  }
+
   Answer on_type_b(Frame frame, std::span<uint8_t, kMaxAnswer> answer) {
     const bool was_active = type_b_.active();
     if (auto taken = type_b_.handle(frame.bytes, answer)) {
@@ -167,6 +209,7 @@ class CpuCard final : public Card {
       } else if (!was_active) {
         // ATTRIB: PARAM 2's low nibble is the reader's frame size code.
         blocks_.start_after_attrib(frame.bytes[1 + b::kPupiSize + 1] & 0x0F, type_b_.cid());
+        start_session();
       }
       return *taken;
     }
@@ -248,6 +291,7 @@ class CpuCard final : public Card {
   std::unique_ptr<cos::Os> os_;
   std::vector<uint8_t> synced_;  // the file system os_ was loaded from or saved last
   Form form_;
+  Iso14443aActivation type_a_;
   b::TypeBActivation type_b_;
   p4::CardBlockLayer blocks_{kAts};
   Contact contact_ = Contact::Off;
