@@ -8,6 +8,7 @@
 
 #include "call.hpp"
 #include "cpu_apdu.hpp"
+#include "cpu_contactless.hpp"
 #include "type_a.hpp"
 #include "type_b.hpp"
 
@@ -122,6 +123,18 @@ int ats_call(ReaderCall& call, unsigned char* len, unsigned char* info, size_t c
 }
 
 }  // namespace
+
+int activate_contactless_cpu(ReaderCall& call, std::vector<uint8_t>& ats) {
+  uint8_t sak = 0;
+  call.session.iso14443_4.reset();
+  if (int status = activate_type_a(call, sak)) return status;
+  return request_ats(call, ats);
+}
+
+int exchange_contactless_apdu(ReaderCall& call, std::span<const uint8_t> command, std::vector<uint8_t>& answer) {
+  return exchange(call, command, answer);
+}
+
 }  // namespace kelt::api
 
 using namespace kelt::api;
