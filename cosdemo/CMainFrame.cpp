@@ -53,6 +53,11 @@ bool CMainFrame::LoadFrame()
 {
     if (!OnCreate()) return false;
     OnCreateClient();
+    // Shown maximised once its panes exist, so that they are shown with it.
+    // Without a window manager nothing maximises the window, so it is also
+    // given the whole available screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+    showMaximized();
     return true;
 }
 
@@ -91,10 +96,6 @@ bool CMainFrame::OnCreate()
         m_pStatusPanes->pane(pane)->setAccessibleName(QString::fromLatin1(kIndicatorNames[pane - 1]));
     fw::installAccelerators(this, IDR_MAINFRAME, m_router);
 
-    // Without a window manager nothing maximises the window, so it is also
-    //    given the whole available screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
-    showMaximized();
     m_router.refresh();
     return true;
 }

@@ -5,10 +5,15 @@
 #include "cosdemo/CView.h"
 
 #include <QList>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 CMySplitter::CMySplitter(CMainFrame* frame) : QSplitter(Qt::Vertical, frame), m_pFrame(frame)
 {
     setChildrenCollapsible(false);
+    // Once the user drags the bar, the rows keep the heights given to them.
+    connect(this, &QSplitter::splitterMoved, this, [this] { m_userMoved = true; });
 }
 
 int CMySplitter::indexOf(int row, int column) const
@@ -24,12 +29,31 @@ CView* CMySplitter::GetPane(int row, int column) const
     return qobject_cast<CView*>(widget(index));
 }
 
+// A row keeps the height asked for; the last row takes what is left, as the
+// panes of a static splitter do.
 void CMySplitter::setRowHeight(int index, int height)
 {
-    QList<int> heights = sizes();
-    if (index < 0 || index >= heights.size()) return;
-    heights[index] = height;
+    if (index < 0 || index >= count()) return;
+    m_heights.resize(count(), 0);
+    m_heights[index] = height;
+    applyHeights();
+}
+
+void CMySplitter::applyHeights()
+{
+    if (count() == 0) return;
+    m_heights.resize(count(), 0);
+    QList<int> heights(m_heights.begin(), m_heights.end());
+    int fixed = 0;
+    for (int i = 0; i + 1 < heights.size(); ++i) fixed += heights[i];
+    heights.back() = std::max(heights.back(), height() - fixed - handleWidth() * (count() - 1));
     setSizes(heights);
+}
+
+void CMySplitter::resizeEvent(QResizeEvent* event)
+{
+    QSplitter::resizeEvent(event);
+    if (!m_userMoved) applyHeights();
 }
 
 void CMySplitter::CreateView(int row, int column, CView* view, QSize size)
@@ -51,7 +75,6 @@ bool CMySplitter::ReplaceView(int row, int column, const QMetaObject& viewClass,
     if (old->metaObject() == &viewClass) return false;
     CCorvidDoc* document = old->GetDocument();
     const bool wasActive = m_pFrame->GetActiveView() == old || m_pFrame->GetActiveView() == nullptr;
-    const QList<int> heights = sizes();
     // The document outlives the view it loses.
     if (document) document->m_bAutoDelete = false;
     if (m_pFrame->GetActiveView() == old) m_pFrame->SetActiveView(nullptr);
@@ -62,9 +85,7 @@ bool CMySplitter::ReplaceView(int row, int column, const QMetaObject& viewClass,
     CView* view = create();
     view->SetDocument(document);
     insertWidget(index, view);
-    QList<int> newHeights = heights;
-    if (index < newHeights.size()) newHeights[index] = size.height();
-    setSizes(newHeights);
+    setRowHeight(index, size.height());
     if (wasActive) m_pFrame->SetActiveView(view);
     // The new view is laid out, initialised and painted before the command returns.
     view->OnInitialUpdate();

@@ -6,6 +6,7 @@
 #include <QSplitter>
 
 #include <functional>
+#include <vector>
 
 class CView;
 class CMainFrame;
@@ -34,8 +35,14 @@ public:
     bool ReplaceView(int row, int column, const QMetaObject& viewClass, const std::function<CView*()>& create,
                      QSize size);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     int indexOf(int row, int column) const;
     void setRowHeight(int index, int height);
+    void applyHeights();
     CMainFrame* m_pFrame;
+    std::vector<int> m_heights;  // pixels, by row; the last row takes the rest
+    bool m_userMoved = false;
 };

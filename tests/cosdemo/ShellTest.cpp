@@ -44,6 +44,21 @@ TEST_F(Shell, StartsWithTheDirectoryFormAboveAnEmptyLog)
     EXPECT_EQ(frame().statusPanes()->count(), 4);
 }
 
+TEST_F(Shell, FormRowKeepsTheHeightOfItsViewAndTheLogTakesTheRest)
+{
+    frame().resize(1000, 900);
+    EXPECT_TRUE(anyForm()->isVisible());
+    EXPECT_TRUE(frame().splitter()->GetPane(1, 0)->isVisible());
+    const QList<int> start = frame().splitter()->sizes();
+    ASSERT_EQ(start.size(), 2);
+    EXPECT_EQ(start[0], 600);
+    EXPECT_GT(start[1], 60);
+    command(ID_VIEW_KEYS);
+    command(ID_VIEW_DIRECTORY);
+    EXPECT_EQ(frame().splitter()->sizes()[0], 500);
+    EXPECT_TRUE(anyForm()->isVisible());
+}
+
 TEST_F(Shell, NewestLogLineStandsOnTopAndIsSelected)
 {
     AddLog(QStringLiteral("first"));
