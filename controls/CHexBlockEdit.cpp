@@ -2,8 +2,6 @@
 
 #include "controls/ControlColours.h"
 #include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
 
 #include <QFocusEvent>
 #include <QTimer>
@@ -40,7 +38,5 @@ void CHexBlockEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void CHexBlockEdit::warnTooShort() {
-    QString message = fw::loadString(pavo::ids::IDS_INPUT_TOO_SHORT);
-    if (message.isEmpty()) message = QStringLiteral("Length of chars inserted not enough!");
-    fw::messageBox(this, message);
+    if (!m_tooShortText.isEmpty()) fw::messageBox(this, m_tooShortText);
 }

@@ -1,5 +1,6 @@
 // Edit for one block of 16 bytes as 32 hex digits, red on white. It warns when
-// it is left holding fewer than 32 characters; its dialog reads m_bComplete.
+// it is left holding fewer than 32 characters, in the words its dialog gives
+// (the control knows no program's strings); its dialog reads m_bComplete.
 #pragma once
 
 #include "controls/FilteredEdit.h"
@@ -13,9 +14,14 @@ public:
     // clears it when it takes the entry.
     int m_bComplete = 0;
 
+    // The warning shown when the edit is left too short; none while empty.
+    void setTooShortText(const QString& text) { m_tooShortText = text; }
+
 protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void warnTooShort();
+
+    QString m_tooShortText;
 };

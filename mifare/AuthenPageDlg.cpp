@@ -36,10 +36,10 @@ bool AuthenPageDlg::OnInitDialog()
 
 void AuthenPageDlg::OnVerify()
 {
-    // 1. A refused entry has been reported; the last accepted sector stands.
+    // A refused entry has been reported; the last accepted sector stands.
     UpdateData(true);
 
-    // 2. A negative sector (pasted in) is out of range too: it would reach the
+    // A negative sector (pasted in) is out of range too: it would reach the
     // card as a byte.
     const int lastSector = g_nTagType == kTagTypeS70 ? kS70LastSector : kS50LastSector;
     if (m_nSector < 0 || m_nSector > lastSector) {
@@ -47,10 +47,9 @@ void AuthenPageDlg::OnVerify()
         return;
     }
 
-    // 3.
     const int keyMode = KeyModeFor(itemAs<QRadioButton>(IDC_KEYA)->isChecked(), m_nKeySet);
 
-    // 4. A failure has been reported by the search itself.
+    // A failure has been reported by the search itself.
     if (!FindCardAndAuthenticate(g_nReaderHandle, m_nSector, keyMode)) return;
     g_bSectorVerified = true;
     fw::AfxMessageBox(fw::loadString(IDS_AUTH_SUCCESS));

@@ -13,6 +13,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QThread>
 
 #include <utility>
@@ -22,6 +23,8 @@ using namespace pavo::ids;
 namespace {
 
 constexpr auto kStopWait = std::chrono::milliseconds(200);
+// The refresh rate assumed for a screen that reports none.
+constexpr qreal kDefaultRefreshHz = 60.0;
 
 // Block number prefixes of the list lines: zero-filled to the card's width
 // after a first authentication, plain after a repeated one.
@@ -44,7 +47,11 @@ QString SerialText(uint32_t serial)
 
 }  // namespace
 
-AutoTestPageDlg::AutoTestPageDlg(QWidget* parent) : fw::PropertyPage(IDD_AUTO_TEST_PAGE, parent) {}
+AutoTestPageDlg::AutoTestPageDlg(QWidget* parent) : fw::PropertyPage(IDD_AUTO_TEST_PAGE, parent)
+{
+    m_viewTimer.setSingleShot(true);
+    connect(&m_viewTimer, &QTimer::timeout, this, [this] { ShowWaitingView(); });
+}
 
 AutoTestPageDlg::~AutoTestPageDlg()
 {
@@ -95,30 +102,30 @@ void AutoTestPageDlg::OnTest()
         JoinWorker();
     }
 
-    // 1.
     UpdateData(true);
     m_nOkCount = 0;
     m_nFaultCount = 0;
-    m_pendingLines.clear();
-    ClearLines();
+    m_passLines.clear();
+    m_waitingView.reset();
+    m_viewTimer.stop();
+    m_pLines->clear();
     m_nKeyMode = KeyModeFor(m_pKeyA->isChecked(), m_nKeySet);
     m_nReaderHandle = g_nReaderHandle;
     m_bClosing = false;
 
-    // 2.
+    // The first pass runs here, so that a card that cannot be read shows at
+    // once, before any worker runs.
     if (!ReadSerial().isEmpty()) {
         RunPass(g_nTagType);
-        m_strFaultCount = QString::number(m_nFaultCount);
-        m_strOkCount = QString::number(m_nOkCount);
-        m_pSerial->setText(SerialText(m_dwLastSerial));
+        m_sinceViewShown.invalidate();  // shown now, however recent the last view
+        ShowView(TakeView());
     } else {
-        SetStatus(fw::loadString(IDS_NO_CARD_OR_TYPE_ERROR));
-        m_strFaultCount = QString::number(m_nFaultCount);
-        m_strOkCount = QString::number(m_nOkCount);
+        m_pStatus->setText(fw::loadString(IDS_NO_CARD_OR_TYPE_ERROR));
     }
+    m_strFaultCount = QString::number(m_nFaultCount);
+    m_strOkCount = QString::number(m_nOkCount);
     UpdateData(false);
 
-    // 3.
     m_bStop = false;
     {
         const std::lock_guard lock(m_mailMutex);
@@ -126,8 +133,6 @@ void AutoTestPageDlg::OnTest()
     }
     m_pWorker = std::make_unique<std::thread>([this] { RunWorker(); });
     WatchWindow();
-
-    // 4.
     SetRunning(true);
 }
 
@@ -145,7 +150,8 @@ void AutoTestPageDlg::EndWorker()
     {
         const std::lock_guard lock(m_mailMutex);
         m_bClosing = true;
-        m_update = nullptr;
+        m_updates.clear();
+        m_nUpdatesDone = m_nUpdatesSent;
     }
     m_mailSignal.notify_all();
     // Refused updates leave the worker nothing to wait for but its library call.
@@ -155,9 +161,11 @@ void AutoTestPageDlg::EndWorker()
 
 void AutoTestPageDlg::RunWorker()
 {
+    // The stop request is read once an iteration has ended, so that Stop lets
+    // the pass in progress complete.
     do {
         RunIteration();
-    } while (!m_bStop);  // 8.
+    } while (!m_bStop);
     SendToPage([this] { SetRunning(false); });
 
     {
@@ -169,84 +177,77 @@ void AutoTestPageDlg::RunWorker()
 
 void AutoTestPageDlg::RunIteration()
 {
-    // 1.
-    ClearLines();
-
-    // 3. is made before 2.: a request drops a selected card back to ready, so
-    // after it the serial lookup selects the card for the pass's first
-    // authentication, as FindCardAndAuthenticate orders them. What is shown
-    // stays as for 2. first: no card, the status; a refused request, nothing.
+    // The request is made before the serial lookup: a request drops a selected
+    // card back to ready, so after it the lookup selects the card for the
+    // pass's first authentication, as FindCardAndAuthenticate orders them.
+    // What is shown stays as for the lookup first: no card, the status; a
+    // refused request, nothing. An iteration without a pass empties the list.
     if (Closing()) return;
     uint32_t tagType = 0;
     const bool requested = rk_request(m_nReaderHandle, kRequestAll, &tagType) == 0;
 
-    // 2.
     if (ReadSerial().isEmpty()) {
-        SetStatus(fw::loadString(IDS_NO_CARD_OR_TYPE_ERROR));
+        SendToPage([this, view = TakeView()]() mutable {
+            ShowView(std::move(view));
+            m_pStatus->setText(fw::loadString(IDS_NO_CARD_OR_TYPE_ERROR));
+        });
         return;
     }
-    if (!requested) return;
+    if (!requested) {
+        SendToPage([this, view = TakeView()]() mutable { ShowView(std::move(view)); });
+        return;
+    }
 
-    // 4. The program's tag type word is the GUI thread's: the other pages read it.
+    // The program's tag type word is the GUI thread's: the other pages read it.
     SendToPage([this, tagType] {
         g_nTagType = static_cast<int>(tagType);
         m_pStatus->setText(fw::loadString(IDS_READING));
     });
 
-    // 5.
     RunPass(static_cast<int>(tagType));
 
-    // 6.
-    ShowCounts();
-
-    // 7.
-    SetStatus(QString());
+    SendToPage([this, view = TakeView()]() mutable {
+        ShowView(std::move(view));
+        m_pStatus->setText(QString());
+    });
 }
 
 void AutoTestPageDlg::RunPass(int tagType)
 {
-    ReadEverySector(tagType);
-    SendLines();
-}
-
-void AutoTestPageDlg::ReadEverySector(int tagType)
-{
-    // 1.
     const bool s70 = tagType == kTagTypeS70;
     const int sectorCount = (s70 ? kS70LastSector : kS50LastSector) + 1;
     const int firstDigits = s70 ? kS70PrefixDigits : kS50PrefixDigits;
     const auto keyMode = static_cast<unsigned char>(m_nKeyMode);
     int block = 0;
     int good = 0;
+    // Set by a failed read or a sector refused twice: the card may have left,
+    // so the next sector first looks for it.
     bool refind = false;
 
     for (int sector = 0; sector < sectorCount; ++sector) {
         const int blockCount = BlocksInSector(sector);
-        // 2.
         if (refind && ReadSerial().isEmpty()) return;
 
-        // 3.
         if (Closing()) return;
         if (rk_authentication(m_nReaderHandle, keyMode, static_cast<unsigned char>(sector)) == 0) {
-            // 4.
             if (!ReadSectorBlocks(blockCount, s70, firstDigits, block, good, refind)) return;
             continue;
         }
 
-        // 5.
+        // A refused authentication is tried once more on the card found again;
+        // a sector refused twice counts as one bad block however many it has.
         if (ReadSerial().isEmpty() || Closing()) return;
         if (rk_authentication(m_nReaderHandle, keyMode, static_cast<unsigned char>(sector)) == 0) {
             if (!ReadSectorBlocks(blockCount, s70, kPlainPrefixDigits, block, good, refind)) return;
             refind = false;
         } else {
             for (int i = 0; i < blockCount; ++i, ++block)
-                AppendLine(BlockPrefix(block, kPlainPrefixDigits) + kVerifyKeyFailed);
+                m_passLines << BlockPrefix(block, kPlainPrefixDigits) + kVerifyKeyFailed;
             --good;
             refind = true;
         }
     }
 
-    // 6.
     CountPass(tagType, good, FirstBlockOfSector(sectorCount));
 }
 
@@ -268,7 +269,7 @@ bool AutoTestPageDlg::ReadSectorBlocks(int blockCount, bool s70, int prefixDigit
             ++good;
             refind = false;
         }
-        AppendLine(line);
+        m_passLines << line;
     }
     return true;
 }
@@ -288,93 +289,94 @@ QString AutoTestPageDlg::ReadSerial()
     return theApp.ReadCardSerial(m_nReaderHandle, m_dwLastSerial);
 }
 
-void AutoTestPageDlg::AppendLine(const QString& line)
+AutoTestPageDlg::PassView AutoTestPageDlg::TakeView()
 {
-    m_pendingLines << line;
+    return PassView{std::exchange(m_passLines, {}), QString::number(m_nOkCount), QString::number(m_nFaultCount),
+                    SerialText(m_dwLastSerial)};
 }
 
-void AutoTestPageDlg::SendLines()
+void AutoTestPageDlg::ShowView(PassView view)
 {
-    SendToPage({});
+    m_waitingView = std::move(view);
+    if (m_viewTimer.isActive()) return;
+    const QScreen* shownOn = screen();
+    const qreal hz = shownOn && shownOn->refreshRate() > 0 ? shownOn->refreshRate() : kDefaultRefreshHz;
+    const auto refreshMs = static_cast<qint64>(1000.0 / hz + 0.5);
+    const qint64 waitMs = m_sinceViewShown.isValid() ? refreshMs - m_sinceViewShown.elapsed() : 0;
+    if (waitMs <= 0)
+        ShowWaitingView();
+    else
+        m_viewTimer.start(static_cast<int>(waitMs));
 }
 
-void AutoTestPageDlg::ClearLines()
+void AutoTestPageDlg::ShowWaitingView()
 {
-    SendToPage([this] { m_pLines->clear(); });
-}
-
-void AutoTestPageDlg::SetStatus(const QString& text)
-{
-    SendToPage([this, text] { m_pStatus->setText(text); });
-}
-
-void AutoTestPageDlg::ShowCounts()
-{
-    const QString fault = QString::number(m_nFaultCount);
-    const QString ok = QString::number(m_nOkCount);
-    const QString serial = SerialText(m_dwLastSerial);
-    SendToPage([this, fault, ok, serial] {
-        setItemText(IDC_AUTO_FAULT_COUNT, fault);
-        setItemText(IDC_AUTO_OK_COUNT, ok);
-        m_pSerial->setText(serial);
-    });
+    m_viewTimer.stop();
+    if (!m_waitingView) return;
+    const PassView view = *std::exchange(m_waitingView, std::nullopt);
+    m_pLines->clear();
+    m_pLines->addItems(view.lines);
+    setItemText(IDC_AUTO_FAULT_COUNT, view.faultCount);
+    setItemText(IDC_AUTO_OK_COUNT, view.okCount);
+    m_pSerial->setText(view.serial);
+    m_sinceViewShown.start();
 }
 
 void AutoTestPageDlg::SetRunning(bool running)
 {
+    // The test's last view is shown whole when it ends.
+    if (!running) ShowWaitingView();
     m_pTest->setEnabled(!running);
     m_pStopButton->setEnabled(running);
 }
 
-bool AutoTestPageDlg::SendToPage(std::function<void()> then)
+bool AutoTestPageDlg::SendToPage(std::function<void()> update)
 {
-    // The lines appended since the last update go first, in one call.
-    std::function<void()> update = [this, lines = std::exchange(m_pendingLines, {}), then = std::move(then)] {
-        if (!lines.isEmpty()) m_pLines->addItems(lines);
-        if (then) then();
-    };
     if (QThread::currentThread() == thread()) {
         update();
         return true;
     }
     std::unique_lock lock(m_mailMutex);
     if (m_bClosing) return false;
-    m_update = std::move(update);
+    m_updates.push_back(std::move(update));
     const uint64_t ticket = ++m_nUpdatesSent;
-    QMetaObject::invokeMethod(this, [this] { DeliverUpdate(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { DeliverUpdates(); }, Qt::QueuedConnection);
     m_mailSignal.notify_all();  // a GUI thread waiting in Stop runs it at once
     m_mailSignal.wait(lock, [this, ticket] { return m_nUpdatesDone >= ticket || m_bClosing; });
     return m_nUpdatesDone >= ticket;
 }
 
-void AutoTestPageDlg::DeliverUpdate()
+void AutoTestPageDlg::DeliverUpdates()
 {
-    std::function<void()> update;
-    {
-        const std::lock_guard lock(m_mailMutex);
-        if (!m_update) return;
-        update = std::exchange(m_update, nullptr);
+    for (;;) {
+        std::function<void()> update;
+        {
+            const std::lock_guard lock(m_mailMutex);
+            if (m_updates.empty()) return;
+            update = std::move(m_updates.front());
+            m_updates.pop_front();
+        }
+        update();
+        {
+            const std::lock_guard lock(m_mailMutex);
+            ++m_nUpdatesDone;
+        }
+        m_mailSignal.notify_all();
     }
-    update();
-    {
-        const std::lock_guard lock(m_mailMutex);
-        m_nUpdatesDone = m_nUpdatesSent;
-    }
-    m_mailSignal.notify_all();
 }
 
 bool AutoTestPageDlg::ServeWorkerUntil(std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock lock(m_mailMutex);
-    const auto woken = [this] { return m_bWorkerEnded || m_update != nullptr; };
+    const auto woken = [this] { return m_bWorkerEnded || !m_updates.empty(); };
     while (!m_bWorkerEnded) {
         if (deadline == std::chrono::steady_clock::time_point::max())
             m_mailSignal.wait(lock, woken);
         else if (!m_mailSignal.wait_until(lock, deadline, woken))
             return false;
-        if (m_update) {
+        if (!m_updates.empty()) {
             lock.unlock();
-            DeliverUpdate();
+            DeliverUpdates();
             lock.lock();
         }
     }

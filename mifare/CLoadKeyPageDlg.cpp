@@ -66,12 +66,9 @@ bool CLoadKeyPageDlg::OnInitDialog()
         onCommand(id, [this, number] { OnPreset(number); });
     }
 
-    // 1.
     m_strPresetKey = MifareDefaultKey();
     itemAs<QRadioButton>(IDC_KEYA)->setChecked(true);
-    // 2.
     FillKeyRows(m_strPresetKey);
-    // 3.
     if (g_nTagType == kTagTypeS70) ShowS70RowLabels();
     return true;
 }
@@ -112,14 +109,13 @@ void CLoadKeyPageDlg::OnPreset(int number)
 
 void CLoadKeyPageDlg::OnChangeCurValue()
 {
-    // 1.
     if (!UpdateData(true)) return;
-    // 2. The characters themselves are the reader library's business.
+    // The characters themselves are the reader library's business.
     if (m_strKey.size() != kKeyHexChars) {
         fw::AfxMessageBox(fw::loadString(IDS_INPUT_TOO_SHORT));
         return;
     }
-    // 3. A row replaced by a new one loses its selection.
+    // A row replaced by a new one loses its selection.
     auto* rows = itemAs<QListWidget>(IDC_KEY_ROWS);
     for (int row = 0; row < kKeySlotCount && row < rows->count(); ++row) {
         if (!rows->item(row)->isSelected()) continue;
@@ -128,7 +124,6 @@ void CLoadKeyPageDlg::OnChangeCurValue()
         rows->insertItem(row, m_strKey);
         rows->item(row)->setSizeHint(rowSize);
     }
-    // 4.
     UpdateData(false);
 }
 
@@ -136,7 +131,7 @@ void CLoadKeyPageDlg::OnLoadKey()
 {
     auto* rows = itemAs<QListWidget>(IDC_KEY_ROWS);
     for (int slot = 0; slot < kKeySlotCount; ++slot) {
-        // 1. A short row reads as zero bytes after its end.
+        // A short row reads as zero bytes after its end.
         char row[kRowChars + 1] = {};
         if (slot < rows->count()) {
             const QByteArray text = rows->item(slot)->text().toLatin1().left(kRowChars);
@@ -146,17 +141,15 @@ void CLoadKeyPageDlg::OnLoadKey()
         // A row the library cannot convert would load a key nobody typed.
         const bool converted = a_hex(key, row, kKeyBytes) == 0;
 
-        // 2.
         if (!UpdateData(true)) return;
         const int keyMode = KeyModeFor(itemAs<QRadioButton>(IDC_KEYA)->isChecked(), m_nKeySet);
 
-        // 3. The slots before this one stay loaded.
+        // The slots before this one stay loaded.
         if (!converted ||
             rk_load_key(g_nReaderHandle, static_cast<unsigned char>(keyMode), static_cast<unsigned char>(slot), key) != 0) {
             fw::AfxMessageBox(fw::joinStrings({IDS_LOAD, IDS_PASSWORD, IDS_FAILED}));
             return;
         }
     }
-    // 4.
     fw::AfxMessageBox(fw::joinStrings({IDS_LOAD, IDS_PASSWORD, IDS_SUCCESS}));
 }

@@ -32,7 +32,7 @@ constexpr StartPage kStartPages[] = {
 CMifareOneDlg::CMifareOneDlg(int nStartPage, QWidget* parent)
     : fw::Dialog(IDD_MIFARE_ONE, parent), m_nStartPage(nStartPage)
 {
-    // 1. The pages are made, in member order, before this body runs.
+    // The pages are made, in member order, before this body runs.
     setRunArgument(nStartPage);
 }
 
@@ -47,7 +47,6 @@ bool CMifareOneDlg::OnInitDialog()
 {
     fw::Dialog::OnInitDialog();
 
-    // 2.
     for (fw::PropertyPage* page : std::initializer_list<fw::PropertyPage*>{
              &m_loadKeyPage, &m_authenPage, &m_rwOperPage, &m_autoTestPage, &m_valOperPage, &m_changKeyPage})
         m_sheet.AddPage(page);
@@ -70,7 +69,6 @@ bool CMifareOneDlg::OnInitDialog()
         exit->move(width() - at.x() - exit->width(), height() - at.y() - exit->height());
     }
 
-    // 3.
     if (g_nTagType == kTagTypeS70) setWindowTitle(fw::loadString(IDS_S70_OPERATION));
     return true;
 }

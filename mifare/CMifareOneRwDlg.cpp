@@ -71,7 +71,7 @@ void CMifareOneRwDlg::OnClearAll() { SetAllSectorChecks(false); }
 
 void CMifareOneRwDlg::OnRead()
 {
-    // 1. Emptying a list is no selection by the user.
+    // Emptying a list is no selection by the user.
     m_pProgress->setValue(m_pProgress->minimum());
     for (int s = 0; s < kMrwSectorCount; ++s) {
         const QSignalBlocker quiet(SectorList(s));
@@ -79,23 +79,19 @@ void CMifareOneRwDlg::OnRead()
     }
     m_pMessages->clear();
 
-    // 2.
     int ticked = 0;
     for (int s = 0; s < kMrwSectorCount; ++s) ticked += SectorChecked(s) ? 1 : 0;
     if (ticked == 0) return;
 
-    // 3.
     if (!UpdateData(true)) return;
     int remaining = ticked;
 
-    // 4.
     for (int s = 0; s < kMrwSectorCount; ++s) {
         if (!SectorChecked(s)) continue;
         ReadSector(s);
         AdvanceProgress(remaining--);
     }
 
-    // 5.
     UpdateData(false);
     setItemText(IDC_MRW_STATUS, QString());
     rk_beep(g_nReaderHandle, kReadBeep);
@@ -107,16 +103,13 @@ void CMifareOneRwDlg::ReadSector(int sector)
     const QString failure = QString::number(sector) + fw::loadString(IDS_READ_SECTOR_ERROR);
     const QString reason = failure + fw::loadString(IDS_REASON) + QStringLiteral(":");
 
-    // 4.1, 4.2
     setItemText(IDC_MRW_STATUS, fw::loadString(IDS_READING));
     {
         const QSignalBlocker quiet(list);
         list->clear();
     }
-    // 4.3
     const int keyMode = KeyModeFor(itemAs<QRadioButton>(IDC_MRW_KEYA)->isChecked(), 0);
 
-    // 4.4
     uint32_t serial = 0;
     if (theApp.ReadCardSerial(g_nReaderHandle, serial).isEmpty()) {
         AddMessage(reason + fw::loadString(IDS_FIND_CARD_ERROR));
@@ -125,7 +118,7 @@ void CMifareOneRwDlg::ReadSector(int sector)
         AddMessage(reason + fw::loadString(IDS_AUTH_FAILED));
     }
 
-    // 4.5 The blocks are read whatever the authentication gave.
+    // The blocks are read whatever the authentication gave.
     const int first = FirstBlockOfSector(sector);
     for (int block = first; block < first + BlocksInSector(sector); ++block) {
         unsigned char bytes[kBlockBufferBytes] = {};
@@ -154,7 +147,6 @@ void CMifareOneRwDlg::AdvanceProgress(int remaining)
 
 void CMifareOneRwDlg::OnSelchangeSector(int sector)
 {
-    // 1.
     UpdateData(true);
     QListWidget* list = SectorList(sector);
     QListWidgetItem* current = list->currentItem();
@@ -162,7 +154,7 @@ void CMifareOneRwDlg::OnSelchangeSector(int sector)
     // A list losing its selection names no block.
     if (row < 0) return;
 
-    // 2. One selected line in the whole dialog.
+    // One selected line in the whole dialog.
     for (int s = 0; s < kMrwSectorCount; ++s) {
         const QSignalBlocker quiet(SectorList(s));
         SectorList(s)->clearSelection();
@@ -173,17 +165,14 @@ void CMifareOneRwDlg::OnSelchangeSector(int sector)
         list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     }
 
-    // 3.
     m_nSelBlock = FirstBlockOfSector(sector) + row;
 
-    // 4.
     m_strBlockData = list->item(row)->text();
     UpdateData(false);
 }
 
 void CMifareOneRwDlg::OnWrite()
 {
-    // 1.
     if (!UpdateData(true)) return;
     // Without a selected line there is no block to write to.
     if (!m_nSelBlock) {
@@ -196,7 +185,6 @@ void CMifareOneRwDlg::OnWrite()
         return;
     }
 
-    // 2.
     unsigned char bytes[kBlockBufferBytes] = {};
     const QByteArray text = m_strBlockData.toLatin1();
     if (a_hex(bytes, text.constData(), kBlockBytes) != 0) {
@@ -204,16 +192,14 @@ void CMifareOneRwDlg::OnWrite()
         return;
     }
 
-    // 3.
     if (IsTrailerBlock(block)) {
         fw::messageBox(this, fw::loadString(IDS_CODE_BLOCK));
         return;
     }
 
-    // 4. A refused authentication shows its message; the write then fails on its own.
+    // A refused authentication shows its message; the write then fails on its own.
     FindCardAndAuthenticate(g_nReaderHandle, SectorOfBlock(block), g_nKeyMode);
 
-    // 5.
     const bool written = rk_write(g_nReaderHandle, static_cast<unsigned char>(block), bytes) == 0;
     fw::messageBox(this, fw::joinStrings({IDS_WRITE, IDS_DATA, written ? IDS_SUCCESS : IDS_FAILED}));
 }

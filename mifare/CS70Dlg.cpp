@@ -42,6 +42,7 @@ bool CS70Dlg::OnInitDialog()
 {
     m_pBlocks = attach<CBlueListBox>(IDC_S70_BLOCKS);
     m_pEditor = attach<CHexBlockEdit>(IDC_S70_EDITOR);
+    m_pEditor->setTooShortText(fw::loadString(IDS_INPUT_TOO_SHORT));
     fw::Dialog::OnInitDialog();
     m_pSectors = itemAs<QComboBox>(IDC_S70_SECTOR);
     itemAs<QRadioButton>(IDC_S70_KEYA)->setChecked(true);
@@ -81,30 +82,26 @@ void CS70Dlg::ReadSector(int sector)
 {
     if (sector < 0) return;
 
-    // 1.
     m_nKeySet = itemAs<QComboBox>(IDC_S70_KEY_SET)->currentIndex();
     const int keyMode = KeyModeFor(itemAs<QRadioButton>(IDC_S70_KEYA)->isChecked(), m_nKeySet);
 
-    // 2. An edit of the sector shown before goes with it.
+    // An edit of the sector shown before goes with it.
     DiscardEditor();
     m_pBlocks->clear();
     m_pSectors->setFocus(Qt::OtherFocusReason);
 
-    // 3.
     uint32_t serial = 0;
     if (theApp.ReadCardSerial(g_nReaderHandle, serial).isEmpty()) {
         fw::messageBox(this, fw::loadString(IDS_FIND_CARD_ERROR));
         return;
     }
 
-    // 4.
     if (rk_authentication(g_nReaderHandle, static_cast<unsigned char>(keyMode), static_cast<unsigned char>(sector)) !=
         0) {
         fw::messageBox(this, QString::number(sector) + fw::loadString(IDS_SECTOR_AUTH_ERROR));
         return;
     }
 
-    // 5, 6.
     const int first = FirstBlockOfSector(sector);
     const int count = BlocksInSector(sector);
     const bool large = count == kLargeSectorRows;
@@ -149,21 +146,19 @@ int CS70Dlg::BlockOfRow(int row) const
 
 void CS70Dlg::OnDblclkBlocks()
 {
-    // 1.
     const int row = SelectedRow();
     if (row < 0) {
         fw::messageBox(this, QString::asprintf("ERRor :%d", row));
         return;
     }
 
-    // 2.
     m_nEditRow = row;
     if (row == m_pBlocks->count() - 1) {
         fw::messageBox(this, fw::loadString(IDS_CODE_BLOCK));
         return;
     }
 
-    // 3. A row that could not be read offers no text to edit.
+    // A row that could not be read offers no text to edit.
     QListWidgetItem* item = m_pBlocks->item(row);
     m_pEditor->setGeometry(m_pBlocks->visualItemRect(item));
     m_pEditor->setText(ReadFailed(item) ? QString() : item->text());
@@ -176,10 +171,9 @@ void CS70Dlg::OnSelchangeBlocks() { CommitEditor(); }
 
 void CS70Dlg::CommitEditor()
 {
-    // 1.
     if (SelectedRow() < 0) return;
 
-    // 2. Only an entry of a whole block is taken.
+    // Only an entry of a whole block is taken.
     m_pEditor->hide();
     if (m_pEditor->m_bComplete && m_nEditRow >= 0 && m_nEditRow < m_pBlocks->count()) {
         m_strEdit = m_pEditor->text();
@@ -202,13 +196,12 @@ void CS70Dlg::DiscardEditor()
 
 void CS70Dlg::OnWrite()
 {
-    // 1.
     CommitEditor();
 
-    // 2. The last row, the sector trailer, is never written.
+    // The last row, the sector trailer, is never written.
     const int rows = m_pBlocks->count() - 1;
 
-    // 3. Every row is converted before the first write, so that a bad row
+    // Every row is converted before the first write, so that a bad row
     // leaves the card as it was; rows that could not be read are left out.
     struct Pending {
         int block = 0;
@@ -239,7 +232,6 @@ void CS70Dlg::OnWrite()
         }
     }
 
-    // 4.
     QString done = fw::loadString(IDS_WRITE_SUCCESS);
     if (!skipped.isEmpty()) done += fw::loadString(IDS_UNREAD_ROWS_SKIPPED) + skipped.join(QStringLiteral(", "));
     fw::messageBox(this, done);

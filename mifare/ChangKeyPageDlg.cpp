@@ -61,19 +61,17 @@ bool ChangKeyPageDlg::OnInitDialog()
     onCommand(IDC_UPDATE_CHANGE_WORD, [this] { OnChangeWord(); });
     onCommand(IDC_UPDATE_WRITE, [this] { OnUpdate(); });
 
-    // 1.
     sectors->setCurrentIndex(0);
-    // 2.
     for (const int label : {IDC_UPDATE_SECTOR_LABEL, IDC_UPDATE_KEYA_LABEL, IDC_UPDATE_KEYB_LABEL,
                             IDC_UPDATE_CONTROL_LABEL})
         item(label)->setFont(g_fontBold);
-    // 3.
     if (g_nTagType == kTagTypeS70) {
         sectors->clear();
         sectors->addItems(sectorItems(kS70LastSector));
         sectors->setCurrentIndex(-1);
     }
-    // 4.
+    // The access bits can lock a sector for good: they stay read-only until
+    // the user has confirmed changing them.
     ControlWordEdit()->setReadOnly(true);
     return true;
 }
@@ -99,14 +97,10 @@ bool ChangKeyPageDlg::SelectCardAndAuthenticate()
 
 void ChangKeyPageDlg::OnSelchangeSector()
 {
-    // 1.
     if (!UpdateData(true)) return;
     m_nSector = itemAs<QComboBox>(IDC_UPDATE_SECTOR)->currentIndex();
-    // 2.
     const int trailer = TrailerOfSector(m_nSector);
-    // 3. and 4.
     if (!SelectCardAndAuthenticate()) return;
-    // 5.
     unsigned char trailerBytes[kBlockBufferBytes] = {};
     int status = -1;
     if (g_nTagType == kTagTypeS70)
@@ -118,7 +112,7 @@ void ChangKeyPageDlg::OnSelchangeSector()
         UpdateData(false);
         return;
     }
-    // 6. The keys read back are masked by the card; the default key is shown instead.
+    // The keys read back are masked by the card; the default key is shown instead.
     m_strKeyA = MifareDefaultKey();
     m_strKeyB = MifareDefaultKey();
     m_strControlWord = BytesToHexText(trailerBytes + kControlWordOffset, kControlWordBytes);
@@ -127,12 +121,10 @@ void ChangKeyPageDlg::OnSelchangeSector()
 
 void ChangKeyPageDlg::OnChangeWord()
 {
-    // 1.
     QLineEdit* edit = ControlWordEdit();
     if (edit->isReadOnly() &&
         fw::AfxMessageBox(fw::loadString(IDS_CONTROL_BITS_CONFIRM), fw::MB_YESNO) == fw::IDYES)
         edit->setReadOnly(false);
-    // 2.
     edit->setFocus(Qt::OtherFocusReason);
 }
 
@@ -145,7 +137,7 @@ bool ChangKeyPageDlg::IsLongEnough(const QString& text, int chars, int nameId)
 
 void ChangKeyPageDlg::OnUpdate()
 {
-    // 1. An empty list text converts to 0 as well: no sector was chosen.
+    // An empty list text converts to 0 as well: no sector was chosen.
     if (!UpdateData(true)) return;
     const QString sectorText = itemAs<QComboBox>(IDC_UPDATE_SECTOR)->currentText();
     m_nSector = sectorText.toInt();
@@ -153,12 +145,10 @@ void ChangKeyPageDlg::OnUpdate()
         fw::AfxMessageBox(fw::loadString(IDS_ENTER_NUMBERS));
         return;
     }
-    // 2.
     if (!IsLongEnough(m_strKeyA, kKeyHexChars, IDS_PASSWORD_A) ||
         !IsLongEnough(m_strKeyB, kKeyHexChars, IDS_PASSWORD_B) ||
         !IsLongEnough(m_strControlWord, kControlWordHexChars, IDS_CONTROL_WORD))
         return;
-    // 3.
     unsigned char keyA[kKeyBytes] = {};
     unsigned char keyB[kKeyBytes] = {};
     unsigned char control[kControlWordBytes] = {};
@@ -167,17 +157,14 @@ void ChangKeyPageDlg::OnUpdate()
         fw::AfxMessageBox(fw::loadString(IDS_INPUT_INCORRECT));
         return;
     }
-    // 4. and 5.
     if (!SelectCardAndAuthenticate()) return;
-    // 6.
     if (rk_changeb3(g_nReaderHandle, asByte(m_nSector), keyA, control, kChangeReserved, keyB) != 0) {
-        // 7.
         fw::AfxMessageBox(fw::joinStrings({IDS_PASSWORD, IDS_UPDATE, IDS_FAILED}));
     } else {
-        // 8. Over USB the card is put to sleep after its new trailer.
+        // Over USB the card is put to sleep after its new trailer.
         if (!g_bSerialPort) rk_halt(g_nReaderHandle);
         fw::AfxMessageBox(fw::joinStrings({IDS_PASSWORD, IDS_UPDATE, IDS_SUCCESS}));
     }
-    // 9.
+    // Each change of the access bits is confirmed anew.
     ControlWordEdit()->setReadOnly(true);
 }

@@ -78,7 +78,7 @@ bool IsTrailerBlock(int block)
 bool FindCardAndAuthenticate(int readerHandle, int sector, int keyMode)
 {
     CardAccess& card = cardAccess();
-    // 1. The request writes the tag type word itself, as it would g_nTagType's.
+    // The request writes the tag type word itself, as it would g_nTagType's.
     auto tagType = static_cast<uint32_t>(g_nTagType);
     const int requested = card.rk_request(readerHandle, kRequestAll, &tagType);
     g_nTagType = static_cast<int>(tagType);
@@ -87,19 +87,16 @@ bool FindCardAndAuthenticate(int readerHandle, int sector, int keyMode)
         return false;
     }
 
-    // 2.
     uint32_t serial = 0;
     if (theApp.ReadCardSerial(readerHandle, serial).isEmpty()) {
         fw::AfxMessageBox(fw::loadString(pavo::ids::IDS_FIND_CARD_ERROR));
         return false;
     }
 
-    // 3.
     if (card.rk_authentication(readerHandle, static_cast<unsigned char>(keyMode),
                                static_cast<unsigned char>(sector)) == 0)
         return true;
 
-    // 4.
     fw::AfxMessageBox(QString::number(sector) + fw::loadString(pavo::ids::IDS_SECTOR_AUTH_ERROR));
     return false;
 }

@@ -68,15 +68,13 @@ bool RwOperPageDlg::OnInitDialog()
 
 bool RwOperPageDlg::OnSetActive()
 {
-    // 1.
     const BlockRange blocks = verifiedSectorBlocks();
     setItemText(IDC_BLOCK_RANGE, fw::loadString(IDS_BLOCK_ADDRESS) +
                                      QStringLiteral(":%1-%2").arg(blocks.first).arg(blocks.first + blocks.count - 1));
-    // 2.
     auto* list = itemAs<QComboBox>(IDC_BLOCKS);
     m_nBlock = 0;
     list->clear();
-    // 3. and 4. Any other tag type leaves the list empty.
+    // Any other tag type leaves the list empty.
     if (g_nTagType != kTagTypeS50 && g_nTagType != kTagTypeS70) return true;
     for (int block = blocks.first; block < blocks.first + blocks.count; ++block) list->addItem(QString::number(block));
     list->setCurrentIndex(0);
@@ -97,78 +95,66 @@ void RwOperPageDlg::SetDataEditable(bool editable)
 
 void RwOperPageDlg::OnRead()
 {
-    // 1.
     if (!UpdateData(true)) return;
     m_bTrailer = false;
     m_pStatus->clear();
     SetDataEditable(true);
 
-    // 2.
     if (!g_bSectorVerified) {
         fw::AfxMessageBox(fw::loadString(IDS_AUTH_FIRST));
         return;
     }
-    // 3.
     if (g_nTagType != kTagTypeS70 && m_nBlock > kS50LastBlock) {
         fw::AfxMessageBox(fw::loadString(IDS_BLOCK_OUT_OF_RANGE));
         return;
     }
-    // 4.
     const int sector = SectorOfBlock(m_nBlock);
     m_bTrailer = IsTrailerBlock(m_nBlock);
-    // 5.
     uint32_t serial = 0;
     if (theApp.ReadCardSerial(g_nReaderHandle, serial).isEmpty()) {
         fw::AfxMessageBox(fw::loadString(IDS_FIND_CARD_ERROR));
         return;
     }
-    // 6.
     if (rk_authentication(g_nReaderHandle, static_cast<unsigned char>(g_nKeyMode), static_cast<unsigned char>(sector)) !=
         0) {
         fw::AfxMessageBox(QString::number(sector) + fw::loadString(IDS_SECTOR_AUTH_ERROR));
         return;
     }
-    // 7.
     unsigned char bytes[kBlockBufferBytes] = {};
     const auto block = static_cast<unsigned char>(m_nBlock);
     const int status = g_nTagType == kTagTypeS70 ? rk_read_S70(g_nReaderHandle, block, bytes)
                                                  : rk_read(g_nReaderHandle, block, bytes);
-    // 8.
     if (status != 0) {
         fw::AfxMessageBox(fw::joinStrings({IDS_READ, IDS_DATA, IDS_FAILED}) + QLatin1Char(',') +
                           fw::loadString(IDS_REASON) + QStringLiteral(": ") + QString::number(status));
         return;
     }
-    // 9.
     char hex[kHexTextBufferChars] = {};
     hex_a(hex, bytes, kHexTextChars);
+    // A trailer never gives its key A back: stars stand where it would be.
     if (m_bTrailer) std::memset(hex, '*', kKeyAChars);
     m_strHex = QString::fromLatin1(hex, static_cast<qsizetype>(strnlen(hex, kHexTextChars)));
     const char* characters = reinterpret_cast<const char*>(bytes);
     m_strAscii = QString::fromLatin1(characters, static_cast<qsizetype>(strnlen(characters, kBlockBytes)));
-    // 10.
     if (m_bTrailer) m_pStatus->setText(fw::loadString(IDS_CODE_BLOCK_MASKED));
     const bool writable = !m_bTrailer && m_nBlock != 0;
     SetDataEditable(writable);
     controls().enable(IDC_WRITE_HEX, writable);
     controls().enable(IDC_WRITE_ASCII, writable);
-    // 11.
     UpdateData(false);
 }
 
 bool RwOperPageDlg::CanWrite(int editId, int minChars)
 {
-    // 1. Keys and access bits are the Update Key page's.
+    // Keys and access bits are the Update Key page's.
     if (m_bTrailer || IsTrailerBlock(m_nBlock)) {
         fw::AfxMessageBox(fw::loadString(IDS_CODE_BLOCK));
         return false;
     }
-    // 2.
     if (itemText(editId).size() < minChars) {
         fw::AfxMessageBox(fw::loadString(IDS_INPUT_TOO_SHORT));
         return false;
     }
-    // 3.
     if (!UpdateData(true)) return false;
     if (g_nTagType != kTagTypeS70 && m_nBlock > kS50LastBlock) {
         fw::AfxMessageBox(fw::loadString(IDS_BLOCK_OUT_OF_RANGE));
@@ -179,27 +165,22 @@ bool RwOperPageDlg::CanWrite(int editId, int minChars)
 
 void RwOperPageDlg::OnWriteHex()
 {
-    // 1. - 3.
     if (!CanWrite(IDC_HEX_DATA, kHexTextChars)) return;
-    // 4.
     unsigned char bytes[kBlockBufferBytes] = {};
     if (!HexTextToBytes(m_strHex, bytes, kBlockBytes)) {
         fw::AfxMessageBox(fw::loadString(IDS_INPUT_INCORRECT));
         return;
     }
-    // 5. and 6.
     WriteBlock(bytes);
 }
 
 void RwOperPageDlg::OnWriteAscii()
 {
-    // 1. - 3.
     if (!CanWrite(IDC_ASCII_DATA, kBlockBytes)) return;
-    // 4. The character codes as they stand; characters beyond Latin-1 become '?'.
+    // The character codes as they stand; characters beyond Latin-1 become '?'.
     unsigned char bytes[kBlockBufferBytes] = {};
     const QByteArray characters = m_strAscii.left(kBlockBytes).toLatin1();
     std::memcpy(bytes, characters.constData(), static_cast<std::size_t>(characters.size()));
-    // 5. and 6.
     WriteBlock(bytes);
 }
 

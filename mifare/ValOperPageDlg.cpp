@@ -73,12 +73,14 @@ bool ValOperPageDlg::OnInitDialog()
 bool ValOperPageDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && watched == item(IDC_VALUE_SECTOR)) {
-        // A message box or menu opening over the field is no leaving of it: a
-        // range message would stack on the one that took the focus.
+        // Every loss of focus refills the list. When another window, a message
+        // box or a menu took the focus, the entry is taken without the range
+        // message, which would stack on whatever took the focus.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_bInKillFocus) {
+        const bool quietly = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+        if (!m_bInKillFocus) {
             m_bInKillFocus = true;
-            OnKillfocusSector();
+            OnKillfocusSector(quietly);
             m_bInKillFocus = false;
         }
     }
@@ -104,21 +106,24 @@ void ValOperPageDlg::Report(const QString& operation, const QString& outcome)
 
 void ValOperPageDlg::OnSelchangeBlockIndex()
 {
-    // 1. A refused entry has been reported; nothing is computed from it.
+    // A refused entry has been reported; nothing is computed from it.
     if (!UpdateData(true) || !SectorInRange()) return;
-    // 2.
     m_nBlock = FirstBlockOfSector(m_nSector) + m_nBlockIndex;
-    // 3.
     m_pAddress->setText(fw::loadString(IDS_ABSOLUTE_ADDRESS) + QStringLiteral(": ") + QString::number(m_nBlock));
-    // 4.
     UpdateData(false);
 }
 
-void ValOperPageDlg::OnKillfocusSector()
+void ValOperPageDlg::OnKillfocusSector(bool quietly)
 {
-    // 1. A refused sector keeps the last accepted one, which the list then shows.
-    UpdateData(true);
-    // 2. m_nBlock stays as last computed until a block is chosen.
+    // A refused sector keeps the last accepted one, which the list then shows.
+    if (quietly) {
+        bool parsed = false;
+        const int sector = itemText(IDC_VALUE_SECTOR).trimmed().toInt(&parsed);
+        if (parsed && sector >= 0 && sector <= kS70LastSector) m_nSector = sector;
+    } else {
+        UpdateData(true);
+    }
+    // m_nBlock stays as last computed until a block is chosen.
     auto* list = itemAs<QComboBox>(IDC_VALUE_BLOCK_INDEX);
     list->clear();
     list->addItems(blockIndexItems(m_nSector));
@@ -141,32 +146,26 @@ bool ValOperPageDlg::FindCardAndAuthenticateSector()
 
 void ValOperPageDlg::OnInitialValue()
 {
-    // 1. A refused entry stops the operation: the members would not hold what is shown.
+    // A refused entry stops the operation: the members would not hold what is shown.
     if (!UpdateData(true) || !SectorInRange() || RefuseTrailer()) return;
-    // 2.-3.
     if (!FindCardAndAuthenticateSector()) return;
-    // 4.
     if (const int status = rk_initval(g_nReaderHandle, asByte(m_nBlock), m_nInitValue); status != 0) {
         fw::AfxMessageBox(QString::number(status));
         return;
     }
-    // 5.
     Report(m_strInitialValue, m_strSuccess);
 }
 
 void ValOperPageDlg::OnReadValue()
 {
-    // 1. Reading a trailer as a value is left to the card to refuse.
+    // Reading a trailer as a value is left to the card to refuse.
     if (!UpdateData(true) || !SectorInRange()) return;
-    // 2.
     if (!FindCardAndAuthenticateSector()) return;
-    // 3.
     int32_t value = 0;
     if (rk_readval(g_nReaderHandle, asByte(m_nBlock), &value) != 0) {
         Report(fw::loadString(IDS_READ_VALUE), m_strFailed);
         return;
     }
-    // 4.
     m_strReadValue = QString::number(value);
     UpdateData(false);
 }
@@ -183,28 +182,23 @@ bool ValOperPageDlg::IncrementStep()
 
 void ValOperPageDlg::OnAddValue()
 {
-    // 1.
     if (!UpdateData(true) || !SectorInRange() || RefuseTrailer()) return;
-    // 2.-3. The step has reported its own failure; the operation's comes on top.
+    // The step has reported its own failure; the operation's comes on top.
     if (!IncrementStep()) {
         Report(m_strIncreaseValue, m_strFailed);
         return;
     }
-    // 4.
     Report(m_strIncreaseValue, rk_transfer(g_nReaderHandle, asByte(m_nBlock)) == 0 ? m_strSuccess : m_strFailed);
 }
 
 void ValOperPageDlg::OnSubtractValue()
 {
-    // 1.
     if (!UpdateData(true) || !SectorInRange() || RefuseTrailer()) return;
-    // 2. A failure has been reported by the search itself.
+    // A failure has been reported by the search itself.
     if (!FindCardAndAuthenticate(g_nReaderHandle, m_nSector, g_nKeyMode)) return;
-    // 3.
     if (rk_decrement(g_nReaderHandle, asByte(m_nBlock), m_nSubValue) != 0) {
         Report(m_strDecreaseValue, m_strFailed);
         return;
     }
-    // 4.
     Report(m_strDecreaseValue, rk_transfer(g_nReaderHandle, asByte(m_nBlock)) == 0 ? m_strSuccess : m_strFailed);
 }

@@ -33,7 +33,9 @@ protected:
 
 private:
     void OnSelchangeBlockIndex();
-    void OnKillfocusSector();
+    // quietly: the focus went to another window or a popup, so a refused
+    // entry is not reported.
+    void OnKillfocusSector(bool quietly);
     void OnInitialValue();
     void OnReadValue();
     void OnAddValue();

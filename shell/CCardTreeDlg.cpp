@@ -8,6 +8,7 @@
 #include "shell/Globals.h"
 #include "shell/Operations.h"
 
+#include <QMouseEvent>
 #include <QPalette>
 #include <QTreeWidget>
 
@@ -120,18 +121,36 @@ bool CCardTreeDlg::OnInitDialog()
     BuildTree();
 
     connect(m_pTree, &QTreeWidget::itemDoubleClicked, this, [this] { OnDblclkTree(); });
+    m_pTree->viewport()->installEventFilter(this);
     return true;
+}
+
+bool CCardTreeDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_pTree != nullptr && watched == m_pTree->viewport()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!m_pTree->indexAt(mouse->position().toPoint()).isValid()) {
+                // The item view would clear the selection; the tree keeps it.
+                m_pTree->setFocus(Qt::MouseFocusReason);
+                if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) OnDblclkTree();
+                return true;
+            }
+        }
+    }
+    return fw::Dialog::eventFilter(watched, event);
 }
 
 void CCardTreeDlg::BuildTree()
 {
-    // 1. Image list.
     for (std::size_t i = 0; i < m_imageList.size(); ++i) m_imageList[i] = fw::loadIcon(kImageIcons[i]);
     m_pTree->setIconSize(QSize(16, 16));
     m_pTree->setHeaderHidden(true);
     m_pTree->setColumnCount(1);
 
-    // 2. Nodes, each the last child of its parent, all collapsed.
+    // Each node is the last child of its parent; all start collapsed.
     std::map<int, QTreeWidgetItem*> inserted;
     for (const Node& node : kNodes) {
         auto* item = node.parent == 0 ? new QTreeWidgetItem(m_pTree) : new QTreeWidgetItem(inserted.at(node.parent));
@@ -142,7 +161,6 @@ void CCardTreeDlg::BuildTree()
         inserted[node.number] = item;
     }
 
-    // 3. White on dark cyan.
     QPalette palette = m_pTree->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Text, kTreeText);
@@ -150,19 +168,20 @@ void CCardTreeDlg::BuildTree()
     }
     m_pTree->setPalette(palette);
 
-    // 4. The hint in the bold font.
     m_pHint->setFont(g_fontBold);
 }
 
 void CCardTreeDlg::OnDblclkTree()
 {
-    // 1. The first click of the double-click has selected the node.
-    QTreeWidgetItem* node = m_pTree->currentItem();
+    // A double-click on a node has selected it with its first click; one on
+    // the empty area acts on the node selected before.
+    const QList<QTreeWidgetItem*> selected = m_pTree->selectedItems();
+    QTreeWidgetItem* node = selected.isEmpty() ? nullptr : selected.front();
     if (node == nullptr) return;
     const bool hasChild = node->childCount() > 0;
     const int code = node->data(0, kCodeRole).toInt();
 
-    // 2. No reader yet: offer to open one; a leaf's operation runs after the open.
+    // No reader yet: offer to open one; a leaf's operation runs after the open.
     if (!g_bPortOpen) {
         if (fw::messageBox(this, fw::loadString(IDS_ASK_OPEN_PORT), fw::MB_YESNO) == fw::IDYES) {
             if (hasChild) {
@@ -175,9 +194,8 @@ void CCardTreeDlg::OnDblclkTree()
         }
         return;
     }
-    // 3. A grouping node only expands or collapses (the tree does that itself).
+    // A grouping node only expands or collapses (the tree does that itself).
     if (hasChild) return;
-    // 4.
     RunOperation(code);
 }
 

@@ -50,6 +50,9 @@ protected:
     // A pane: nothing closes it but its view.
     void OnOK() override {}
     void OnCancel() override {}
+    // Clicks on the tree's empty area keep the selection, and a double-click
+    // there acts on the selected node as one on the node itself does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildTree();

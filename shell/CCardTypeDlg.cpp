@@ -25,11 +25,8 @@ bool CCardTypeDlg::OnInitDialog()
 
 void CCardTypeDlg::SetCardType(unsigned char letter, const char* name, int value)
 {
-    // 1.
     const unsigned short status = rk_config_card(m_nReaderHandle, letter);
-    // 2.
     m_pResult->setText(fw::loadString(IDS_SETUP_CARD_TYPE) + QString::fromLatin1(name) +
                        fw::loadString(status != 0 ? IDS_FAILED : IDS_SUCCESS));
-    // 3.
     if (status == 0) g_nCardType = value;
 }

@@ -87,49 +87,45 @@ void CInitPortDlg::OnSelchangePort()
 
 void CInitPortDlg::OnOK()
 {
-    // 1.
+    // Every try starts with an empty reader table, a refused entry too.
     g_nReaderCount = 0;
     if (!UpdateData(true)) return;
 
     char version[kVersionBufferSize] = {};
-    // 2. and 3.
     if (m_nPort == 0)
         OpenUsbReaders(version, sizeof version);
     else
         OpenSerialReader(version, sizeof version);
 
-    // 5.
     const QString portText = fw::loadString(IDS_PORT_TYPE) + PortName(m_nPort == 0 ? kUsbPort : m_nPort - 1);
 
-    // 6. Nothing opened: the dialog stays for another try.
+    // Nothing opened: the dialog stays for another try.
     if (g_nReaderCount == 0) {
         fw::messageBox(this, fw::loadString(IDS_INIT_PORT_ERROR));
         return;
     }
 
-    // 7. The last reader opened is current; on a failed read the buffer keeps
+    // The last reader opened is current; on a failed read the buffer keeps
     // the text of the last probe.
     g_nReaderHandle = g_anReaderHandles[g_nReaderCount - 1];
     rk_getver(g_nReaderHandle, version);
     version[sizeof version - 1] = '\0';
 
-    // 8.
     pavo::setStatusPaneText(kPaneReaderVersion, fw::loadString(IDS_DEVICE_VERSION) + QStringLiteral(": ") + versionText(version));
     pavo::setStatusPaneText(kPanePortType, portText);
 
-    // 9.
     rk_beep(g_nReaderHandle, kOpenBeep);
     g_bPortOpen = 1;
     EndDialog(IDOK);
 
-    // 10.
+    // This dialog has ended: the reader choice, then the operation that asked
+    // for the open, run over its owner.
     QWidget* owner = parentWidget();
     {
         CSelectReaderDlg select(owner);
         select.DoModal();
     }
 
-    // 11.
     if (m_bPending) {
         pavo::runOperation(m_nPendingOperation, owner);
         m_library.release();

@@ -21,6 +21,22 @@ QString hex8(uint32_t value)
     return QString::asprintf("%08X", static_cast<unsigned>(value));
 }
 
+// The serial lookup's binding, made at its first call (the program's folder is
+// known once the QApplication exists) and kept for the process: the lookup runs
+// before most card operations, and on the auto test's worker for every pass.
+struct SerialLookup {
+    pavo::ReaderLibrary m_library;
+    KELT_FUNCTION(rk_card);
+    KELT_FUNCTION(rk_anticoll2);
+    KELT_FUNCTION(rk_select2);
+};
+
+SerialLookup& serialLookup()
+{
+    static SerialLookup lookup;  // thread-safe first construction
+    return lookup;
+}
+
 }  // namespace
 
 CKelt50App::CKelt50App() = default;
@@ -33,14 +49,11 @@ CKelt50App::~CKelt50App()
 
 bool CKelt50App::InitInstance()
 {
-    // 1. Controls contained in dialogs and three-dimensional controls are how
-    //    every widget works here.
-
-    // 2. The profile: no recent-file list is ever shown.
+    // The profile: no recent-file list is ever shown.
     QCoreApplication::setOrganizationName(QString::fromLatin1(pavo::kSettingsOrganisation));
     QCoreApplication::setApplicationName(QString::fromLatin1(pavo::kSettingsApplication));
 
-    // 3. The single document with its frame and view.
+    // The single document with its frame and view.
     m_pDocument = std::make_unique<CKelt50Doc>();
     if (!m_pDocument->OnNewDocument()) return false;
     m_pMainWnd = std::make_unique<CMainFrame>();
@@ -49,13 +62,12 @@ bool CKelt50App::InitInstance()
         return false;
     }
 
-    // 4. A normal show keeps the frame maximised.
+    // A normal show keeps the frame maximised.
     m_pMainWnd->show();
     m_pMainWnd->update();
 
-    // 5. Dialogs and message boxes paint themselves with the dialog colours.
-
-    // 6. The title never changes afterwards: the document name is not added.
+    // Dialogs and message boxes paint themselves with the dialog colours; the
+    // title never changes afterwards, as the document name is not added to it.
     m_pMainWnd->setWindowTitle(fw::loadString(pavo::ids::IDS_MAIN_TITLE));
     return true;
 }
@@ -68,31 +80,24 @@ void CKelt50App::ExitInstance()
 
 QString CKelt50App::ReadCardSerial(int hReader, uint32_t& serial)
 {
-    // 1.
-    pavo::ReaderLibrary library;
-    if (!library.isLoaded()) return {};
-    pavo::ReaderFunction<decltype(&::rk_card)> card{library, "rk_card"};
-    pavo::ReaderFunction<decltype(&::rk_anticoll2)> anticoll2{library, "rk_anticoll2"};
-    pavo::ReaderFunction<decltype(&::rk_select2)> select2{library, "rk_select2"};
+    SerialLookup& lookup = serialLookup();
+    if (!lookup.m_library.isLoaded()) return {};
 
-    // 2.
     uint32_t a = 0;
-    if (card(hReader, kRequestAll, &a) != 0) return {};
-
-    // 3.
+    if (lookup.rk_card(hReader, kRequestAll, &a) != 0) return {};
     QString text = hex8(a);
     serial = a;
 
-    // 4.
     uint32_t b = 0;
-    if (anticoll2(hReader, 0, &b) == 0) {
-        // 5. A second cascade level.
-        select2(hReader, b);
+    if (lookup.rk_anticoll2(hReader, 0, &b) == 0) {
+        // A double-size identifier: its second cascade level follows the first.
+        lookup.rk_select2(hReader, b);
         return text + hex8(b);
     }
 
-    // 6. No second cascade level.
-    if (card(hReader, kRequestAll, &a) == 0) {
+    // A single-size card: the failed second-level anticollision left it
+    // unselected, so it is found once more and left selected for the caller.
+    if (lookup.rk_card(hReader, kRequestAll, &a) == 0) {
         serial = a;
         return hex8(a);
     }

@@ -31,6 +31,8 @@ void CKelt50View::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), kViewBackground);
 }
 
+void CKelt50View::OnDraw(QPainter&, const QRect&) const {}
+
 void CKelt50View::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -1,6 +1,7 @@
 // The view: dark cyan, with the tree pane along its left edge.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -16,6 +17,10 @@ public:
     ~CKelt50View() override;
 
     CCardTreeDlg* treePane() const { return m_pTreeDlg.get(); }
+
+    // Draws the document onto a printed page: it holds nothing, so the page
+    // stays blank (the window's colour and the tree pane are not the document).
+    void OnDraw(QPainter& painter, const QRect& page) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 #include "shell/CMainFrame.h"
 
 #include "framework/Application.h"
+#include "framework/DocumentCommands.h"
 #include "framework/MessageBox.h"
 #include "framework/Resources.h"
 #include "res/pavo/ids.h"
@@ -98,13 +99,14 @@ bool CMainFrame::OnCreate()
     AddCommand(ID_APP_ABOUT, [this] { OnAppAbout(); }, always);
     // A new document is the same empty document again.
     AddCommand(ID_FILE_NEW, [] {}, always);
+    fw::installDocumentCommands(this, m_router, {ID_FILE_OPEN, ID_FILE_PRINT_SETUP, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW},
+                                [this](QPainter& painter, const QRect& page) { m_pView->OnDraw(painter, page); });
     fw::buildMenuBar(this, IDR_MAINFRAME, m_router);
 
-    // 1. Toolbar.
     m_pToolBar = fw::buildToolBar(this, IDR_MAINFRAME, m_router);
     if (m_pToolBar == nullptr) return false;
 
-    // 2. Status bar: five fixed panes.
+    // Five fixed panes, each sized for the longest text it shows.
     m_pStatusPanes = std::make_unique<fw::StatusPanes>(
         statusBar(), std::vector<int>(std::begin(kPaneWidths), std::end(kPaneWidths)),
         std::vector<QString>{fw::loadString(0), fw::loadString(IDS_PORT_NOT_OPENED),
@@ -112,7 +114,7 @@ bool CMainFrame::OnCreate()
                              fw::loadString(IDS_SOFTWARE_VERSION)});
     if (m_pStatusPanes->count() != static_cast<int>(std::size(kPaneWidths))) return false;
 
-    // 3. The toolbar docks on any side; it starts at the top.
+    // The toolbar docks on any side; it starts at the top.
     m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
     m_pToolBar->setMovable(true);
 
@@ -131,13 +133,11 @@ bool CMainFrame::OnCreate()
     });
     fw::installAccelerators(this, IDR_MAINFRAME, m_router);
 
-    // 4.
     CreateFonts();
 
-    // 5.
     pavo::ensureKeyFile();
 
-    // 6. Without a window manager (a bare X server) nothing maximises the
+    // Without a window manager (a bare X server) nothing maximises the
     // window, so it is also given the whole available screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
@@ -199,14 +199,11 @@ void CMainFrame::OnShowReaderVersion()
 
 void CMainFrame::OnGetCardType()
 {
-    // 1.
     uint32_t tagType = 0;
     const int status = rk_request(g_nReaderHandle, g_bSerialPort == 1 ? 1 : 0, &tagType);
-    // 2.
     const QString text = status != 0
                              ? fw::loadString(IDS_FIND_CARD_ERROR)
                              : fw::loadString(IDS_CURRENT_CARD_TYPE) + QStringLiteral(": ") + cardNameOf(tagType);
-    // 3.
     SetPaneText(kPaneCardType, text);
 }
 

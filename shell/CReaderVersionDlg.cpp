@@ -20,15 +20,13 @@ bool CReaderVersionDlg::OnInitDialog()
     fw::Dialog::OnInitDialog();
     m_pVersion = attach<CBlueStatic>(IDC_VERSION_TEXT);
 
-    // 1. The result is not examined: a failed read shows the cleared buffer.
+    // The result is not examined: a failed read shows the cleared buffer.
     char version[kVersionBufferSize] = {};
     rk_getver(g_nReaderHandle, version);
     version[sizeof version - 1] = '\0';
 
-    // 2.
     m_pVersion->setText(QString::asprintf("%s", version));
 
-    // 3.
     m_pVersion->setFont(g_fontBold);
     if (QWidget* caption = item(IDC_VERSION_CAPTION)) caption->setFont(g_fontBold);
     return true;

@@ -27,17 +27,15 @@ bool CSelectReaderDlg::OnInitDialog()
     fw::Dialog::OnInitDialog();
     m_pList = itemAs<QTreeWidget>(IDC_READER_LIST);
 
-    // 2.
     setItemText(IDC_READER_COUNT, QString::asprintf("%d", g_nReaderCount));
 
-    // 3. Small images and full-row selection.
+    // Small images and full-row selection.
     m_pList->setIconSize(QSize(16, 16));
     m_pList->setRootIsDecorated(false);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setAllColumnsShowFocus(true);
 
-    // 4. Columns.
     m_pList->setColumnCount(3);
     m_pList->setHeaderLabels({fw::loadString(IDS_COLUMN_DEVICE), fw::loadString(IDS_COLUMN_DEVICE_TYPE),
                               fw::loadString(IDS_COLUMN_INDEX)});
@@ -46,7 +44,7 @@ bool CSelectReaderDlg::OnInitDialog()
     m_pList->setColumnWidth(kTypeColumn, 200);
     m_pList->setColumnWidth(kIndexColumn, 60);
 
-    // 5. One row per reader of the table.
+    // One row per reader of the table.
     const QIcon readerIcon = fw::loadIcon(IDI_READER);
     m_pList->clear();
     for (int i = 0; i < g_nReaderCount && i < kMaxReaders; ++i) {
@@ -62,13 +60,12 @@ bool CSelectReaderDlg::OnInitDialog()
 
 void CSelectReaderDlg::OnDblclkList()
 {
-    // 1. A double-click beside the rows selects nothing.
+    // A double-click beside the rows selects nothing.
     QTreeWidgetItem* row = m_pList->currentItem();
     if (row == nullptr || !row->isSelected()) return;
     const int r = m_pList->indexOfTopLevelItem(row);
     if (r < 0 || r >= g_nReaderCount || r >= kMaxReaders) return;
 
-    // 2.
     if (rk_beep(g_anReaderHandles[r], kChooseBeep) == 0) {
         g_nReaderHandle = g_anReaderHandles[r];
     } else {
@@ -76,7 +73,7 @@ void CSelectReaderDlg::OnDblclkList()
         g_nReaderHandle = 0;
     }
 
-    // 3. The dialog stays open; "Exit" closes it.
+    // The dialog stays open; "Exit" closes it.
     pavo::setStatusPaneText(kPaneReaderVersion,
                             fw::loadString(IDS_DEVICE_VERSION) + QStringLiteral(": ") + row->text(kTypeColumn));
 }

@@ -9,6 +9,13 @@
 
 namespace pavo {
 
+std::atomic<ReaderCallObserver> g_readerCallObserver{nullptr};
+
+void setReaderCallObserver(ReaderCallObserver observer)
+{
+    g_readerCallObserver.store(observer, std::memory_order_release);
+}
+
 namespace {
 
 constexpr const char* kLibraryFile = "libkelt.so";

@@ -20,6 +20,7 @@
 #include <QLibrary>
 #include <QString>
 
+#include <atomic>
 #include <type_traits>
 
 namespace pavo {
@@ -58,6 +59,13 @@ private:
 void reportMissingLibrary(const QString& libraryName);
 void reportMissingFunction(const char* functionName);
 
+// Test hook: when set, runs on the calling thread before every call through a
+// binding, with the function's name, so that a test can see which thread
+// calls what, and when. Never set in the program.
+using ReaderCallObserver = void (*)(const char* functionName);
+void setReaderCallObserver(ReaderCallObserver observer);
+extern std::atomic<ReaderCallObserver> g_readerCallObserver;
+
 template <class Pointer>
 class ReaderFunction;
 
@@ -83,6 +91,7 @@ public:
                 reportMissingFunction(m_name);
             return failure();
         }
+        if (const ReaderCallObserver observer = g_readerCallObserver.load(std::memory_order_acquire)) observer(m_name);
         return m_pointer(args...);
     }
 

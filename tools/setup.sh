@@ -32,6 +32,6 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"  # JOBS caps the parallel jobs
 cmake -S "$here" -B "$build_dir" -G Ninja ${CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "$jobs"

@@ -1,62 +1,43 @@
 #include "call.hpp"
 
-#include <string>
-
 #include "../lab/last_error.hpp"
 
 namespace kelt::api {
 namespace {
 
-// kelt_lab_remove_card_after: takes the due cards out. Caller holds the lab's mutex.
-void remove_due_cards(lab::Lab& lab, int reader_id) {
-  if (!faults::armed()) return;
-  for (lab::Slot slot : faults::count_reader_call(reader_id)) lab.remove_cards(reader_id, slot, nullptr);
-}
-
-}  // namespace
-
-int open_lab(lab::Lab& lab, bool load) {
-  bool folder_changed = false;
-  const int status = lab.open_from_environment(folder_changed, load);
-  if (folder_changed) Sessions::instance().close_all();
-  return status;
-}
-
-namespace {
+struct BodyOnReader {
+  Session& session;
+  int (*body)(void* context, ReaderCall& call);
+  void* context;
+};
 
 int run_on_reader_unguarded(int handle, int (*body)(void* context, ReaderCall& call), void* context) {
   clear_last_error();
   const std::shared_ptr<Session> session = Sessions::instance().find(handle);
   if (!session) return KELT_E_BAD_HANDLE;
   std::lock_guard session_lock(session->mutex);
-  lab::Lab& lab = lab::Lab::instance();
-  std::lock_guard lab_lock(lab.mutex());
-  if (int status = lab.refresh()) return status;
-  const lab::ReaderDesc* reader = lab.description().reader(session->reader_id);
-  int status = KELT_E_READER_NOT_ANSWERING;
-  // A reader that was unplugged (or removed) since the handle was opened stays dead for it.
-  if (reader != nullptr && reader->plugged && reader->connection == session->connection) {
-    ReaderCall call{*session, lab, *reader};
-    status = body(context, call);
-    if (int saved = lab.save_changed_cards(session->reader_id); saved != KELT_OK && status == KELT_OK) status = saved;
-  }
-  remove_due_cards(lab, session->reader_id);
-  return status;
+  BodyOnReader on_reader{*session, body, context};
+  return session->reader->transaction(
+      [](void* bound, backend::Reader& reader) {
+        auto& b = *static_cast<BodyOnReader*>(bound);
+        ReaderCall call{b.session, reader};
+        return b.body(b.context, call);
+      },
+      &on_reader);
 }
 
 }  // namespace
 
-int run_on_reader(int handle, int (*body)(void* context, ReaderCall& call), void* context) {
+int run_on_reader(int handle, int (*body)(void* context, ReaderCall& call), void* context) noexcept {
   return without_exceptions([&] { return run_on_reader_unguarded(handle, body, context); });
 }
 
-void count_call_without_body(int handle) {
-  if (!faults::armed()) return;
-  const std::shared_ptr<Session> session = Sessions::instance().find(handle);
-  if (!session) return;
-  lab::Lab& lab = lab::Lab::instance();
-  std::lock_guard lab_lock(lab.mutex());
-  remove_due_cards(lab, session->reader_id);
+void count_call_without_body(int handle) noexcept {
+  try {
+    if (const std::shared_ptr<Session> session = Sessions::instance().find(handle)) session->reader->count_skipped_call();
+  } catch (...) {
+    // Nothing to count without the session.
+  }
 }
 
 }  // namespace kelt::api

@@ -1,9 +1,10 @@
 // The path every exported reader function takes: fault injection, the handle
-// and the reader's state, one transaction at a time, the trace.
+// and its reader, one transaction at a time, the trace. Nothing here knows
+// which backend serves the handle.
 #pragma once
 
+#include "../backend/reader.hpp"
 #include "../include/kelt.h"
-#include "../lab/lab.hpp"
 #include "faults.hpp"
 #include "session.hpp"
 #include "trace.hpp"
@@ -21,32 +22,30 @@ int without_exceptions(Operation&& operation) noexcept {
   }
 }
 
-// What a function body works with. The lab's mutex is held throughout.
+// What a function body works with, inside one transaction of the reader.
 struct ReaderCall {
   Session& session;
-  lab::Lab& lab;
-  const lab::ReaderDesc& reader;
+  backend::Reader& reader;
 };
 
-// Runs body on the reader of handle after checking that it answers, then
-// saves the card memory the body changed. Returns the body's status or the
-// status that kept it from running.
-int run_on_reader(int handle, int (*body)(void* context, ReaderCall& call), void* context);
+// Runs body in a transaction of the reader of handle. Returns the body's
+// status or the status that kept it from running.
+int run_on_reader(int handle, int (*body)(void* context, ReaderCall& call), void* context) noexcept;
 
 template <class Body>
-int run_on_reader(int handle, Body& body) {
-  return run_on_reader(handle, [](void* context, ReaderCall& call) -> int { return (*static_cast<Body*>(context))(call); },
-                       &body);
+int run_on_reader(int handle, Body& body) noexcept {
+  return run_on_reader(
+      handle, [](void* context, ReaderCall& call) -> int { return (*static_cast<Body*>(context))(call); }, &body);
 }
 
-// Counts a call towards kelt_lab_remove_card_after for a function that did not
-// reach run_on_reader.
-void count_call_without_body(int handle);
+// Tells the reader of handle about a call that an injected fault stopped
+// before it reached the reader.
+void count_call_without_body(int handle) noexcept;
 
 // A function of a reader: fail_call faults first, then the body on the
 // reader, then the trace line with the handle and trace_args.
 template <class Body, class... TraceArgs>
-int reader_call(const char* function, int handle, Body&& body, const TraceArgs&... trace_args) {
+int reader_call(const char* function, int handle, Body&& body, const TraceArgs&... trace_args) noexcept {
   int status = KELT_OK;
   if (faults::armed() && faults::take_injected(function, status)) {
     count_call_without_body(handle);
@@ -59,28 +58,21 @@ int reader_call(const char* function, int handle, Body&& body, const TraceArgs&.
 
 // A declared function whose card family or reader function is not built yet.
 template <class... TraceArgs>
-int not_supported(const char* function, int handle, const TraceArgs&... trace_args) {
+int not_supported(const char* function, int handle, const TraceArgs&... trace_args) noexcept {
   int status = KELT_E_NOT_SUPPORTED;
-  if (faults::armed()) {
-    faults::take_injected(function, status);
-    count_call_without_body(handle);
-  }
+  if (faults::armed()) faults::take_injected(function, status);
+  count_call_without_body(handle);
   trace::call(function, status, handle, trace_args...);
   return status;
 }
 
 // The same for a function that takes no reader handle.
 template <class... TraceArgs>
-int not_supported_without_reader(const char* function, const TraceArgs&... trace_args) {
+int not_supported_without_reader(const char* function, const TraceArgs&... trace_args) noexcept {
   int status = KELT_E_NOT_SUPPORTED;
   if (faults::armed()) faults::take_injected(function, status);
   trace::call(function, status, trace_args...);
   return status;
 }
-
-// Binds this process to the lab folder of the environment (closing its
-// handles when the folder changed) and, with load, brings the lab up to date.
-// Caller holds the lab's mutex.
-int open_lab(lab::Lab& lab, bool load = true);
 
 }  // namespace kelt::api

@@ -17,10 +17,10 @@ namespace {
 
 term::Link link_of(ReaderCall& call) {
   return [&call](std::span<const uint8_t> command, std::vector<uint8_t>& answer) {
-    if (!call.session.iso14443_4) {
-      std::vector<uint8_t> ats;
-      if (const int status = activate_contactless_cpu(call, ats)) return status;
-    }
+    const int status = exchange_contactless_apdu(call, command, answer);
+    if (status != KELT_E_CARD_NOT_RESET) return status;
+    std::vector<uint8_t> ats;
+    if (const int activated = activate_contactless_cpu(call, ats)) return activated;
     return exchange_contactless_apdu(call, command, answer);
   };
 }

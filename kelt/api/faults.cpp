@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace kelt::api::faults {
 namespace {
@@ -13,19 +14,12 @@ struct FailingCall {
   int code;
 };
 
-struct Removal {
-  int reader_id;
-  lab::Slot slot;
-  int calls_left;
-};
-
 struct State {
   std::mutex mutex;
   std::vector<FailingCall> failing;
-  std::vector<Removal> removals;
   std::atomic<bool> armed{false};
 
-  void update_armed() { armed = !failing.empty() || !removals.empty(); }
+  void update_armed() { armed = !failing.empty(); }
 };
 
 State& state() {
@@ -35,7 +29,7 @@ State& state() {
 
 }  // namespace
 
-bool armed() { return state().armed.load(std::memory_order_relaxed); }
+bool armed() noexcept { return state().armed.load(std::memory_order_relaxed); }
 
 void fail_call(std::string function, int nth, int code) {
   State& s = state();
@@ -44,9 +38,15 @@ void fail_call(std::string function, int nth, int code) {
   s.update_armed();
 }
 
-bool take_injected(const char* function, int& code) {
+bool take_injected(const char* function, int& code) noexcept {
   State& s = state();
-  std::lock_guard lock(s.mutex);
+  // Only a broken mutex throws here; the call then runs as if no fault were set.
+  std::unique_lock lock(s.mutex, std::defer_lock);
+  try {
+    lock.lock();
+  } catch (...) {
+    return false;
+  }
   bool hit = false;
   // Every fault counts its own calls from the moment it was set.
   for (auto& f : s.failing) {
@@ -59,30 +59,10 @@ bool take_injected(const char* function, int& code) {
   return hit;
 }
 
-void remove_after(int reader_id, lab::Slot slot, int calls) {
-  State& s = state();
-  std::lock_guard lock(s.mutex);
-  s.removals.push_back({reader_id, slot, calls});
-  s.update_armed();
-}
-
-std::vector<lab::Slot> count_reader_call(int reader_id) {
-  State& s = state();
-  std::lock_guard lock(s.mutex);
-  std::vector<lab::Slot> due;
-  for (auto& r : s.removals) {
-    if (r.reader_id == reader_id && --r.calls_left == 0) due.push_back(r.slot);
-  }
-  std::erase_if(s.removals, [](const Removal& r) { return r.calls_left <= 0; });
-  s.update_armed();
-  return due;
-}
-
 void clear() {
   State& s = state();
   std::lock_guard lock(s.mutex);
   s.failing.clear();
-  s.removals.clear();
   s.update_armed();
 }
 

@@ -1,24 +1,18 @@
-// Fault injection for this process: failing the nth call of a function, and
-// taking cards out after a number of calls on a reader.
+// Fault injection for this process: failing the nth call of a function.
+// (Taking cards out after a number of calls is the lab reader's:
+// backend/lab/lab_reader.hpp.)
 #pragma once
 
 #include <string>
-#include <vector>
-
-#include "../lab/card.hpp"
 
 namespace kelt::api::faults {
 
 // Cheap check for the call path: false while no fault is set.
-bool armed();
+bool armed() noexcept;
 
 void fail_call(std::string function, int nth, int code);
 // Counts a call of function; true (with its code) when that call is to fail.
-bool take_injected(const char* function, int& code);
-
-void remove_after(int reader_id, lab::Slot slot, int calls);
-// Counts a call on the reader; the slots whose cards are due to leave now.
-std::vector<lab::Slot> count_reader_call(int reader_id);
+bool take_injected(const char* function, int& code) noexcept;
 
 void clear();
 

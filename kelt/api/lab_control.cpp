@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../backend/lab/lab_reader.hpp"
 #include "../include/kelt_lab.h"
 #include "../lab/hex.hpp"
 #include "../lab/last_error.hpp"
@@ -20,7 +21,7 @@ int with_lab(Operation&& operation, bool load = true) {
     clear_last_error();
     lab::Lab& lab = lab::Lab::instance();
     std::lock_guard lock(lab.mutex());
-    if (int status = open_lab(lab, load)) return status;
+    if (int status = backend::lab_reader::bind_lab(lab, load)) return status;
     return operation(lab);
   });
 }
@@ -113,11 +114,17 @@ bool is_exported_function(const char* name) {
   if (!view.starts_with("rk_") && !view.starts_with("RKCos")) return false;
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&kelt_lab_fail_call), &info) == 0 || info.dli_fname == nullptr) return false;
-  void* self = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-  if (self == nullptr) return false;
-  const bool found = ::dlsym(self, name) != nullptr;
-  ::dlclose(self);
-  return found;
+  void* found = nullptr;
+  if (void* self = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD)) {
+    found = ::dlsym(self, name);
+    ::dlclose(self);
+  } else {
+    // Linked into a program rather than loaded (the library's unit tests):
+    // the program's exported functions, which the check below keeps to ours.
+    found = ::dlsym(RTLD_DEFAULT, name);
+  }
+  Dl_info where{};
+  return found != nullptr && ::dladdr(found, &where) != 0 && where.dli_fbase == info.dli_fbase;
 }
 
 }  // namespace
@@ -132,7 +139,7 @@ KELT_API int kelt_lab_reset(void) {
   // Reset is the way out of a damaged lab, so it does not read the lab first.
   return with_lab(
       [](lab::Lab& lab) {
-        Sessions::instance().close_all();
+        kelt::backend::lab_reader::retire_readers();
         return lab.reset();
       },
       false);
@@ -242,12 +249,15 @@ KELT_API int kelt_lab_remove_card_after(int reader_id, const char* slot_name, in
   return with_lab([&](lab::Lab& lab) {
     if (lab.description().reader(reader_id) == nullptr)
       return kelt::fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
-    faults::remove_after(reader_id, slot, calls);
+    kelt::backend::lab_reader::remove_card_after(reader_id, slot, calls);
     return int{KELT_OK};
   });
 }
 
-KELT_API void kelt_lab_clear_faults(void) { faults::clear(); }
+KELT_API void kelt_lab_clear_faults(void) {
+  faults::clear();
+  kelt::backend::lab_reader::clear_card_removals();
+}
 
 KELT_API void kelt_lab_trace_enable(int on) { trace::enable(on != 0); }
 

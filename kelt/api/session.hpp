@@ -1,5 +1,6 @@
-// What the reader keeps for an open handle. The API layer plays the reader:
-// one Session per reader opened in this process.
+// What the library keeps for an open handle: the reader the backend opened,
+// and what the program selected and authenticated through it, which the C
+// entry needs to check arguments and to tell the caller why a card refused.
 #pragma once
 
 #include <array>
@@ -9,8 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "../lab/card.hpp"
-#include "../lab/iso14443_4.hpp"
+#include "../backend/reader.hpp"
 
 namespace kelt::api {
 
@@ -30,40 +30,25 @@ struct TypeAActivation {
   std::optional<ClassicAuthentication> classic;
 };
 
-// ISO 14443-4 with a card in the field, from RATS (Type A) or ATTRIB (Type
-// B) until DESELECT. A card that was reset since simply stops answering.
-struct BlockSession {
-  lab::FieldProtocol protocol = lab::FieldProtocol::Iso14443A;
-  iso14443_4::ReaderState blocks;
-};
-
-// What the reader keeps for a contact slot: the parameters rk_setcpupara set
-// and whether it powered the card.
-struct ContactSlot {
+// What the program chose for a contact slot: the parameters rk_setcpupara
+// set (used from the next power-on) and whether it powered the card.
+struct ContactSlotState {
   uint8_t protocol = 0;  // 0 T=0, 1 T=1
   uint8_t time_parameter = 0;
   bool powered = false;
 };
-inline constexpr size_t kContactSlots = 4;  // the contact slot and SAM1-3
+inline constexpr size_t kContactSlotCount = 4;  // the contact slot and SAM1-3, as backend::ContactSlot
 
 struct Session {
-  Session(int handle_, int reader_id_, uint32_t connection_)
-      : handle(handle_), reader_id(reader_id_), connection(connection_) {}
+  Session(int handle_, std::unique_ptr<backend::Reader> reader_) : handle(handle_), reader(std::move(reader_)) {}
 
   const int handle;
-  const int reader_id;
-  const uint32_t connection;  // of the lab reader when it was opened
-  std::mutex mutex;           // one transaction at a time, as a real reader
-  lab::FieldProtocol protocol = lab::FieldProtocol::Iso14443A;
+  // Chosen when the handle was opened; the backend's for the handle's life.
+  const std::unique_ptr<backend::Reader> reader;
+  std::mutex mutex;  // one transaction at a time, as a real reader
   TypeAActivation type_a;
-  std::optional<BlockSession> iso14443_4;
-  uint8_t type_b_frame_size_code = 0;  // of the last ATQB: the card's frame size for ISO 14443-4
-  bool type_b_speaks_iso14443_4 = false;
-  std::optional<lab::Slot> cpu_slot;   // chosen by rk_setcpu
-  std::array<ContactSlot, kContactSlots> contact_slots{};
-  // The Mifare key sets live in the lab (Lab::reader_keys): they outlast the
-  // handle and the process, as in a reader's EEPROM.
-  // The selected contact slot and the reader's own memories come here.
+  std::optional<backend::ContactSlot> cpu_slot;  // chosen by rk_setcpu
+  std::array<ContactSlotState, kContactSlotCount> contact_slots{};
 };
 
 class Sessions {
@@ -71,13 +56,10 @@ class Sessions {
   static Sessions& instance();
 
   std::shared_ptr<Session> find(int handle);
-  // Whether the reader (in that connection) is open in this process.
-  bool is_open(int reader_id, uint32_t connection);
-  // A new handle > 0, never 32, never reused; -1 when they ran out.
-  int open(int reader_id, uint32_t connection);
+  // A new handle > 0 for reader, never 32, never reused; -1 when they ran out.
+  int open(std::unique_ptr<backend::Reader> reader);
   // false for a handle that is not open.
   bool close(int handle);
-  void close_all();
 
  private:
   std::mutex mutex_;

@@ -74,9 +74,13 @@ void append(std::string& line, Text value) {
   line += '"';
 }
 
-bool active() {
-  State& s = state();
-  return s.memory_on.load(std::memory_order_relaxed) || s.file_on.load(std::memory_order_relaxed);
+bool active() noexcept {
+  try {
+    State& s = state();  // the first use builds the state, which allocates
+    return s.memory_on.load(std::memory_order_relaxed) || s.file_on.load(std::memory_order_relaxed);
+  } catch (...) {
+    return false;
+  }
 }
 
 void record(std::string line) {

@@ -30,19 +30,25 @@ void append(std::string& line, Bytes value);
 void append(std::string& line, Secret value);
 void append(std::string& line, Text value);
 
-bool active();
+bool active() noexcept;
 void record(std::string line);
 
+// Runs after the call did its work, so it must not fail the call: a line
+// that cannot be built (no memory) is left out of the trace.
 template <class... Args>
-void call(const char* function, int result, const Args&... args) {
+void call(const char* function, int result, const Args&... args) noexcept {
   if (!active()) return;
-  std::string line = function;
-  line += '(';
-  const char* separator = "";
-  ((line += separator, append(line, args), separator = ", "), ...);
-  line += ") = ";
-  line += std::to_string(result);
-  record(std::move(line));
+  try {
+    std::string line = function;
+    line += '(';
+    const char* separator = "";
+    ((line += separator, append(line, args), separator = ", "), ...);
+    line += ") = ";
+    line += std::to_string(result);
+    record(std::move(line));
+  } catch (...) {
+    // The trace misses this line; the program keeps the call's result.
+  }
 }
 
 // In-memory trace control for kelt_lab.h.

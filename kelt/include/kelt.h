@@ -66,7 +66,11 @@ extern "C" {
   X(KELT_E_BUFFER_TOO_SMALL, 22, "buffer too small")                              \
   X(KELT_E_NOT_AUTHENTICATED, 23, "no authenticated sector holds that block")      \
   X(KELT_E_VALUE_OVERFLOW, 24, "the value would leave the 32-bit range")                      \
-  X(KELT_E_INTERNAL, 25, "internal error of the library (out of memory)")     \
+  X(KELT_E_INTERNAL, 25, "internal error of the library (out of memory)")                 \
+  X(KELT_E_WRONG_CARD_FAMILY, 34, "the card in the contact slot is of another family")    \
+  X(KELT_E_CARD_LOCKED, 35, "the card's error counter is used up: it is read-only for good") \
+  X(KELT_E_CODE_NOT_VERIFIED, 36, "the card's code was not verified since it was powered")  \
+  X(KELT_E_COMPARE_FAILED, 37, "the data differs from the card's byte it must match")                \
   X(KELT_E_CARD_NOT_RESET, 38, "the CPU card must be reset first")               \
   X(KELT_E_NO_SLOT_SELECTED, 39, "no contact slot selected (rk_setcpu)")         \
   X(KELT_E_NOT_ISO14443_4, 40, "the card does not speak ISO 14443-4")
@@ -415,7 +419,8 @@ KELT_API int rk_halt_at(int handle, unsigned char reserved, const unsigned char*
  * CPU cards. */
 
 /* Selects the slot for rk_cpureset and rk_cpuapdu; it stays selected until
- * the next rk_setcpu. KELT_E_NO_CARD when the slot holds no card. */
+ * the next rk_setcpu. KELT_E_NO_CARD when the slot holds no card,
+ * KELT_E_WRONG_CARD_FAMILY when it holds a memory card. */
 KELT_API int rk_setcpu(int handle, unsigned char slot);
 /* Powers the selected slot's card and reads its ATR: len receives the ATR
  * length, info the ATR (255 bytes). With protocol 1 set for the slot the
@@ -479,39 +484,91 @@ KELT_API int rk_stay_quiet(int handle, unsigned char flags, const unsigned char*
 KELT_API int rk_read_SerialNumberID(int handle, unsigned char format, char* number);
 
 /* ------------------------------------------------------------------------- */
-/* Contact memory cards - not supported yet                                   */
+/* Contact memory cards in the contact slot                                   */
+/*
+ * The reader talks to the card in its contact slot in the card's own
+ * protocol, so each function works only on its family: KELT_E_NO_CARD when
+ * the slot is empty, KELT_E_WRONG_CARD_FAMILY when it holds another card.
+ * Every address range is checked first: KELT_E_OUT_OF_RANGE when start plus
+ * length runs past the memory (nothing is read or written). A length of 0
+ * succeeds and touches nothing. KELT_E_BAD_ARGUMENT for a null pointer.
+ *
+ * SLE4442 and SLE4428 are read-only until their code is verified; the
+ * verification lasts until the card loses power (taken out, reader
+ * unplugged, rk_cpudown of the contact slot). Every verification spends a try
+ * of the card's error counter; a correct code gives all tries back, a wrong
+ * one keeps the try spent; with no try left the card is read-only for good.
+ * Statuses of these two families:
+ *   KELT_E_AUTH_REFUSED       the code was wrong (a try is spent)
+ *   KELT_E_CARD_LOCKED        no try is left: nothing can be verified or
+ *                             written any more
+ *   KELT_E_CODE_NOT_VERIFIED  a write, protection or code change before a
+ *                             verification (nothing changed)
+ *   KELT_E_ACCESS_DENIED      a write would change a protected byte (nothing
+ *                             is written; bytes sent with their current value
+ *                             are no change)
+ *   KELT_E_COMPARE_FAILED     protecting a byte needs its current content as
+ *                             data, and some data differed (nothing burnt)
+ * A write sends only the bytes that differ from the card's, then reads the
+ * range back. Code bytes never show in the trace: they are ******.
+ */
 
-/* SLE4442: counter receives the error counter. */
+/* SLE4442: counter receives the error counter byte, one bit per try left:
+ * 07 three tries, 03 two, 01 one, 00 none (locked). */
 KELT_API int rk_cntReadError_4442(int handle, unsigned char* counter);
-/* SLE4442 code check / change: len code bytes (3) from start (0). */
+/* SLE4442 code check: start must be 0 and len 3, the 3 code bytes. */
 KELT_API int rk_authentikey_4442(int handle, unsigned char start, unsigned char len,
                                  const unsigned char* code);
+/* SLE4442 code change after a verification: len code bytes written from code
+ * byte start (start + len at most 3). */
 KELT_API int rk_changkey_4442(int handle, unsigned char start, unsigned char len,
                               const unsigned char* code);
-/* SLE4442 main memory: len bytes (up to 256) from start. */
+/* SLE4442 main memory: len bytes (start + len at most 256) from start. Bytes
+ * 0-3 are the card's answer to reset. Readable without verification. */
 KELT_API int rk_read_4442(int handle, unsigned char start, unsigned char* data, unsigned short len);
+/* Writes len bytes of main memory from start after a verification. */
 KELT_API int rk_write_4442(int handle, unsigned char start, const unsigned char* data,
                            unsigned short len);
-/* SLE4442 protection memory: len bytes (up to 4) from start. */
+/* SLE4442 protection memory, 4 bytes: bit b of byte k stands for main memory
+ * byte 8k + b (bytes 0-31 only), 0 protected, 1 not. len bytes (start + len
+ * at most 4) from start. Readable without verification. */
 KELT_API int rk_getProtectData_4442(int handle, unsigned char start, unsigned char* data,
                                     unsigned char len);
+/* Protects main memory bytes start to start + len - 1 (start + len at most
+ * 32) for good, after a verification. data holds each byte's current content:
+ * the card burns a protection bit only when the byte sent equals the stored
+ * one. Bytes already protected stay protected. */
 KELT_API int rk_setProtectData_4442(int handle, unsigned char start, const unsigned char* data,
                                     unsigned char len);
-/* SLE4428: error counter, 2-byte code check and change. */
+/* SLE4428: counter receives the error counter byte (address 0x3FD), one bit
+ * per try left: FF eight tries ... 01 one, 00 none (locked). */
 KELT_API int rk_cntReadError_4428(int handle, unsigned char* counter);
+/* SLE4428 code check with the 2 code bytes. */
 KELT_API int rk_authentikey_4428(int handle, const unsigned char* code);
+/* SLE4428 code change to the 2 bytes, after a verification. */
 KELT_API int rk_changkey_4428(int handle, const unsigned char* code);
-/* SLE4428 memory and protection bits: count bytes at address (0-1023). */
+/* SLE4428 memory: count bytes at address (address + count at most 1024). The
+ * error counter is byte 0x3FD, the code 0x3FE-0x3FF (read as 00 00 before a
+ * verification). Readable without verification; writes need one. */
 KELT_API int rk_read_4428(int handle, unsigned short address, unsigned char* data, unsigned short count);
 KELT_API int rk_write_4428(int handle, unsigned short address, const unsigned char* data,
                            unsigned short count);
+/* SLE4428 protection bits of count bytes from address, one byte per memory
+ * byte: 00 protected, 01 not. */
 KELT_API int rk_getProtectData_4428(int handle, unsigned short address, unsigned char* data,
                                     unsigned short count);
+/* Protects count bytes from address for good, after a verification; data
+ * holds each byte's current content (the card's comparison, as for the
+ * SLE4442). */
 KELT_API int rk_setProtectData_4428(int handle, unsigned short address, const unsigned char* data,
                                     unsigned short count);
-/* AT24C64: 0 when one is in the contact slot; count bytes at address (0-8191). */
+/* AT24C64: 0 when one answers in the contact slot. */
 KELT_API int rk_check_24c64(int handle);
+/* AT24C64: count bytes at address (address + count at most 8192). */
 KELT_API int rk_read_24c64(int handle, unsigned short address, unsigned short count, unsigned char* data);
+/* AT24C64: writes count bytes at address. The chip writes within one 32-byte
+ * page at a time, so the reader splits the bytes at page boundaries: every
+ * byte lands at the address asked for. */
 KELT_API int rk_write_24c64(int handle, unsigned short address, unsigned short count,
                             const unsigned char* data);
 

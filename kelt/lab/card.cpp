@@ -37,4 +37,20 @@ size_t Card::power_on(std::span<uint8_t, kMaxAnswer>) { return 0; }
 
 Answer Card::exchange(std::span<const uint8_t>, std::span<uint8_t, kMaxAnswer>) { return silence(); }
 
+const std::string* CardFile::attribute(std::string_view name) const {
+  for (const auto& [key, value] : attributes) {
+    if (key == name) return &value;
+  }
+  return nullptr;
+}
+
+CardFile* CardImage::file(std::string_view path) {
+  for (auto& f : files) {
+    if (f.path == path) return &f;
+  }
+  return nullptr;
+}
+
+const CardFile* CardImage::file(std::string_view path) const { return const_cast<CardImage*>(this)->file(path); }
+
 }  // namespace kelt::lab

@@ -37,14 +37,32 @@ struct MemoryArea {
   std::vector<uint8_t> bytes;
 };
 
+// One file of a card's file tree (a CPU card's operating system): its path
+// of 2-byte file ids in hex from the root ("3F00", "3F00/DF01/0005"), its
+// attributes as the family defines them (type, size, access rights, key
+// usage, counters: NAME=VALUE words), its records (record files, key
+// entries, purse) and its bytes (binary files). A file's parent comes before
+// it.
+struct CardFile {
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::vector<std::vector<uint8_t>> records;
+  std::vector<uint8_t> data;
+
+  const std::string* attribute(std::string_view name) const;
+};
+
 struct CardImage {
   std::string family;
   std::vector<uint8_t> uid;
   std::vector<MemoryArea> areas;
   std::vector<std::pair<std::string, std::string>> values;
+  std::vector<CardFile> files;
 
   MemoryArea* area(std::string_view name);
   const MemoryArea* area(std::string_view name) const;
+  CardFile* file(std::string_view path);
+  const CardFile* file(std::string_view path) const;
 };
 
 // A contactless frame as on air, without parity bits. last_bits counts the

@@ -12,6 +12,8 @@ namespace kelt::lab {
 namespace {
 
 constexpr std::string_view kLabFile = "lab.txt";
+// The lab's serial of the default lab's SLE4442 (contact memory cards send none).
+constexpr std::string_view kDefaultSle4442Serial = "44420001";
 
 bool is_lab_file(std::string_view name) {
   // Key stores belong to their readers and go with them.
@@ -239,10 +241,16 @@ int Lab::create_default_locked() {
   const auto uid = parse_hex(KELT_LAB_DEFAULT_UID);
   CardPlacement place{lab.next_card++, reader.id, Slot::Field, &family, 0};
   lab.cards.push_back(place);
+  // An SLE4442 in the contact slot, so that its dialog works out of the box.
+  const CardFamily& sle4442 = *find_family("sle4442");
+  const auto sle4442_serial = parse_hex(kDefaultSle4442Serial);
+  const CardPlacement contact{lab.next_card++, reader.id, Slot::Contact, &sle4442, 0};
+  lab.cards.push_back(contact);
   Presets presets;
   if (int status = presets_locked(presets)) return status;
   CardFiles files;
   files.emplace_back(place.id, family.preset(*uid, presets));
+  files.emplace_back(contact.id, sle4442.preset(*sle4442_serial, presets));
   add_default_cpu_reader(lab, files, presets);
   if (int status = write_change(lab, files)) return status;
   adopt(std::move(lab), std::move(files));

@@ -11,11 +11,23 @@ namespace kelt::lab {
 namespace {
 
 constexpr std::string_view kLabHeader = "kelt-lab 1";
-constexpr std::string_view kCardHeader = "kelt-card 1";
+// Card files: version 1 holds memory areas and values; version 2 adds a file
+// tree. A card without files is written as version 1, so that every build of
+// the library sharing the lab reads it.
+constexpr std::string_view kCardHeaderPrefix = "kelt-card ";
+constexpr int kCardFormatAreas = 1;
+constexpr int kCardFormatFileTree = 2;
+constexpr int kNewestCardFormat = kCardFormatFileTree;
+constexpr size_t kMaxAreaSize = 1 << 20;
+constexpr size_t kMaxRecordSize = 4096;
+constexpr size_t kMaxRecords = 4096;
+constexpr size_t kFileIdDigits = 4;
 constexpr std::string_view kKeysHeader = "kelt-keys 1";
 constexpr std::string_view kPresetsHeader = "kelt-presets 1";
 constexpr std::string_view kClassicKeyPreset = "mifare-classic-key";
 constexpr std::string_view kCosExternalKeyPreset = "cos-external-key";
+constexpr std::string_view kSle4442CodePreset = "sle4442-code";
+constexpr std::string_view kSle4428CodePreset = "sle4428-code";
 constexpr size_t kBytesPerLine = 16;
 constexpr std::array<int, 10> kSerialRates = {1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200};
 
@@ -190,20 +202,119 @@ bool parse_lab(std::string_view text, LabDescription& lab, std::string& why) {
   return true;
 }
 
+namespace {
+
+// Bytes as memory lines: 16 a line, each starting with its offset.
+void format_memory(std::string& text, std::span<const uint8_t> bytes) {
+  for (size_t offset = 0; offset < bytes.size(); offset += kBytesPerLine) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const size_t count = std::min(kBytesPerLine, bytes.size() - offset);
+    for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(offset >> shift) & 0xF];
+    text += ' ';
+    text += to_hex(bytes.subspan(offset, count));
+    text += '\n';
+  }
+}
+
+// The memory lines from lines[i] on into bytes (sized already); i ends past them.
+bool parse_memory(const std::vector<std::string_view>& lines, size_t& i, std::span<uint8_t> bytes, std::string& why) {
+  for (size_t offset = 0; offset < bytes.size(); offset += kBytesPerLine, ++i) {
+    const size_t count = std::min(kBytesPerLine, bytes.size() - offset);
+    const auto row = i < lines.size() ? words(lines[i]) : std::vector<std::string_view>{};
+    size_t row_offset = 0;
+    if (row.size() != 2 || row[0].size() != 4 || !parse_hex_number(row[0], row_offset) || row_offset != offset ||
+        !parse_hex_into(row[1], bytes.subspan(offset, count)))
+      return why = at_line(i, "expected the memory line at offset " + std::to_string(offset)), false;
+  }
+  return true;
+}
+
+// "3F00/DF01/0005": file ids of four hex digits, joined by '/'.
+bool path_acceptable(std::string_view path) {
+  while (true) {
+    const size_t slash = path.find('/');
+    const std::string_view id = path.substr(0, slash);
+    if (id.size() != kFileIdDigits || !std::all_of(id.begin(), id.end(), [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        }))
+      return false;
+    if (slash == std::string_view::npos) return true;
+    path.remove_prefix(slash + 1);
+  }
+}
+
+std::string_view parent_of(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+}
+
+// A word of an attribute: letters, digits and "-_:.,", so that it never
+// holds a blank or an "=" of its own.
+bool attribute_word_acceptable(std::string_view word) {
+  return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == ':' || c == '.' || c == ',';
+  });
+}
+
+// "file PATH NAME=VALUE ...", then "record HEX" lines, then "data SIZE" and
+// its memory lines when the file holds bytes.
+bool parse_file(const std::vector<std::string_view>& lines, size_t& i, CardImage& card, std::string& why) {
+  const auto w = words(lines[i]);
+  CardFile file;
+  if (w.size() < 2 || !path_acceptable(w[1])) return why = at_line(i, "expected \"file PATH ...\""), false;
+  file.path = std::string(w[1]);
+  if (card.file(file.path) != nullptr) return why = at_line(i, "file repeated"), false;
+  const std::string_view parent = parent_of(file.path);
+  if (!parent.empty() && card.file(parent) == nullptr) return why = at_line(i, "the file's parent comes first"), false;
+  for (size_t k = 2; k < w.size(); ++k) {
+    const size_t equals = w[k].find('=');
+    const std::string_view name = w[k].substr(0, equals);
+    const std::string_view value = equals == std::string_view::npos ? std::string_view{} : w[k].substr(equals + 1);
+    if (!attribute_word_acceptable(name) || !attribute_word_acceptable(value))
+      return why = at_line(i, "expected attributes NAME=VALUE"), false;
+    if (file.attribute(name) != nullptr) return why = at_line(i, "attribute repeated"), false;
+    file.attributes.emplace_back(std::string(name), std::string(value));
+  }
+  ++i;
+  for (; i < lines.size() && lines[i].starts_with("record "); ++i) {
+    auto record = parse_hex(lines[i].substr(7));
+    if (!record || record->empty() || record->size() > kMaxRecordSize || file.records.size() == kMaxRecords)
+      return why = at_line(i, "expected \"record HEX\""), false;
+    file.records.push_back(std::move(*record));
+  }
+  if (i < lines.size() && lines[i].starts_with("data ")) {
+    size_t size = 0;
+    if (!parse_number(lines[i].substr(5), size) || size > kMaxAreaSize)
+      return why = at_line(i, "expected \"data SIZE\""), false;
+    file.data.resize(size);
+    ++i;
+    if (!parse_memory(lines, i, file.data, why)) return false;
+  }
+  card.files.push_back(std::move(file));
+  return true;
+}
+
+}  // namespace
+
 std::string format_card(const CardImage& card) {
   std::string text;
-  text += kCardHeader;
+  text += kCardHeaderPrefix;
+  text += std::to_string(card.files.empty() ? kCardFormatAreas : kCardFormatFileTree);
   text += "\nfamily " + card.family + "\nuid " + to_hex(card.uid) + "\n";
   for (const auto& [name, value] : card.values) text += "value " + name + " " + value + "\n";
   for (const auto& area : card.areas) {
     text += "area " + area.name + " " + std::to_string(area.bytes.size()) + "\n";
-    for (size_t offset = 0; offset < area.bytes.size(); offset += kBytesPerLine) {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      const size_t count = std::min(kBytesPerLine, area.bytes.size() - offset);
-      for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(offset >> shift) & 0xF];
-      text += ' ';
-      text += to_hex(std::span(area.bytes).subspan(offset, count));
-      text += '\n';
+    format_memory(text, area.bytes);
+  }
+  for (const auto& file : card.files) {
+    text += "file " + file.path;
+    for (const auto& [name, value] : file.attributes) text += " " + name + "=" + value;
+    text += '\n';
+    for (const auto& record : file.records) text += "record " + to_hex(record) + "\n";
+    if (!file.data.empty()) {
+      text += "data " + std::to_string(file.data.size()) + "\n";
+      format_memory(text, file.data);
     }
   }
   text += "end\n";
@@ -213,7 +324,12 @@ std::string format_card(const CardImage& card) {
 bool parse_card(std::string_view text, CardImage& card, std::string& why) {
   std::vector<std::string_view> lines;
   if (!split_lines(text, lines)) return why = "the last line has no line end", false;
-  if (lines.empty() || lines[0] != kCardHeader) return why = at_line(0, "expected \"kelt-card 1\""), false;
+  int version = 0;
+  if (lines.empty() || !lines[0].starts_with(kCardHeaderPrefix) ||
+      !parse_number(lines[0].substr(kCardHeaderPrefix.size()), version) || version < kCardFormatAreas)
+    return why = at_line(0, "expected \"kelt-card VERSION\""), false;
+  if (version > kNewestCardFormat)
+    return why = at_line(0, "card file version " + std::to_string(version) + " comes from a newer library"), false;
   if (lines.size() < 4) return why = "the file ends early", false;
   CardImage parsed;
   const auto family = words(lines[1]);
@@ -229,24 +345,19 @@ bool parse_card(std::string_view text, CardImage& card, std::string& why) {
     if (w.size() != 3 || w[1].empty()) return why = at_line(i, "expected \"value NAME TEXT\""), false;
     parsed.values.emplace_back(std::string(w[1]), std::string(w[2]));
   }
-  for (; i < lines.size() && lines[i].starts_with("area "); ) {
+  for (; i < lines.size() && lines[i].starts_with("area ");) {
     const auto w = words(lines[i]);
     size_t size = 0;
-    constexpr size_t kMaxAreaSize = 1 << 20;
     if (w.size() != 3 || w[1].empty() || !parse_number(w[2], size) || size > kMaxAreaSize)
       return why = at_line(i, "expected \"area NAME SIZE\""), false;
     MemoryArea area{std::string(w[1]), std::vector<uint8_t>(size)};
     ++i;
-    for (size_t offset = 0; offset < size; offset += kBytesPerLine, ++i) {
-      const size_t count = std::min(kBytesPerLine, size - offset);
-      const auto row = i < lines.size() ? words(lines[i]) : std::vector<std::string_view>{};
-      size_t row_offset = 0;
-      if (row.size() != 2 || row[0].size() != 4 || !parse_hex_number(row[0], row_offset) || row_offset != offset ||
-          !parse_hex_into(row[1], std::span(area.bytes).subspan(offset, count)))
-        return why = at_line(i, "expected the memory line at offset " + std::to_string(offset)), false;
-    }
+    if (!parse_memory(lines, i, area.bytes, why)) return false;
     if (parsed.area(area.name) != nullptr) return why = at_line(i - 1, "area repeated"), false;
     parsed.areas.push_back(std::move(area));
+  }
+  while (version >= kCardFormatFileTree && i < lines.size() && lines[i].starts_with("file ")) {
+    if (!parse_file(lines, i, parsed, why)) return false;
   }
   if (i + 1 != lines.size() || lines[i] != "end") return why = at_line(i, "expected \"end\" as the last line"), false;
   card = std::move(parsed);
@@ -311,6 +422,10 @@ std::string format_presets(const Presets& presets) {
   text += " " + to_hex(presets.classic_key) + "\n";
   text += kCosExternalKeyPreset;
   text += " " + to_hex(presets.cos_external_key) + "\n";
+  text += kSle4442CodePreset;
+  text += " " + to_hex(presets.sle4442_code) + "\n";
+  text += kSle4428CodePreset;
+  text += " " + to_hex(presets.sle4428_code) + "\n";
   return text;
 }
 
@@ -330,6 +445,10 @@ bool parse_presets(std::string_view text, Presets& presets, std::string& why) {
     } else if (w[0] == kCosExternalKeyPreset) {
       // A presets file from before CPU cards lacks the line and keeps the default.
       if (!parse_hex_into(w[1], parsed.cos_external_key)) return why = at_line(i, "expected 16 hex digits"), false;
+    } else if (w[0] == kSle4442CodePreset) {
+      if (!parse_hex_into(w[1], parsed.sle4442_code)) return why = at_line(i, "expected 6 hex digits"), false;
+    } else if (w[0] == kSle4428CodePreset) {
+      if (!parse_hex_into(w[1], parsed.sle4428_code)) return why = at_line(i, "expected 4 hex digits"), false;
     } else {
       return why = at_line(i, "unknown preset \"" + std::string(w[0]) + "\""), false;
     }

@@ -61,6 +61,8 @@ std::string format_lab(const LabDescription& lab);
 // Parses and checks lab.txt; why tells the line and the fault.
 bool parse_lab(std::string_view text, LabDescription& lab, std::string& why);
 
+// A card file: version 1 for a card of memory areas and values, version 2
+// when it holds a file tree. Both versions read.
 std::string format_card(const CardImage& card);
 bool parse_card(std::string_view text, CardImage& card, std::string& why);
 

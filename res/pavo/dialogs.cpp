@@ -50,7 +50,7 @@ constexpr ControlTemplate kCardType[] = {
 
 constexpr ControlTemplate kSelectReader[] = {
     {ControlKind::Label, -1, "Current number of readers:", 7, 10, 96, 8},
-    {ControlKind::Edit, IDC_READER_COUNT, "", 105, 8, 40, 12, fw::ReadOnly},
+    {ControlKind::Edit, IDC_READER_COUNT, "", 105, 8, 40, 12},
     {ControlKind::PushButton, IDCANCEL, "Exit", 156, 7, 50, 14},
     {ControlKind::HorizontalLine, -1, "", 7, 28, 199, 1},
     {ControlKind::Label, -1, "D-Click to select operate reader", 7, 36, 199, 8},

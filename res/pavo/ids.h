@@ -47,11 +47,14 @@ inline constexpr int ID_CHOOSE_DEVICE = 32795;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_VIEW_TOOLBAR = 59392;
 inline constexpr int ID_VIEW_STATUS_BAR = 59393;
-// Framework commands reached only through the standard accelerator table.
+// Framework commands reached only through the standard accelerator table (print
+// setup and preview through none: the frame still handles them).
 inline constexpr int ID_FILE_NEW = 57600;
 inline constexpr int ID_FILE_OPEN = 57601;
 inline constexpr int ID_FILE_SAVE = 57603;
+inline constexpr int ID_FILE_PRINT_SETUP = 57606;
 inline constexpr int ID_FILE_PRINT = 57607;
+inline constexpr int ID_FILE_PRINT_PREVIEW = 57609;
 inline constexpr int ID_EDIT_UNDO = 57643;
 inline constexpr int ID_EDIT_CUT = 57635;
 inline constexpr int ID_EDIT_COPY = 57634;

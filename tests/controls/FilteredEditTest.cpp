@@ -103,6 +103,7 @@ protected:
     void SetUp() override {
         window.resize(300, 80);
         block = new CHexBlockEdit(&window);
+        block->setTooShortText(kTooShort);
         block->setGeometry(10, 10, 280, 24);
         next = new QLineEdit(&window);
         next->setGeometry(10, 44, 280, 24);
@@ -182,6 +183,7 @@ TEST(BlockEditOnScreen, WarnsOnceAndTheFocusMovesOn) {
     QWidget window;
     window.resize(300, 80);
     auto* block = new CHexBlockEdit(&window);
+    block->setTooShortText(kTooShort);
     block->setGeometry(10, 10, 280, 24);
     auto* next = new QLineEdit(&window);
     next->setGeometry(10, 44, 280, 24);

@@ -148,8 +148,12 @@ TEST_F(CpuCard, ACommandBeforeResetOrAfterPowerDownFails) {
   EXPECT_EQ(send(Form::Sam1, "00A40000023F00"), "9000");
   EXPECT_EQ(rk_cpudown(handle_, kSam1), KELT_OK);
   EXPECT_EQ(rk_cpuapdu(handle_, 7, select.data(), &length, answer.data()), KELT_E_CARD_NOT_RESET);
-  // Slots without a card, and codes that name no slot.
+  // Slots without a card or with a memory card, and codes that name no slot.
   EXPECT_EQ(rk_setcpu(handle_, 14), KELT_E_NO_CARD);
+  const int usb = rk_init(KELT_PORT_USB, 0);
+  ASSERT_GT(usb, 0);
+  EXPECT_EQ(rk_setcpu(usb, kContactSlot), KELT_E_WRONG_CARD_FAMILY) << "the USB reader's SLE4442";
+  rk_exit(usb);
   for (unsigned char code : {0, 11, 16}) EXPECT_EQ(rk_setcpu(handle_, code), KELT_E_BAD_ARGUMENT) << int{code};
   EXPECT_EQ(rk_setcpupara(handle_, kSam1, 2, 92), KELT_E_BAD_ARGUMENT);
   // Contactless: nothing activated yet.

@@ -36,7 +36,8 @@ using Lab = LabFixture;
 
 TEST_F(Lab, TheDefaultLabIsAUsbReaderWithAnS50AndASerialReaderWithCpuCards) {
   EXPECT_EQ(describe(), "lab " + folder().string() +
-                            "\nreader 1 usb plugged \"KR-U100 V3.12\"\n  field mifare-s50 uid " KELT_LAB_DEFAULT_UID "\n"
+                            "\nreader 1 usb plugged \"KR-U100 V3.12\"\n  field mifare-s50 uid " KELT_LAB_DEFAULT_UID
+                            "\n  contact sle4442 uid 44420001\n"
                             "reader 2 serial COM1 115200 plugged \"KR-S200 V2.05\"\n"
                             "  field cpu uid 5A1C3E77\n  field cpu-b uid B2F40916\n"
                             "  contact cpu uid C0A1E5D2\n  sam1 cpu uid 5A4D0001\n");
@@ -137,7 +138,7 @@ TEST_F(Lab, NoTemporaryFilesStayBehind) {
   for (const auto& entry : std::filesystem::directory_iterator(folder())) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"card-2.txt", "card-3.txt", "card-4.txt", "card-5.txt", "card-6.txt",
-                                             "generation", "lab.txt", "lock", "presets.txt"}));
+                                             "card-7.txt", "generation", "lab.txt", "lock", "presets.txt"}));
 }
 
 TEST_F(Lab, DumpNeedsRoomForTheWholeText) {
@@ -145,7 +146,7 @@ TEST_F(Lab, DumpNeedsRoomForTheWholeText) {
   small.fill('#');
   EXPECT_EQ(kelt_lab_dump_card(1, "field", small.data(), static_cast<int>(small.size())), KELT_E_BUFFER_TOO_SMALL);
   EXPECT_EQ(small[0], '#');
-  EXPECT_EQ(kelt_lab_dump_card(1, "contact", small.data(), static_cast<int>(small.size())), KELT_E_LAB_SLOT_EMPTY);
+  EXPECT_EQ(kelt_lab_dump_card(1, "sam2", small.data(), static_cast<int>(small.size())), KELT_E_LAB_SLOT_EMPTY);
 }
 
 class DamagedLab : public LabFixture {

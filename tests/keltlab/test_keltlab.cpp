@@ -55,7 +55,7 @@ TEST_F(Keltlab, RefusedCommandsGiveStatus1AndChangeNothing) {
       {"remove", "1", "sam1"},
       {"remove", "4", "field"},
       {"unplug", "4"},
-      {"dump", "1", "contact"},
+      {"dump", "1", "sam2"},
   };
   const std::string before = lab_file("lab.txt");
   for (const auto& args : cases) {
@@ -78,6 +78,7 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(shown.out, "lab " + folder().string() +
                            "\nreader 1 usb unplugged \"KR-U100 V3.12\"\n"
                            "  field mifare-s50 uid 5AC37E91\n"
+                           "  contact sle4442 uid 44420001\n"
                            "reader 2 serial COM1 115200 plugged \"KR-S200 V2.05\"\n"
                            "  field cpu uid 5A1C3E77\n  field cpu-b uid B2F40916\n"
                            "  contact cpu uid C0A1E5D2\n  sam1 cpu uid 5A4D0001\n"
@@ -98,7 +99,7 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "3", "field"}).exit_status, 0);
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_NO_CARD);
   EXPECT_EQ(run_program(KELTLAB_PATH, {"reset"}).exit_status, 0);
-  EXPECT_EQ(lab_file("card-6.txt"), "");
+  EXPECT_EQ(lab_file("card-7.txt"), "");
 }
 
 TEST_F(Keltlab, HelpListsTheCommands) {

@@ -1,5 +1,6 @@
 // The auto test page on the lab: the lines and counts of a pass, the worker's
-// passes, Stop, a card leaving the field, and closing while the worker runs.
+// passes and what the list shows while they run, Stop, a card leaving the
+// field, and closing while the worker runs.
 #include "tests/mifare/LabCard.h"
 #include "tests/shell/ShellTest.h"
 
@@ -11,21 +12,29 @@
 #include "mifare/CMifareOneDlg.h"
 #include "mifare/MifareShared.h"
 #include "shell/Globals.h"
+#include "shell/ReaderLibrary.h"
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
+#include <thread>
 
 namespace {
 
@@ -369,6 +378,121 @@ TEST_F(AutoTest, MifareOneDialogKeepsTheWorkerAcrossTabsAndEndsItOnExit)
     QTest::qWait(20);
     EXPECT_EQ(kelt_lab_trace_count(), calls);
     EXPECT_TRUE(autoTest->itemAs<QPushButton>(pavo::ids::IDC_AUTO_TEST)->isEnabled());
+}
+
+// The list is what a user watches while the counters run: it must hold a
+// whole pass at every moment the GUI thread is free to paint, and it is
+// refilled no faster than the screen refreshes, however fast passes go.
+TEST_F(AutoTest, ListHoldsAWholePassWhilePassesRunAndRefillsAtTheScreensPace)
+{
+    auto* list = page->itemAs<QListWidget>(pavo::ids::IDC_AUTO_LINES);
+    int refills = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, page.get(), [&refills] { ++refills; });
+
+    fwtest::click(*page, pavo::ids::IDC_AUTO_TEST);
+    const int refillsAtTest = refills;
+    QElapsedTimer running;
+    running.start();
+    int samples = 0;
+    QStringList wrongSamples;
+    ASSERT_TRUE(waitFor([&] {
+        ++samples;
+        const QStringList shown = lines();
+        if (shown.size() != 64 || !shown.front().startsWith(QLatin1String("00: ")) ||
+            !shown.back().startsWith(QLatin1String("63: ")))
+            wrongSamples << QStringLiteral("%1 lines").arg(shown.size());
+        return text(pavo::ids::IDC_AUTO_OK_COUNT).toInt() >= 30;
+    }));
+    const qint64 elapsedMs = running.elapsed();
+    const int refillsWhileRunning = refills - refillsAtTest;
+    fwtest::click(*page, pavo::ids::IDC_AUTO_STOP);
+    ASSERT_TRUE(waitFor([this] { return idle(); }));
+
+    EXPECT_TRUE(wrongSamples.isEmpty()) << wrongSamples.size() << " of " << samples << " samples, first "
+                                        << wrongSamples.value(0).toStdString();
+    const qreal hz = page->screen()->refreshRate() > 0 ? page->screen()->refreshRate() : 60.0;
+    EXPECT_LE(refillsWhileRunning, static_cast<int>(elapsedMs * hz / 1000.0) + 2) << elapsedMs << " ms";
+    expectPass(false, {});
+}
+
+// Watches the worker's library calls through the binding's test hook: holds
+// the worker inside its second block read until the page has begun to close,
+// then records every call it makes after that.
+class WorkerCalls {
+public:
+    explicit WorkerCalls(const Page* page)
+    {
+        const std::lock_guard lock(s_mutex);
+        s_gui = std::this_thread::get_id();
+        s_page = page;
+        s_reads = 0;
+        s_held = false;
+        s_afterClosing.clear();
+        pavo::setReaderCallObserver(&observe);
+    }
+    ~WorkerCalls() { pavo::setReaderCallObserver(nullptr); }
+    WorkerCalls(const WorkerCalls&) = delete;
+    WorkerCalls& operator=(const WorkerCalls&) = delete;
+
+    static bool held()
+    {
+        const std::lock_guard lock(s_mutex);
+        return s_held;
+    }
+    static QStringList afterClosing()
+    {
+        const std::lock_guard lock(s_mutex);
+        return s_afterClosing;
+    }
+
+private:
+    static void observe(const char* function)
+    {
+        std::unique_lock lock(s_mutex);
+        if (std::this_thread::get_id() == s_gui) return;
+        if (s_held) {
+            s_afterClosing << QString::fromLatin1(function);
+            return;
+        }
+        if (std::strcmp(function, "rk_read") != 0 || ++s_reads != 2) return;
+        s_held = true;
+        lock.unlock();
+        while (!s_page->Closing()) std::this_thread::yield();
+    }
+
+    static inline std::mutex s_mutex;
+    static inline std::thread::id s_gui;
+    static inline const Page* s_page = nullptr;
+    static inline int s_reads = 0;
+    static inline bool s_held = false;
+    static inline QStringList s_afterClosing;
+};
+
+// The worker makes no library call once the page began to close, apart from
+// the one it is in; and a hidden page shows nothing the worker did after that.
+TEST_F(AutoTest, ClosingEndsTheWorkerAtTheCallItIsInAndRefusesItsUpdates)
+{
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "page destroyed" : "sheet hidden");
+        close();
+        open();
+        const WorkerCalls calls(page.get());
+        fwtest::click(*page, pavo::ids::IDC_AUTO_TEST);
+        ASSERT_TRUE(waitFor([] { return WorkerCalls::held(); }));
+        const QStringList shownAtClose = lines();
+        const QString statusAtClose = text(pavo::ids::IDC_AUTO_STATUS);
+        ASSERT_EQ(shownAtClose.size(), 64);  // Test's own pass
+
+        if (destroy)
+            page.reset();
+        else
+            sheet->hide();
+        EXPECT_EQ(WorkerCalls::afterClosing(), QStringList());
+        if (destroy) continue;
+        QTest::qWait(50);  // a refill let through would be on screen by now
+        EXPECT_EQ(lines(), shownAtClose);
+        EXPECT_EQ(text(pavo::ids::IDC_AUTO_STATUS), statusAtClose);
+    }
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include "mifare/ValOperPageDlg.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 
+#include <functional>
 #include <vector>
 
 using namespace mifaretest;
@@ -194,6 +197,46 @@ TEST_F(ValOperPageTest, NewSectorWithoutChoosingABlockAuthenticatesItButKeepsThe
     ASSERT_TRUE(refused.hasMatch()) << calls[1].toStdString();
     EXPECT_NE(refused.captured(1), QStringLiteral("0"));
     EXPECT_EQ(boxes.texts(), QStringList{refused.captured(1)});
+}
+
+// The sector field refills the list on any loss of focus, also to another
+// window or a popup menu; then a refused entry is not reported over them.
+TEST_F(ValOperPageTest, SectorFieldRefillsTheListWhenAnotherWindowOrAPopupTakesTheFocus)
+{
+    open();
+    QWidget* sector = m_page->item(pavo::ids::IDC_VALUE_SECTOR);
+    QWidget other;
+    QMenu menu;
+    menu.addAction(QStringLiteral("entry"));
+    struct Row {
+        const char* name;
+        const char* entry;
+        std::function<void()> takeFocus;
+        int sector;
+    };
+    const Row rows[] = {
+        {"another window", "33", [&] { other.show(); other.activateWindow(); }, 33},
+        {"a popup menu", "2", [&] { menu.popup(sector->mapToGlobal(QPoint(0, 0))); }, 2},
+        {"another window, out of range", "45", [&] { other.show(); other.activateWindow(); }, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sector->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sector->window()));
+        type(pavo::ids::IDC_VALUE_SECTOR, QString::fromLatin1(row.entry));
+        ASSERT_TRUE(sector->hasFocus());
+        blockList()->clear();
+        boxes.clear();
+
+        row.takeFocus();
+        static_cast<void>(QTest::qWaitFor([&] { return blockList()->count() > 0; }, 1000));
+        menu.close();
+        other.hide();
+
+        EXPECT_EQ(itemsOf(blockList()), numbers(row.sector > 31 ? 16 : 4));
+        EXPECT_EQ(m_page->m_nSector, row.sector);
+        EXPECT_EQ(boxes.texts(), QStringList());
+    }
 }
 
 TEST_F(ValOperPageTest, SectorBeyondAnS50DoesNothingAtAll)

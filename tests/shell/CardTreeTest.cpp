@@ -10,6 +10,7 @@
 #include "shell/Operations.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <map>
@@ -336,6 +337,31 @@ TEST_F(CardTree, DoubleClickWithReaderOpenRunsLeavesAndOnlyTogglesGroups)
     shelltest::doubleClickItem(pane.tree(), node(QStringLiteral("Contactless smart card/TYPE A/S70  card /Verify key")));
     EXPECT_EQ(made, (std::vector<Made>{{QStringLiteral("CMifareOneDlg"), 0}}));
     EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+// Below the last node the tree is empty; a double-click there acts on the
+// selected node and leaves it selected, and runs nothing when none is.
+TEST_F(CardTree, DoubleClickOnTheEmptyAreaActsOnTheSelectedNode)
+{
+    fake(QStringLiteral("CMifareOneDlg"));
+    g_bPortOpen = 1;
+    QTreeWidget* tree = pane.tree();
+    QTreeWidgetItem* verify = node(QStringLiteral("Contactless smart card/TYPE A/Mifare One(S50) card /Verify key"));
+    ASSERT_NE(verify, nullptr);
+    for (QTreeWidgetItem* up = verify->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
+    QTreeWidgetItem* last = tree->topLevelItem(tree->topLevelItemCount() - 1);
+    const QPoint below(tree->viewport()->width() / 2, tree->visualItemRect(last).bottom() + 20);
+    ASSERT_FALSE(tree->indexAt(below).isValid());
+    ASSERT_LT(below.y(), tree->viewport()->height());
+
+    fwtest::doubleClick(tree->viewport(), below);
+    EXPECT_TRUE(made.empty());
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(verify).center());
+    ASSERT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{verify});
+    fwtest::doubleClick(tree->viewport(), below);
+    EXPECT_EQ(made, (std::vector<Made>{{QStringLiteral("CMifareOneDlg"), 0}}));
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{verify});
 }
 
 TEST_F(CardTree, EnterAndEscapeNeverCloseThePane)

@@ -7,6 +7,7 @@
 #include "shell/Globals.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 using namespace pavo::ids;
@@ -23,12 +24,14 @@ protected:
         modals.onRun(QStringLiteral("CSelectReaderDlg"), [this](fw::Dialog& dialog) {
             listed = rowsOf(dialog.itemAs<QTreeWidget>(IDC_READER_LIST));
             countText = dialog.itemText(IDC_READER_COUNT);
+            countEditable = !dialog.itemAs<QLineEdit>(IDC_READER_COUNT)->isReadOnly();
             return static_cast<int>(fw::IDCANCEL);
         });
     }
 
     QStringList listed;
     QString countText;
+    bool countEditable = false;  // an ordinary edit, as the template gives it
 };
 
 TEST_F(Connection, UsbOpensEveryAcceptedReaderAndMakesTheLastCurrent)
@@ -43,6 +46,7 @@ TEST_F(Connection, UsbOpensEveryAcceptedReaderAndMakesTheLastCurrent)
 
     EXPECT_EQ(listed, (QStringList{"KR-U100 V3.12|0", "KR-U200 V1.01|1"}));
     EXPECT_EQ(countText, QStringLiteral("2"));
+    EXPECT_TRUE(countEditable);
     ASSERT_EQ(g_nReaderCount, 2);
     EXPECT_EQ(g_nReaderHandle, g_anReaderHandles[1]);
     EXPECT_EQ(g_aReaderInfo[1].nHandle, g_anReaderHandles[1]);

@@ -15,9 +15,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QMetaObject>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -133,6 +138,46 @@ TEST_F(Startup, KeyFileIsCreatedOnlyWithItsFolder)
             break;
         }
         }
+    }
+}
+
+// The framework's document commands: each opens its platform dialog over the
+// frame (closed here unanswered), open and print by their standard keys.
+TEST_F(Startup, DocumentCommandsOpenThePlatformsDialogs)
+{
+    ASSERT_TRUE(theApp.InitInstance());
+    CMainFrame* frame = theApp.mainFrame();
+
+    struct Row {
+        const char* name;
+        std::function<void()> run;
+        const char* dialogClass;
+    };
+    const Row rows[] = {
+        {"Ctrl+O", [frame] { QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier); }, "QFileDialog"},
+        {"Ctrl+P", [frame] { QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier); }, "QPrintDialog"},
+        {"print setup", [frame] { frame->commands().execute(ID_FILE_PRINT_SETUP); }, "QPageSetupDialog"},
+        {"print preview", [frame] { frame->commands().execute(ID_FILE_PRINT_PREVIEW); }, "QPrintPreviewDialog"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        QString shown;
+        QWidget* parent = nullptr;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !shown.isEmpty()) return;
+            shown = QString::fromLatin1(modal->metaObject()->className());
+            parent = modal->parentWidget();
+            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+        });
+        closer.start(10);
+        row.run();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && QApplication::activeModalWidget() == nullptr; })) << shown.toStdString();
+        EXPECT_EQ(shown, QString::fromLatin1(row.dialogClass));
+        EXPECT_EQ(parent, frame);
     }
 }
 

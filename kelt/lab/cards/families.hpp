@@ -10,6 +10,9 @@
 #define KELT_LAB_CARD_FAMILIES(row) \
   row(kMifareS50)                   \
   row(kMifareS70)                   \
+  row(kSle4442)                     \
+  row(kSle4428)                     \
+  row(kAt24c64)                     \
   row(kCpu)                         \
   row(kCpuB)
 

@@ -1,4 +1,4 @@
-#include "shell/RegisterDialogs.h"
+#include "pavo/RegisterDialogs.h"
 
 #include "cards/RegisterCardsDialogs.h"
 #include "contact/RegisterContactDialogs.h"

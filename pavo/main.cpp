@@ -1,9 +1,10 @@
 // Pavo: the reader test bench.
 #include "framework/Application.h"
 #include "framework/Resources.h"
+#include "framework/Termination.h"
+#include "pavo/RegisterDialogs.h"
 #include "res/pavo/PavoResources.h"
 #include "shell/CKelt50App.h"
-#include "shell/RegisterDialogs.h"
 
 #include <QApplication>
 #include <QFont>
@@ -11,6 +12,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    fw::quitOnTerminationSignals();
     fw::installFontSubstitutions();
     // Menus, toolbar tips and status panes in the dialogs' own font, as on the
     // system the program was laid out for: the fixed pane widths fit its texts.

@@ -1,0 +1,608 @@
+#include "lab_reader.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../../lab/cards/mifare_classic.hpp"
+#include "../../lab/iso14443_4.hpp"
+#include "../../lab/iso14443a.hpp"
+#include "../../lab/iso14443b.hpp"
+#include "../../lab/last_error.hpp"
+
+namespace kelt::backend::lab_reader {
+namespace {
+
+namespace a = kelt::iso14443a;
+namespace b = kelt::iso14443b;
+namespace m = kelt::mifare;
+namespace p4 = kelt::iso14443_4;
+
+using AnswerBuffer = std::array<uint8_t, lab::kMaxAnswer>;
+
+// The readers this process opened, so that a reader is opened once at a
+// time, and the generation of the lab binding they belong to.
+struct OpenReaders {
+  std::mutex mutex;
+  struct Entry {
+    const void* owner;
+    int reader_id;
+    uint32_t connection;
+  };
+  std::vector<Entry> entries;
+  std::atomic<uint64_t> binding{1};
+};
+
+OpenReaders& open_readers() {
+  static OpenReaders readers;
+  return readers;
+}
+
+// Card removals due after a number of calls on a reader (fault injection).
+struct Removals {
+  struct Removal {
+    int reader_id;
+    lab::Slot slot;
+    int calls_left;
+  };
+  std::mutex mutex;
+  std::vector<Removal> due;
+  std::atomic<bool> armed{false};
+};
+
+Removals& removals() {
+  static Removals r;
+  return r;
+}
+
+// Counts a call on the reader and takes out the cards due now. Caller holds
+// the lab's mutex.
+void count_call(lab::Lab& lab, int reader_id) {
+  Removals& r = removals();
+  if (!r.armed.load(std::memory_order_relaxed)) return;
+  std::vector<lab::Slot> slots;
+  {
+    std::lock_guard lock(r.mutex);
+    for (auto& removal : r.due) {
+      if (removal.reader_id == reader_id && --removal.calls_left == 0) slots.push_back(removal.slot);
+    }
+    std::erase_if(r.due, [](const Removals::Removal& removal) { return removal.calls_left <= 0; });
+    r.armed = !r.due.empty();
+  }
+  for (lab::Slot slot : slots) lab.remove_cards(reader_id, slot, nullptr);
+}
+
+lab::FieldProtocol field_protocol(Protocol protocol) {
+  switch (protocol) {
+    case Protocol::Iso14443A:
+      return lab::FieldProtocol::Iso14443A;
+    case Protocol::Iso14443B:
+      return lab::FieldProtocol::Iso14443B;
+    case Protocol::Iso15693:
+      break;
+  }
+  return lab::FieldProtocol::Iso15693;
+}
+
+lab::Slot lab_slot(ContactSlot slot) {
+  switch (slot) {
+    case ContactSlot::Contact:
+      return lab::Slot::Contact;
+    case ContactSlot::Sam1:
+      return lab::Slot::Sam1;
+    case ContactSlot::Sam2:
+      return lab::Slot::Sam2;
+    case ContactSlot::Sam3:
+      break;
+  }
+  return lab::Slot::Sam3;
+}
+
+// A card that was ready or selected drops back silently at a request, so the
+// reader asks once more before it says that no card answered.
+constexpr int kRequestAttempts = 2;
+constexpr size_t kAtqaSize = 2;
+constexpr size_t kSakFrameSize = 1 + a::kCrcSize;
+constexpr size_t kUidPartFrameSize = a::kUidPartSize + 1;  // with BCC
+constexpr size_t kLongestMifareFrame = m::kBlockSize + a::kCrcSize;
+constexpr size_t kMifareDataAnswer = m::kBlockSize + a::kCrcSize;
+// ATTRIB parameters: default TR0/TR1 and SOF/EOF; FSDI 8 (256 bytes) at
+// 106 kbit/s; no ISO 14443-4 claim (the card says which protocol it speaks).
+constexpr uint8_t kAttribParam1 = 0x00;
+constexpr uint8_t kAttribParam2 = 0x08;
+constexpr uint8_t kAttribParam3 = 0x00;
+// RATS parameter: FSDI 8 (the reader takes 256-byte frames), CID 0.
+constexpr uint8_t kRatsParameter = 0x80;
+constexpr uint8_t kDefaultFsci = 2;  // 32 bytes, for an ATS without T0
+// ATQB protocol info byte 2: maximum frame size code (high nibble) and
+// protocol type (bit 0: ISO 14443-4).
+constexpr size_t kAtqbFrameInfo = 1 + b::kPupiSize + b::kApplicationDataSize + 1;
+
+// A Mifare answer: nothing, a 4-bit ACK or NAK, or bytes.
+struct MifareReply {
+  lab::Answer got;
+  AnswerBuffer bytes;
+
+  bool silent() const { return !got.answered; }
+  bool four_bits() const { return got.answered && got.length == 1 && got.last_bits == m::kAnswerBits; }
+  bool ack() const { return four_bits() && bytes[0] == m::kAck; }
+  bool nak() const { return four_bits() && bytes[0] != m::kAck; }
+  bool block() const {
+    return got.answered && got.last_bits == 8 && got.length == kMifareDataAnswer &&
+           a::crc_a_ok(std::span(bytes).first(kMifareDataAnswer));
+  }
+  // What an ACK-or-NAK step that did not get its ACK says.
+  int failure() const {
+    if (silent()) return KELT_E_NO_CARD;
+    return nak() ? KELT_E_CARD_REFUSED : KELT_E_TRANSMISSION;
+  }
+};
+
+class LabReader final : public Reader {
+ public:
+  LabReader(int reader_id, uint32_t connection, uint64_t binding)
+      : reader_id_(reader_id), connection_(connection), binding_(binding) {}
+  ~LabReader() override {
+    OpenReaders& readers = open_readers();
+    std::lock_guard lock(readers.mutex);
+    std::erase_if(readers.entries, [this](const OpenReaders::Entry& e) { return e.owner == this; });
+  }
+
+  // Whether the reader belongs to the lab binding of now.
+  bool current() const { return binding_ == open_readers().binding.load(); }
+
+  int transaction(Body body, void* context) override {
+    lab::Lab& lab = lab::Lab::instance();
+    std::lock_guard lab_lock(lab.mutex());
+    if (!current()) return KELT_E_BAD_HANDLE;
+    if (int status = lab.refresh()) return status;
+    const lab::ReaderDesc* reader = lab.description().reader(reader_id_);
+    int status = KELT_E_READER_NOT_ANSWERING;
+    // A reader that was unplugged (or removed) since it was opened stays dead for it.
+    if (reader != nullptr && reader->plugged && reader->connection == connection_) {
+      lab_ = &lab;
+      reader_ = reader;
+      status = body(context, *this);
+      lab_ = nullptr;
+      reader_ = nullptr;
+      if (int saved = lab.save_changed_cards(reader_id_); saved != KELT_OK && status == KELT_OK) status = saved;
+    }
+    count_call(lab, reader_id_);
+    return status;
+  }
+
+  void count_skipped_call() noexcept override {
+    if (!removals().armed.load(std::memory_order_relaxed)) return;
+    try {
+      lab::Lab& lab = lab::Lab::instance();
+      std::lock_guard lab_lock(lab.mutex());
+      count_call(lab, reader_id_);
+    } catch (...) {
+      // Out of memory while taking a card out: the card stays; the call failed anyway.
+    }
+  }
+
+  int version(std::span<char, KELT_VERSION_SIZE> text) override {
+    // The lab refuses longer versions; the cut only guards the buffer.
+    const size_t size = std::min(reader_->version.size(), text.size() - 1);
+    std::copy_n(reader_->version.begin(), size, text.begin());
+    text[size] = '\0';
+    return KELT_OK;
+  }
+
+  int beep(unsigned) override { return KELT_OK; }
+
+  int set_protocol(Protocol protocol) override {
+    protocol_ = field_protocol(protocol);
+    blocks_.reset();
+    return reset_field();
+  }
+
+  int reset_field() override {
+    blocks_.reset();
+    lab_->reset_field(reader_id_);
+    return KELT_OK;
+  }
+
+  int request_a(bool wakeup, uint16_t& atqa) override {
+    blocks_.reset();
+    const uint8_t command = wakeup ? a::kWupa : a::kReqa;
+    AnswerBuffer answer;
+    for (int attempt = 0; attempt < kRequestAttempts; ++attempt) {
+      const lab::Answer got = send(lab::FieldProtocol::Iso14443A, {&command, 1}, a::kShortFrameBits, answer);
+      if (!got.answered) continue;
+      if (got.length != kAtqaSize) return KELT_E_TRANSMISSION;
+      atqa = static_cast<uint16_t>(answer[0] | answer[1] << 8);  // least significant byte first
+      return KELT_OK;
+    }
+    return KELT_E_NO_CARD;
+  }
+
+  int anticollision_a(int level, UidPart& part) override {
+    const std::array<uint8_t, 2> frame = {a::select_code(static_cast<size_t>(level)), a::kNvbAnticollision};
+    AnswerBuffer answer;
+    const lab::Answer got = send(lab::FieldProtocol::Iso14443A, frame, 8, answer);
+    if (!got.answered) return KELT_E_NO_CARD;
+    if (got.length != kUidPartFrameSize) return KELT_E_TRANSMISSION;
+    std::copy_n(answer.begin(), a::kUidPartSize, part.begin());
+    return a::bcc(part) == answer[a::kUidPartSize] ? KELT_OK : KELT_E_TRANSMISSION;
+  }
+
+  int select_a(int level, const UidPart& part, uint8_t& sak) override {
+    std::array<uint8_t, 2 + a::kUidPartSize + 1 + a::kCrcSize> frame{};
+    frame[0] = a::select_code(static_cast<size_t>(level));
+    frame[1] = a::kNvbSelect;
+    std::copy(part.begin(), part.end(), frame.begin() + 2);
+    frame[2 + a::kUidPartSize] = a::bcc(part);
+    a::put_crc_a(frame);
+    AnswerBuffer answer;
+    const lab::Answer got = send(lab::FieldProtocol::Iso14443A, frame, 8, answer);
+    if (!got.answered) return KELT_E_NO_CARD;
+    if (got.length != kSakFrameSize || !a::crc_a_ok(std::span(answer).first(kSakFrameSize)))
+      return KELT_E_TRANSMISSION;
+    sak = answer[0];
+    return KELT_OK;
+  }
+
+  int halt_a() override {
+    std::array<uint8_t, 2 + a::kCrcSize> frame = {a::kHltaFirst, a::kHltaSecond, 0, 0};
+    a::put_crc_a(frame);
+    AnswerBuffer answer;
+    send(lab::FieldProtocol::Iso14443A, frame, 8, answer);
+    return KELT_OK;
+  }
+
+  int request_b(bool wakeup, uint8_t afi, uint8_t slot_code, Atqb& atqb) override {
+    const std::array<uint8_t, 3> payload = {b::kApf, afi,
+                                            static_cast<uint8_t>((wakeup ? b::kParamWupbBit : 0) | slot_code)};
+    AnswerBuffer answer;
+    size_t length = 0;
+    if (int status = exchange_b(payload, answer, length)) return status;
+    if (length != atqb.size() || answer[0] != b::kAtqbFirst) return KELT_E_TRANSMISSION;
+    std::copy_n(answer.begin(), atqb.size(), atqb.begin());
+    blocks_.reset();
+    atqb_frame_info_ = atqb[kAtqbFrameInfo];
+    return KELT_OK;
+  }
+
+  int attrib_b(const Pupi& pupi, uint8_t cid) override {
+    std::array<uint8_t, b::kAttribFrameSize - b::kCrcSize> payload{};
+    payload[0] = b::kAttrib;
+    std::copy(pupi.begin(), pupi.end(), payload.begin() + 1);
+    payload[1 + b::kPupiSize] = kAttribParam1;
+    payload[2 + b::kPupiSize] = kAttribParam2;
+    payload[3 + b::kPupiSize] = kAttribParam3;
+    payload[4 + b::kPupiSize] = cid;
+    AnswerBuffer answer;
+    size_t length = 0;
+    if (int status = exchange_b(payload, answer, length)) return status;
+    if (length + b::kCrcSize != b::kAttribAnswerSize || (answer[0] & b::kCidMask) != cid) return KELT_E_TRANSMISSION;
+    // A card that speaks ISO 14443-4 takes blocks from now on, with the CID it was given.
+    if (atqb_frame_info_ && (*atqb_frame_info_ & 0x01) != 0) {
+      BlockSession session{lab::FieldProtocol::Iso14443B, {}};
+      session.blocks.fsc = p4::frame_size(*atqb_frame_info_ >> 4);
+      if (cid != 0) session.blocks.cid = cid;
+      blocks_ = session;
+    }
+    return KELT_OK;
+  }
+
+  int activate_iso14443_4_a(std::span<uint8_t> ats, size_t& length) override {
+    blocks_.reset();
+    const std::array<uint8_t, p4::kRatsSize> rats = {p4::kRats, kRatsParameter};
+    const auto got = send_block(lab::FieldProtocol::Iso14443A, rats);
+    if (!got) return KELT_E_NO_CARD;
+    // TL counts the ATS itself.
+    if (got->empty() || (*got)[0] != got->size()) return KELT_E_TRANSMISSION;
+    if (got->size() > ats.size()) return KELT_E_BUFFER_TOO_SMALL;
+    BlockSession session{lab::FieldProtocol::Iso14443A, {}};
+    session.blocks.fsc = p4::frame_size(got->size() > 1 ? ((*got)[1] & 0x0F) : kDefaultFsci);
+    blocks_ = session;
+    std::copy(got->begin(), got->end(), ats.begin());
+    length = got->size();
+    return KELT_OK;
+  }
+
+  int exchange_apdu_field(std::span<const uint8_t> command, std::span<uint8_t> response, size_t& length) override {
+    if (!blocks_) return KELT_E_CARD_NOT_RESET;
+    std::vector<uint8_t> answer;
+    const lab::FieldProtocol protocol = blocks_->protocol;
+    const auto result = p4::exchange_apdu(
+        blocks_->blocks, command, [&](std::span<const uint8_t> block) { return send_block(protocol, block); }, answer);
+    switch (result) {
+      case p4::ExchangeResult::Ok:
+        break;
+      case p4::ExchangeResult::NoAnswer:
+        blocks_.reset();  // gone or reset: it must be activated again
+        return KELT_E_NO_CARD;
+      case p4::ExchangeResult::AnswerTooLong:
+        return KELT_E_BUFFER_TOO_SMALL;
+      case p4::ExchangeResult::ProtocolError:
+        return KELT_E_TRANSMISSION;
+    }
+    if (answer.size() > response.size()) return KELT_E_BUFFER_TOO_SMALL;
+    std::copy(answer.begin(), answer.end(), response.begin());
+    length = answer.size();
+    return KELT_OK;
+  }
+
+  int deselect_field() override {
+    if (!blocks_) return KELT_E_CARD_NOT_RESET;
+    const BlockSession session = *blocks_;
+    blocks_.reset();
+    const bool confirmed = p4::deselect(
+        session.blocks, [&](std::span<const uint8_t> block) { return send_block(session.protocol, block); });
+    return confirmed ? KELT_OK : KELT_E_NO_CARD;
+  }
+
+  int load_key(KeySlot where, const MifareKey& key) override {
+    lab::StoredKey stored{};
+    std::copy(key.begin(), key.end(), stored.begin());
+    return lab_->store_reader_key(reader_id_, key_slot(where), stored);
+  }
+
+  int mifare_authenticate(KeySlot where, uint8_t block) override {
+    const lab::ReaderKeys* keys = nullptr;
+    if (int status = lab_->reader_keys(reader_id_, keys)) return status;
+    const uint8_t code = where.type == KeyType::A ? m::kAuthKeyA : m::kAuthKeyB;
+    const MifareReply challenge = mifare_command(code, block);
+    if (challenge.silent()) return KELT_E_NO_CARD;
+    if (challenge.nak()) return KELT_E_CARD_REFUSED;  // a block the card does not have
+    if (challenge.got.length != m::kNonceSize) return KELT_E_TRANSMISSION;
+    // The lab's cards take the key itself for the cipher's answer.
+    const MifareReply confirmed = mifare_frame(keys->at(key_slot(where)));
+    if (confirmed.silent()) return KELT_E_AUTH_REFUSED;
+    return confirmed.ack() ? KELT_OK : KELT_E_TRANSMISSION;
+  }
+
+  int mifare_read(uint8_t block, MifareBlock& data) override {
+    const MifareReply reply = mifare_command(m::kRead, block);
+    if (!reply.block()) return reply.silent() ? KELT_E_NO_CARD : reply.nak() ? KELT_E_CARD_REFUSED : KELT_E_TRANSMISSION;
+    std::copy_n(reply.bytes.begin(), m::kBlockSize, data.begin());
+    return KELT_OK;
+  }
+
+  int mifare_write(uint8_t block, const MifareBlock& data) override {
+    const MifareReply accepted = mifare_command(m::kWrite, block);
+    if (!accepted.ack()) return accepted.failure();
+    const MifareReply written = mifare_frame(data);
+    return written.ack() ? KELT_OK : written.failure();
+  }
+
+  int mifare_value(ValueOperation operation, uint8_t block, int32_t operand) override {
+    const uint8_t code = operation == ValueOperation::Increment   ? m::kIncrement
+                         : operation == ValueOperation::Decrement ? m::kDecrement
+                                                                  : m::kRestore;
+    const MifareReply accepted = mifare_command(code, block);
+    if (!accepted.ack()) return accepted.failure();
+    std::array<uint8_t, m::kValueOperandSize> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(operand) >> (8 * i));
+    const MifareReply done = mifare_frame(bytes);
+    // The datasheet's answer to a successful second part is none at all.
+    if (done.silent()) return KELT_OK;
+    return done.nak() ? KELT_E_VALUE_OVERFLOW : KELT_E_TRANSMISSION;
+  }
+
+  int mifare_transfer(uint8_t block) override {
+    const MifareReply reply = mifare_command(m::kTransfer, block);
+    return reply.ack() ? KELT_OK : reply.failure();
+  }
+
+  int transceive(Protocol protocol, std::span<const uint8_t> frame, uint8_t last_bits, std::span<uint8_t> answer,
+                 size_t& length, uint8_t& answer_last_bits) override {
+    AnswerBuffer buffer;
+    const lab::Answer got = send(field_protocol(protocol), frame, last_bits, buffer);
+    if (!got.answered) return KELT_E_NO_CARD;
+    if (got.length > answer.size()) return KELT_E_BUFFER_TOO_SMALL;
+    std::copy_n(buffer.begin(), got.length, answer.begin());
+    length = got.length;
+    answer_last_bits = got.last_bits;
+    return KELT_OK;
+  }
+
+  int identify_contact(ContactSlot slot, std::string_view& kind) override {
+    const auto cards = lab_->cards_in(reader_id_, lab_slot(slot));
+    if (cards.empty()) return KELT_E_NO_CARD;
+    kind = cards.front().first->family->name;
+    return KELT_OK;
+  }
+
+  int power_on(ContactSlot slot, std::span<uint8_t> atr, size_t& length) override {
+    lab::Card* card = lab_->card_at(reader_id_, lab_slot(slot), protocol_);
+    if (card == nullptr) return KELT_E_NO_CARD;
+    AnswerBuffer buffer;
+    const size_t size = card->power_on(buffer);
+    if (size == 0) return KELT_E_NO_CARD;
+    if (size > atr.size()) return KELT_E_BUFFER_TOO_SMALL;
+    std::copy_n(buffer.begin(), size, atr.begin());
+    length = size;
+    return KELT_OK;
+  }
+
+  int exchange_contact(ContactSlot slot, std::span<const uint8_t> command, std::span<uint8_t> response,
+                       size_t& length) override {
+    lab::Card* card = lab_->card_at(reader_id_, lab_slot(slot), protocol_);
+    if (card == nullptr) return KELT_E_NO_CARD;
+    AnswerBuffer buffer;
+    const lab::Answer got = card->exchange(command, buffer);
+    if (!got.answered) return KELT_E_NO_CARD;
+    if (got.length > response.size()) return KELT_E_BUFFER_TOO_SMALL;
+    std::copy_n(buffer.begin(), got.length, response.begin());
+    length = got.length;
+    return KELT_OK;
+  }
+
+  int power_off(ContactSlot slot) override {
+    if (lab::Card* card = lab_->card_at(reader_id_, lab_slot(slot), protocol_)) card->power_off();
+    return KELT_OK;
+  }
+
+ private:
+  static lab::KeySlot key_slot(KeySlot where) {
+    return {where.set, where.slot, where.type == KeyType::A ? lab::KeyType::A : lab::KeyType::B};
+  }
+
+  // A frame to the card of that protocol in the field; silence when the
+  // front end is set to another protocol or no such card is there.
+  lab::Answer send(lab::FieldProtocol protocol, std::span<const uint8_t> frame, uint8_t last_bits,
+                   std::span<uint8_t, lab::kMaxAnswer> answer) {
+    if (protocol_ != protocol) return lab::silence();
+    lab::Card* card = lab_->card_at(reader_id_, lab::Slot::Field, protocol);
+    if (card == nullptr) return lab::silence();
+    return card->transceive({frame, last_bits}, answer);
+  }
+
+  // One Mifare frame: payload and its CRC_A.
+  MifareReply mifare_frame(std::span<const uint8_t> payload) {
+    std::array<uint8_t, kLongestMifareFrame> frame{};
+    const size_t size = payload.size() + a::kCrcSize;
+    std::copy(payload.begin(), payload.end(), frame.begin());
+    a::put_crc_a(std::span(frame).first(size));
+    MifareReply reply;
+    reply.got = send(lab::FieldProtocol::Iso14443A, std::span(frame).first(size), 8, reply.bytes);
+    return reply;
+  }
+
+  MifareReply mifare_command(uint8_t code, uint8_t block) {
+    const std::array<uint8_t, 2> payload = {code, block};
+    return mifare_frame(payload);
+  }
+
+  // One ISO 14443-4 block (or RATS) with the CRC of its protocol; the answer
+  // without its CRC, or nullopt for silence or a garbled answer.
+  std::optional<std::vector<uint8_t>> send_block(lab::FieldProtocol protocol, std::span<const uint8_t> block) {
+    std::array<uint8_t, lab::kMaxAnswer> frame{};
+    AnswerBuffer answer;
+    const size_t size = block.size() + a::kCrcSize;
+    if (size > frame.size()) return std::nullopt;
+    std::copy(block.begin(), block.end(), frame.begin());
+    const auto sent = std::span(frame).first(size);
+    if (protocol == lab::FieldProtocol::Iso14443A) {
+      a::put_crc_a(sent);
+    } else {
+      b::put_crc_b(sent);
+    }
+    const lab::Answer got = send(protocol, sent, 8, answer);
+    if (!got.answered || got.last_bits != 8 || got.length < a::kCrcSize) return std::nullopt;
+    const auto received = std::span(answer).first(got.length);
+    const bool crc_ok = protocol == lab::FieldProtocol::Iso14443A ? a::crc_a_ok(received) : b::crc_b_ok(received);
+    if (!crc_ok) return std::nullopt;
+    return std::vector<uint8_t>(answer.begin(), answer.begin() + static_cast<long>(got.length - a::kCrcSize));
+  }
+
+  // payload with its CRC_B to the Type B card; on KELT_OK answer holds length
+  // bytes without the CRC_B.
+  int exchange_b(std::span<const uint8_t> payload, std::span<uint8_t, lab::kMaxAnswer> answer, size_t& length) {
+    std::array<uint8_t, lab::kMaxAnswer> frame{};
+    if (payload.size() + b::kCrcSize > frame.size()) return KELT_E_BAD_ARGUMENT;
+    const size_t size = payload.size() + b::kCrcSize;
+    std::copy(payload.begin(), payload.end(), frame.begin());
+    b::put_crc_b(std::span(frame).first(size));
+    const lab::Answer got = send(lab::FieldProtocol::Iso14443B, std::span(frame).first(size), 8, answer);
+    if (!got.answered) return KELT_E_NO_CARD;
+    if (got.last_bits != 8 || got.length < b::kCrcSize || !b::crc_b_ok(answer.first(got.length)))
+      return KELT_E_TRANSMISSION;
+    length = got.length - b::kCrcSize;
+    return KELT_OK;
+  }
+
+  const int reader_id_;
+  const uint32_t connection_;  // of the lab reader when it was opened
+  const uint64_t binding_;     // of the lab folder when it was opened
+  lab::FieldProtocol protocol_ = lab::FieldProtocol::Iso14443A;
+  // ISO 14443-4 with the card in the field, from RATS or ATTRIB on.
+  struct BlockSession {
+    lab::FieldProtocol protocol;
+    p4::ReaderState blocks;
+  };
+  std::optional<BlockSession> blocks_;
+  std::optional<uint8_t> atqb_frame_info_;  // of the last ATQB, for ATTRIB
+  // The lab and this reader's description, during a transaction.
+  lab::Lab* lab_ = nullptr;
+  const lab::ReaderDesc* reader_ = nullptr;
+};
+
+constexpr int kOpened = KELT_OK;
+
+// Registers the reader as open. Caller holds the lab's mutex.
+int open_reader(const lab::ReaderDesc& desc, std::unique_ptr<Reader>& reader) {
+  OpenReaders& readers = open_readers();
+  auto opened = std::make_unique<LabReader>(desc.id, desc.connection, readers.binding.load());
+  std::lock_guard lock(readers.mutex);
+  readers.entries.push_back({opened.get(), desc.id, desc.connection});
+  reader = std::move(opened);
+  return kOpened;
+}
+
+bool is_open(const lab::ReaderDesc& desc) {
+  OpenReaders& readers = open_readers();
+  std::lock_guard lock(readers.mutex);
+  return std::any_of(readers.entries.begin(), readers.entries.end(), [&](const OpenReaders::Entry& e) {
+    const auto* open = static_cast<const LabReader*>(e.owner);
+    return e.reader_id == desc.id && e.connection == desc.connection && open->current();
+  });
+}
+
+}  // namespace
+
+LabBackend& LabBackend::instance() {
+  static LabBackend backend;
+  return backend;
+}
+
+int LabBackend::open(int port, int baud, std::unique_ptr<Reader>& reader) {
+  lab::Lab& lab = lab::Lab::instance();
+  std::lock_guard lock(lab.mutex());
+  if (int status = bind_lab(lab)) return status;
+  const auto& readers = lab.description().readers;
+  if (port == KELT_PORT_USB) {
+    if (baud != 0) return fail(KELT_E_NO_READER, "USB readers are opened with rate 0");
+    for (const auto& desc : readers) {
+      if (desc.attachment != lab::Attachment::Usb || !desc.plugged || is_open(desc)) continue;
+      return open_reader(desc, reader);
+    }
+    return fail(KELT_E_NO_READER, "no USB reader is plugged in and free in lab " + lab.folder());
+  }
+  if (port < 0 || port >= lab::kSerialPortCount)
+    return fail(KELT_E_NO_READER, "ports are 100 (USB) and 0 to 5 (COM1 to COM6)");
+  const std::string name = "COM" + std::to_string(port + 1);
+  for (const auto& desc : readers) {
+    if (desc.attachment != lab::Attachment::Serial || desc.port != port) continue;
+    // A serial reader talks only at the rate it is set to.
+    if (desc.rate != baud) return fail(KELT_E_NO_READER, "the reader on " + name + " does not answer at that rate");
+    if (!desc.plugged) return fail(KELT_E_NO_READER, "the reader on " + name + " is unplugged");
+    if (is_open(desc)) return fail(KELT_E_NO_READER, name + " is open already");
+    return open_reader(desc, reader);
+  }
+  return fail(KELT_E_NO_READER, "no reader on " + name);
+}
+
+int bind_lab(lab::Lab& lab, bool load) {
+  bool folder_changed = false;
+  const int status = lab.open_from_environment(folder_changed, load);
+  if (folder_changed) retire_readers();
+  return status;
+}
+
+void retire_readers() { ++open_readers().binding; }
+
+void remove_card_after(int reader_id, lab::Slot slot, int calls) {
+  Removals& r = removals();
+  std::lock_guard lock(r.mutex);
+  r.due.push_back({reader_id, slot, calls});
+  r.armed = true;
+}
+
+void clear_card_removals() {
+  Removals& r = removals();
+  std::lock_guard lock(r.mutex);
+  r.due.clear();
+  r.armed = false;
+}
+
+}  // namespace kelt::backend::lab_reader

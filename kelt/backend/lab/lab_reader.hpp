@@ -1,0 +1,36 @@
+// The lab's reader: the first backend. It plays a reader of the virtual lab
+// (kelt/lab/) and turns each operation into the frames its cards take.
+//
+// A lab reader is bound to the lab folder this process had open when the
+// reader was opened: once the process follows another folder (KELT_LAB
+// changed) or resets the lab, every reader opened before is gone for it
+// (KELT_E_BAD_HANDLE), as a reader unplugged is (KELT_E_READER_NOT_ANSWERING).
+#pragma once
+
+#include <memory>
+
+#include "../../lab/card.hpp"
+#include "../../lab/lab.hpp"
+#include "../reader.hpp"
+
+namespace kelt::backend::lab_reader {
+
+class LabBackend final : public Backend {
+ public:
+  static LabBackend& instance();
+  int open(int port, int baud, std::unique_ptr<Reader>& reader) override;
+};
+
+// Binds this process to the lab folder of the environment and, with load,
+// brings the lab up to date; the readers of a folder left behind are gone.
+// Caller holds the lab's mutex.
+int bind_lab(lab::Lab& lab, bool load = true);
+// Every lab reader opened so far is gone (the lab was reset).
+void retire_readers();
+
+// kelt_lab_remove_card_after: the card in slot of the reader leaves the lab
+// after that many more calls on the reader, counted in this process.
+void remove_card_after(int reader_id, lab::Slot slot, int calls);
+void clear_card_removals();
+
+}  // namespace kelt::backend::lab_reader
