@@ -206,10 +206,14 @@ TEST_F(Shell, ChoosingTheShownViewKeepsItsFieldsAndEmptiesTheLog)
     EXPECT_EQ(form<CView4>()->itemText(IDC_PURSE_CREDIT_AMOUNT), QStringLiteral("10000"));
 }
 
-TEST_F(Shell, AboutBoxRunsFromTheToolbarCommand)
+TEST_F(Shell, AboutRunsItsBoxAndExitClosesTheFrameLeavingTheReaderOpen)
 {
     command(ID_APP_ABOUT);
     EXPECT_EQ(modals.classNames(), QStringList{"CAboutDlg"});
+    connectUsb();
+    command(ID_EXIT_SYSTEM);
+    EXPECT_FALSE(frame().isVisible());
+    EXPECT_TRUE(traceOf("rk_exit(").isEmpty());
 }
 
 }  // namespace
