@@ -1,8 +1,16 @@
 #include "contact/RegisterContactDialogs.h"
 
+#include "contact/C24C64Dlg.h"
+#include "contact/C4428Dlg.h"
+#include "contact/C4442CardDlg.h"
 #include "shell/DialogRegistry.h"
 
 void registerContactDialogs()
 {
-    [[maybe_unused]] auto& registry = pavo::DialogRegistry::instance();
+    auto& registry = pavo::DialogRegistry::instance();
+    registry.add(QStringLiteral("C4442CardDlg"), [](int startPage, QWidget* parent) {
+        return std::make_unique<C4442CardDlg>(startPage, parent);
+    });
+    registry.add(QStringLiteral("C4428Dlg"), [](int, QWidget* parent) { return std::make_unique<C4428Dlg>(parent); });
+    registry.add(QStringLiteral("C24C64Dlg"), [](int, QWidget* parent) { return std::make_unique<C24C64Dlg>(parent); });
 }

@@ -201,6 +201,16 @@ KELT_API int kelt_lab_remove_card(int reader_id, const char* slot_name, const ch
   return with_lab([&](lab::Lab& lab) { return lab.remove_cards(reader_id, slot, family); });
 }
 
+KELT_API int kelt_lab_move_card(int reader_id, const char* slot_name, const char* family_name, int to_reader_id,
+                                const char* to_slot_name) {
+  lab::Slot slot{}, to_slot{};
+  const lab::CardFamily* family = nullptr;
+  if (int status = parse_slot_argument(slot_name, slot)) return status;
+  if (int status = parse_slot_argument(to_slot_name, to_slot)) return status;
+  if (int status = find_family_argument(family_name, family)) return status;
+  return with_lab([&](lab::Lab& lab) { return lab.move_card(reader_id, slot, *family, to_reader_id, to_slot); });
+}
+
 KELT_API int kelt_lab_dump_card(int reader_id, const char* slot_name, char* buf, int size) {
   lab::Slot slot{};
   if (int status = parse_slot_argument(slot_name, slot)) return status;

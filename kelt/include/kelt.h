@@ -511,6 +511,9 @@ KELT_API int rk_read_SerialNumberID(int handle, unsigned char format, char* numb
  *                             data, and some data differed (nothing burnt)
  * A write sends only the bytes that differ from the card's, then reads the
  * range back. Code bytes never show in the trace: they are ******.
+ * The lab's cards answer to the codes of its presets file (SLE4442 2E7B94,
+ * SLE4428 9C3D); cards fresh from the factory to the chips' transport codes
+ * FF FF FF and FF FF.
  */
 
 /* SLE4442: counter receives the error counter byte, one bit per try left:

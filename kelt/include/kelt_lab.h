@@ -68,6 +68,12 @@ KELT_API int kelt_lab_insert_factory_card(int reader_id, const char* slot, const
 /* Takes cards out of a slot: with family NULL all cards there, else only the
  * card of that family. KELT_E_LAB_SLOT_EMPTY when there is none. */
 KELT_API int kelt_lab_remove_card(int reader_id, const char* slot, const char* family_or_null);
+/* Moves the card of family from a slot to another slot of the same or another
+ * reader, with its memory; it arrives as a card newly put there (unpowered,
+ * unselected). The target is checked as for an insert (KELT_E_LAB_WRONG_SLOT,
+ * KELT_E_LAB_SLOT_TAKEN); a refused move changes nothing. */
+KELT_API int kelt_lab_move_card(int reader_id, const char* slot, const char* family, int to_reader_id,
+                                const char* to_slot);
 
 /* Writes a hex dump of the memory of the cards in a slot: a header line per
  * card ("mifare-s50 uid 5AC37E91"), then one line per 16 bytes. An S70 needs

@@ -151,7 +151,13 @@ void Lab::adopt(LabDescription next, CardFiles files) {
   }
   for (auto& l : live_) {
     for (const auto& p : next.cards) {
-      if (p.id == l.place.id) l.place = p;
+      if (p.id != l.place.id) continue;
+      // A card taken to another place arrives as a card newly put there.
+      if ((p.reader_id != l.place.reader_id || p.slot != l.place.slot) && l.card) {
+        l.card->field_reset();
+        l.card->power_off();
+      }
+      l.place = p;
     }
   }
   description_ = std::move(next);
@@ -372,6 +378,31 @@ int Lab::remove_cards(int reader_id, Slot slot, const CardFamily* family) {
   });
 }
 
+int Lab::move_card(int reader_id, Slot slot, const CardFamily& family, int to_reader_id, Slot to_slot) {
+  return change([&](LabDescription& next, CardFiles&) -> int {
+    if (next.reader(reader_id) == nullptr)
+      return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
+    const auto moving = std::find_if(next.cards.begin(), next.cards.end(), [&](const CardPlacement& c) {
+      return c.reader_id == reader_id && c.slot == slot && c.family == &family;
+    });
+    if (moving == next.cards.end())
+      return fail(KELT_E_LAB_SLOT_EMPTY, "no " + std::string(family.name) + " card in reader " +
+                                             std::to_string(reader_id) + " " + std::string(slot_name(slot)));
+    CardPlacement card = *moving;
+    next.cards.erase(moving);
+    // The place is checked without the card, so a card put back where it
+    // lies is no clash with itself.
+    if (int status = check_place(next, to_reader_id, to_slot, family)) {
+      return fail(status, std::string(kelt_strerror(status)) + ": reader " + std::to_string(to_reader_id) + " " +
+                              std::string(slot_name(to_slot)));
+    }
+    card.reader_id = to_reader_id;
+    card.slot = to_slot;
+    next.cards.push_back(card);
+    return KELT_OK;
+  });
+}
+
 Card* Lab::card_at(int reader_id, Slot slot, FieldProtocol protocol) {
   for (auto& l : live_) {
     if (l.place.reader_id == reader_id && l.place.slot == slot &&
@@ -450,19 +481,33 @@ int Lab::store_reader_key(int reader_id, KeySlot where, const StoredKey& key) {
 
 std::string dump_card(const CardImage& card) {
   constexpr size_t kBytesPerLine = 16;
+  const auto dump_bytes = [](std::string& text, std::span<const uint8_t> bytes) {
+    for (size_t offset = 0; offset < bytes.size(); offset += kBytesPerLine) {
+      char label[24];
+      std::snprintf(label, sizeof label, "%04zX:", offset);
+      text += label;
+      for (size_t i = offset; i < std::min(offset + kBytesPerLine, bytes.size()); ++i) {
+        text += ' ';
+        text += to_hex(bytes.subspan(i, 1));
+      }
+      text += '\n';
+    }
+  };
   std::string text = card.family + " uid " + to_hex(card.uid) + "\n";
   for (const auto& [name, value] : card.values) text += name + " = " + value + "\n";
   for (const auto& area : card.areas) {
     text += area.name + " (" + std::to_string(area.bytes.size()) + " bytes)\n";
-    for (size_t offset = 0; offset < area.bytes.size(); offset += kBytesPerLine) {
-      char label[24];
-      std::snprintf(label, sizeof label, "%04zX:", offset);
-      text += label;
-      for (size_t i = offset; i < std::min(offset + kBytesPerLine, area.bytes.size()); ++i) {
-        text += ' ';
-        text += to_hex(std::span(area.bytes).subspan(i, 1));
-      }
-      text += '\n';
+    dump_bytes(text, area.bytes);
+  }
+  // A CPU card's file tree: each file with its attributes, records and data.
+  for (const auto& file : card.files) {
+    text += "file " + file.path;
+    for (const auto& [name, value] : file.attributes) text += " " + name + "=" + value;
+    text += "\n";
+    for (const auto& record : file.records) text += "  record " + to_hex(record) + "\n";
+    if (!file.data.empty()) {
+      text += "  data (" + std::to_string(file.data.size()) + " bytes)\n";
+      dump_bytes(text, file.data);
     }
   }
   return text;

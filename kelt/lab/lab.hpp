@@ -63,6 +63,9 @@ class Lab {
   // uid empty: a random one of the family's default size.
   int insert_card(int reader_id, Slot slot, const CardFamily& family, std::span<const uint8_t> uid, bool factory);
   int remove_cards(int reader_id, Slot slot, const CardFamily* family_or_null);
+  // Takes a card with its memory to another place, as a hand moves it from
+  // one reader to another: it arrives unpowered and unselected.
+  int move_card(int reader_id, Slot slot, const CardFamily& family, int to_reader_id, Slot to_slot);
 
  private:
   struct LiveCard {

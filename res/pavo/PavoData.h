@@ -26,6 +26,8 @@ std::span<const fw::DialogTemplate> mifareSheetDialogs();
 std::span<const fw::DialogTemplate> autoTestDialogs();
 std::span<const fw::DialogTemplate> mifareShortcutDialogs();
 std::span<const fw::DialogTemplate> mifareValueDialogs();
+std::span<const fw::DialogTemplate> contactDialogs();
+std::span<const fw::DialogTemplate> cpuDialogs();
 std::span<const fw::DialogTemplate> dialogs();
 std::span<const fw::MenuTemplate> menus();
 std::span<const fw::ToolbarTemplate> toolbars();

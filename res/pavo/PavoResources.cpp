@@ -11,7 +11,8 @@ namespace res {
 std::span<const fw::DialogTemplate> dialogs() {
     static const std::vector<fw::DialogTemplate> all = [] {
         std::vector<fw::DialogTemplate> joined;
-        for (auto area : {shellDialogs(), mifareSheetDialogs(), autoTestDialogs(), mifareShortcutDialogs(), mifareValueDialogs()})
+        for (auto area : {shellDialogs(), mifareSheetDialogs(), autoTestDialogs(), mifareShortcutDialogs(), mifareValueDialogs(),
+                           contactDialogs(), cpuDialogs()})
             joined.insert(joined.end(), area.begin(), area.end());
         return joined;
     }();

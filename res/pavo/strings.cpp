@@ -3,6 +3,8 @@
 // trailing blank is part of the text.
 #include "res/pavo/PavoData.h"
 #include "res/pavo/ids.h"
+#include "res/pavo/ids_contact.h"
+#include "res/pavo/ids_cpu.h"
 
 namespace pavo::res {
 namespace {
@@ -169,6 +171,19 @@ constexpr fw::StringEntry kStrings[] = {
     {IDS_SELECT_LINE_TO_WRITE, "Select a block line to write first."},
     {IDS_ROW_READ_ERROR, "Read Error!"},
     {IDS_UNREAD_ROWS_SKIPPED, " Not written, as they could not be read: blocks "},
+    // Refusals of the CPU card dialogs.
+    {IDS_COMMAND_NOT_HEX, "The command holds characters that are not hex digits. Nothing was sent."},
+    {IDS_COMMAND_TOO_LONG, "The command is longer than %1 bytes. Nothing was sent."},
+
+    // Contact memory cards.
+    {IDS_PROTECTION_BITS, " protection bits"},
+    {IDS_REOPEN_DIALOG, "Exception! Re-open this dialog again!"},
+    {IDS_WRITING, "Writing..."},
+    {IDS_CHECK_CARD_INSERTED, "Please check whether or not have card insert!"},
+    {IDS_LINE_DATA, "line data"},
+    {IDS_COMPLETE, " complete!"},
+    {IDS_LINE_NOT_16_BYTES, "Line %1 does not hold 16 hex bytes: nothing was written."},
+    {IDS_PROTECT_BITS_FORMAT, "Enter the protect bits as 4 hex bytes, as Read protect bit shows them: nothing was written."},
 };
 
 }  // namespace

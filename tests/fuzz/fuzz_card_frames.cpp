@@ -6,9 +6,10 @@
 // activate a Type A card completely (its UID read back from its answers), so
 // that the inputs reach each card's own commands.
 //
-// Beyond not crashing, a card must keep a state the lab can store: whenever
-// a command changed it, its image is formatted, parsed and made into a card
-// again, as a second process would load it.
+// Beyond not crashing, a card must keep a state the lab can store: when a
+// command changed it, its image is formatted, parsed and made into a card
+// again at the end of the script, as a second process would load it (once a
+// script, not after every command, so that the fuzzer keeps its pace).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::array<uint8_t, kMaxAnswer> answer{};
   std::array<uint8_t, 258> frame{};  // the longest length byte, and room for a CRC
   size_t at = 1;
+  bool changed = false;
   while (at < size) {
     const uint8_t op = data[at++];
     Answer result;
@@ -82,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0:
       case 3:
       case 4: {
-        if (at >= size) return 0;
+        if (at >= size) break;
         const size_t asked = data[at++];
         const size_t length = std::min(asked, size - at);
         std::copy_n(data + at, length, frame.begin());
@@ -120,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     if (result.length > kMaxAnswer || result.last_bits == 0 || result.last_bits > 8) std::abort();
-    if (card->take_dirty()) check_storable(*card, family);
+    changed = card->take_dirty() || changed;
   }
+  if (changed) check_storable(*card, family);
   return 0;
 }

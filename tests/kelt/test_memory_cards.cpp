@@ -169,6 +169,17 @@ TEST_F(MemoryCards, FactoryCardsAnswerToTheirTransportCodes) {
   EXPECT_EQ(rk_authentikey_4428(handle, transport_4428.data()), KELT_OK);
 }
 
+TEST_F(MemoryCards, CardsPutInAnswerToTheCodesOfThePresetsFile) {
+  write_file(folder() / "presets.txt", "kelt-presets 1\nsle4442-code 010203\nsle4428-code A1B2\n");
+  use_contact_card("sle4442");
+  const std::array<unsigned char, 3> code_4442 = {0x01, 0x02, 0x03};
+  EXPECT_EQ(rk_authentikey_4442(handle, 0, 3, k4442Code.data()), KELT_E_AUTH_REFUSED);
+  EXPECT_EQ(rk_authentikey_4442(handle, 0, 3, code_4442.data()), KELT_OK);
+  use_contact_card("sle4428");
+  const std::array<unsigned char, 2> code_4428 = {0xA1, 0xB2};
+  EXPECT_EQ(rk_authentikey_4428(handle, code_4428.data()), KELT_OK);
+}
+
 TEST_F(MemoryCards, At24c64WriteAcrossPageBoundariesLandsWhereAsked) {
   use_contact_card("at24c64");
   EXPECT_EQ(rk_check_24c64(handle), KELT_OK);

@@ -2,7 +2,9 @@
 // crypto vectors and the purse's worked examples are the published ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,18 @@ std::vector<uint8_t> bytes(std::string text) {
 std::string hex(std::span<const uint8_t> data) { return kelt::to_hex(data); }
 
 const std::string kPresetKey = "8D3A6E1C9B47F025";
+
+// A saved tree as text, to compare two of them.
+std::string format_tree(const std::vector<kelt::lab::CardFile>& files) {
+  std::string text;
+  for (const auto& file : files) {
+    text += file.path;
+    for (const auto& [name, value] : file.attributes) text += " " + name + "=" + value;
+    for (const auto& record : file.records) text += " record:" + kelt::to_hex(record);
+    text += " data:" + kelt::to_hex(file.data) + "\n";
+  }
+  return text;
+}
 
 // A blank card as the lab hands it out, with a random source the test sets.
 class Cos : public ::testing::Test {
@@ -279,14 +293,33 @@ TEST_F(Cos, FileSystemSurvivesSaveAndLoad) {
   std::string why;
   auto again = cos::Os::load(saved, why);
   ASSERT_TRUE(again) << why;
-  EXPECT_EQ(again->save(), saved);
-  // Damaged images are refused, not trusted: every truncation and a stray byte.
-  for (size_t size = 0; size < saved.size(); ++size) {
-    EXPECT_FALSE(cos::Os::load(std::span(saved).first(size), why)) << size;
+  EXPECT_EQ(format_tree(again->save()), format_tree(saved));
+  // The tree reads as the lab's files show it.
+  const auto file = [&](const std::string& path) -> const kelt::lab::CardFile& {
+    const auto found = std::find_if(saved.begin(), saved.end(), [&](const auto& f) { return f.path == path; });
+    EXPECT_NE(found, saved.end()) << path;
+    return *found;
+  };
+  EXPECT_EQ(*file("3F00/1001").attribute("name"), "4B454C542E415050");
+  EXPECT_EQ(*file("3F00/1001/0018").attribute("type"), "cyclic");
+  EXPECT_EQ(file("3F00/1001/0018").records, (std::vector<std::vector<uint8_t>>{{0x01, 0x02}}));
+  // Damaged trees are refused, not trusted.
+  using Damage = std::function<void(std::vector<kelt::lab::CardFile>&)>;
+  const std::pair<const char*, Damage> damages[] = {
+      {"no files", [](auto& files) { files.clear(); }},
+      {"an orphan", [](auto& files) { files.back().path = "3F00/7777/0018"; }},
+      {"a second MF", [](auto& files) { files.back() = files.front(); }},
+      {"an unknown type", [](auto& files) { files.back().attributes[0].second = "tape"; }},
+      {"a missing right", [](auto& files) { files.back().attributes.pop_back(); }},
+      {"a stray attribute", [](auto& files) { files.back().attributes.emplace_back("colour", "red"); }},
+      {"a record too long", [](auto& files) { files.back().records[0].push_back(0); }},
+      {"a key of no type", [](auto& files) { files[1].records[0][0] = 0x99; }},
+  };
+  for (const auto& [what, damage] : damages) {
+    auto damaged = saved;
+    damage(damaged);
+    EXPECT_FALSE(cos::Os::load(damaged, why)) << what;
   }
-  auto longer = saved;
-  longer.push_back(0);
-  EXPECT_FALSE(cos::Os::load(longer, why));
 }
 
 TEST_F(Cos, SecureMessagingMacsAndEnciphers) {

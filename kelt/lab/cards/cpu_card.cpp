@@ -19,8 +19,8 @@
 // 6Cxx with the count to ask for. In T=1 the APDU and its answer pass whole
 // (unsure: the lab leaves out T=1's block framing, which no caller sees).
 //
-// The file system is the card's lasting memory, area "fs" of its lab file.
-// When another process changed it, the card takes the new memory and starts
+// The file system is the card's lasting memory, the file tree of its lab
+// file. When another process changed it, the card takes the new memory and starts
 // afresh (MF selected, security states 0): the volatile state of a session
 // cannot be carried over a file system changed underneath it.
 #include <algorithm>
@@ -42,7 +42,6 @@ namespace a = kelt::iso14443a;
 namespace b = kelt::iso14443b;
 namespace p4 = kelt::iso14443_4;
 
-constexpr std::string_view kFsArea = "fs";
 
 // Type A: ATQA 0008 (0048 with a 7-byte UID), SAK 20: ISO 14443-4 spoken.
 constexpr uint16_t kAtqa = 0x0008;
@@ -89,7 +88,7 @@ class CpuCard final : public Card {
  public:
   CpuCard(CardImage image, std::unique_ptr<cos::Os> os, Form form)
       : Card(std::move(image)), os_(std::move(os)), form_(form), type_b_(identity()) {
-    synced_ = memory().area(kFsArea)->bytes;
+    synced_ = memory().files;
   }
 
   Answer transceive(Frame frame, std::span<uint8_t, kMaxAnswer> answer) override {
@@ -142,20 +141,26 @@ class CpuCard final : public Card {
 
   // Another process changed the file system: take it, and start afresh.
   void follow_memory() {
-    const auto& bytes = memory().area(kFsArea)->bytes;
-    if (bytes == synced_) return;
+    const auto& files = memory().files;
+    if (same_files(files, synced_)) return;
     std::string why;
-    if (auto fresh = cos::Os::load(bytes, why)) {
+    if (auto fresh = cos::Os::load(files, why)) {
       os_ = std::move(fresh);
-      synced_ = bytes;
+      synced_ = files;
     }
+  }
+
+  static bool same_files(const std::vector<CardFile>& a, const std::vector<CardFile>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CardFile& x, const CardFile& y) {
+      return x.path == y.path && x.attributes == y.attributes && x.records == y.records && x.data == y.data;
+    });
   }
 
   // After a command: the file system it changed goes back into the image.
   void keep_changes() {
     if (!os_->take_changed()) return;
     synced_ = os_->save();
-    memory().area(kFsArea)->bytes = synced_;
+    memory().files = synced_;
     mark_dirty();
   }
 
@@ -289,7 +294,7 @@ class CpuCard final : public Card {
   }
 
   std::unique_ptr<cos::Os> os_;
-  std::vector<uint8_t> synced_;  // the file system os_ was loaded from or saved last
+  std::vector<CardFile> synced_;  // the file system os_ was loaded from or saved last
   Form form_;
   Iso14443aActivation type_a_;
   b::TypeBActivation type_b_;
@@ -305,22 +310,21 @@ CardImage image_with_key(std::string_view family, std::span<const uint8_t> uid, 
   CardImage image;
   image.family = std::string(family);
   image.uid.assign(uid.begin(), uid.end());
-  image.areas.push_back({std::string(kFsArea), cos::Os::blank(key)});
+  image.files = cos::Os::blank(key);
   return image;
 }
 
 std::unique_ptr<Card> make_cpu(CardImage image, Form form, std::string& why) {
-  const MemoryArea* fs = image.area(kFsArea);
   const bool uid_ok = form == Form::TypeA ? iso14443a::uid_acceptable(image.uid) : image.uid.size() == b::kPupiSize;
   if (!uid_ok) {
     why = form == Form::TypeA ? "the UID must be 4 or 7 bytes and not start with 88" : "the PUPI must be 4 bytes";
     return nullptr;
   }
-  if (image.areas.size() != 1 || fs == nullptr || !image.values.empty()) {
-    why = "memory must be one area \"fs\", the card's file system, and no values";
+  if (!image.areas.empty() || !image.values.empty()) {
+    why = "a CPU card keeps its file system as files, with no memory areas or values";
     return nullptr;
   }
-  auto os = cos::Os::load(fs->bytes, why);
+  auto os = cos::Os::load(image.files, why);
   if (!os) return nullptr;
   return std::make_unique<CpuCard>(std::move(image), std::move(os), form);
 }

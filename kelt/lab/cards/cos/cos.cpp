@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <utility>
 
+#include "../../hex.hpp"
 #include "des.hpp"
 
 namespace kelt::cos {
@@ -26,7 +28,6 @@ constexpr size_t kMaxFilesPerDf = 64;
 constexpr size_t kMaxDfDepth = 4;  // DF levels below the MF
 constexpr size_t kMinDfName = 5;
 constexpr size_t kMaxDfName = 16;
-constexpr uint8_t kSaveVersion = 1;
 // INITIALIZE's P2 names the application: 01 the electronic deposit, 02 the
 // electronic purse. Their transaction types: loads 01 and 02, purchases 05 and 06.
 constexpr uint8_t kDeposit = 0x01;
@@ -850,143 +851,204 @@ Status dispatch(FileSystem& fs, std::span<const uint8_t> command, Reply& reply) 
 }
 
 // --- The saved form --------------------------------------------------------------------
+//
+// The tree as the lab's card files hold it: one file a node, parents first,
+// with its attributes in hex where they are bytes:
+//   3F00            type=mf space=1E00 create=F1 erase=F1
+//   3F00/DF01       type=df sfi=95 space=0800 create=F0 erase=F2 name=4B454C54
+//   3F00/0000       type=keys sfi=95 space=0100 add=F0, a record per key:
+//                   TYPE ID USE CHANGE B3 B4 VALUE
+//   .../0015        type=binary read=F0 write=F0 [protect=mac|mac,enc], data
+//   .../0016        type=fixed|variable|cyclic count=02 length=04 read= write=
+//                   [protect=], a record per record (variable files: a length
+//                   byte first, so that a slot never written is "00"; cyclic
+//                   files: the records written, newest first)
+//   .../0002        type=purse read=F1 use=F1 online=0000 offline=0000, one
+//                   record: the balance
 
-void save_node(const Node& n, std::vector<uint8_t>& out) {
-  out.push_back(n.type);
-  put_be(out, n.fid, 2);
-  out.push_back(n.sfi);
-  out.push_back(n.right1);
-  out.push_back(n.right2);
-  switch (n.base()) {
-    case kTypeDf:
-      put_be(out, n.space, 2);
-      out.push_back(static_cast<uint8_t>(n.name.size()));
-      out.insert(out.end(), n.name.begin(), n.name.end());
-      out.push_back(static_cast<uint8_t>(n.children.size()));
-      for (const auto& c : n.children) save_node(*c, out);
-      break;
-    case kTypeKeyFile:
-      put_be(out, n.space, 2);
-      out.push_back(static_cast<uint8_t>(n.keys.size()));
-      for (const Key& k : n.keys) {
-        out.insert(out.end(), {k.type, k.id, k.use, k.change, k.b3, k.b4, static_cast<uint8_t>(k.value.size())});
-        out.insert(out.end(), k.value.begin(), k.value.end());
-      }
-      break;
-    case kTypeBinary:
-      put_be(out, n.data.size(), 2);
-      out.insert(out.end(), n.data.begin(), n.data.end());
-      break;
-    case kTypePurse:
-      put_be(out, n.balance, 4);
-      put_be(out, n.online_counter, 2);
-      put_be(out, n.offline_counter, 2);
-      break;
-    default:
-      out.push_back(n.record_count);
-      out.push_back(n.record_length);
-      out.push_back(static_cast<uint8_t>(n.records.size()));
-      for (const auto& rec : n.records) {
-        out.push_back(static_cast<uint8_t>(rec.size()));
-        out.insert(out.end(), rec.begin(), rec.end());
-      }
-      break;
-  }
+std::string hex_byte(uint8_t value) { return to_hex(std::span(&value, 1)); }
+std::string hex_word(uint16_t value) {
+  const std::array<uint8_t, 2> bytes = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  return to_hex(bytes);
 }
 
-struct Cursor {
-  std::span<const uint8_t> bytes;
-  size_t at = 0;
-  bool ok = true;
-
-  uint64_t take(size_t count) {
-    if (!ok || bytes.size() - at < count) {
-      ok = false;
-      return 0;
-    }
-    uint64_t value = 0;
-    for (size_t i = 0; i < count; ++i) value = value << 8 | bytes[at++];
-    return value;
-  }
-  uint8_t byte() { return static_cast<uint8_t>(take(1)); }
-  std::vector<uint8_t> block(size_t count) {
-    if (!ok || bytes.size() - at < count) {
-      ok = false;
-      return {};
-    }
-    std::vector<uint8_t> out(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + count));
-    at += count;
-    return out;
-  }
+struct TypeName {
+  uint8_t base;
+  std::string_view name;
 };
+constexpr TypeName kTypeNames[] = {
+    {kTypeDf, "df"},       {kTypeKeyFile, "keys"},         {kTypeBinary, "binary"}, {kTypeFixedRecords, "fixed"},
+    {kTypeVariableRecords, "variable"}, {kTypeCyclicRecords, "cyclic"}, {kTypePurse, "purse"},
+};
+constexpr std::string_view kMfTypeName = "mf";
 
-std::unique_ptr<Node> load_node(Cursor& in, Node* parent, size_t depth, std::string& why) {
-  auto n = std::make_unique<Node>();
-  n->parent = parent;
-  n->type = in.byte();
-  n->fid = static_cast<uint16_t>(in.take(2));
-  n->sfi = in.byte();
-  n->right1 = in.byte();
-  n->right2 = in.byte();
-  if (!in.ok) return why = "the file system ends early", nullptr;
-  if (!known_type(n->base())) return why = "unknown file type", nullptr;
-  if ((parent == nullptr) != (n->fid == kMfId) || (parent == nullptr && !n->is_df()))
-    return why = "the MF must be the root DF 3F00", nullptr;
-  switch (n->base()) {
-    case kTypeDf: {
-      if (depth > kMaxDfDepth) return why = "DFs nested too deep", nullptr;
-      n->space = static_cast<uint16_t>(in.take(2));
-      n->name = in.block(in.byte());
-      const size_t count = in.byte();
-      if (count > kMaxFilesPerDf) return why = "too many files in a DF", nullptr;
-      for (size_t i = 0; i < count && in.ok; ++i) {
-        auto child = load_node(in, n.get(), depth + 1, why);
-        if (!child) return nullptr;
-        n->children.push_back(std::move(child));
-      }
+void save_node(const Node& n, const std::string& path, std::vector<lab::CardFile>& out) {
+  lab::CardFile file;
+  file.path = path;
+  auto& a = file.attributes;
+  const auto name = std::find_if(std::begin(kTypeNames), std::end(kTypeNames),
+                                 [&](const TypeName& t) { return t.base == n.base(); });
+  a.emplace_back("type", n.parent == nullptr ? std::string(kMfTypeName) : std::string(name->name));
+  switch (n.base()) {
+    case kTypeDf:
+      if (n.parent != nullptr) a.emplace_back("sfi", hex_byte(n.sfi));
+      a.emplace_back("space", hex_word(n.space));
+      a.emplace_back("create", hex_byte(n.right1));
+      a.emplace_back("erase", hex_byte(n.right2));
+      if (!n.name.empty()) a.emplace_back("name", to_hex(n.name));
       break;
-    }
-    case kTypeKeyFile: {
-      n->space = static_cast<uint16_t>(in.take(2));
-      const size_t count = in.byte();
-      for (size_t i = 0; i < count && in.ok; ++i) {
-        Key k;
-        k.type = in.byte();
-        k.id = in.byte();
-        k.use = in.byte();
-        k.change = in.byte();
-        k.b3 = in.byte();
-        k.b4 = in.byte();
-        k.value = in.block(in.byte());
-        if (in.ok && (!known_key_type(k.type) || !key_length_ok(k.type, k.value.size())))
-          return why = "a key of unknown type or length", nullptr;
-        n->keys.push_back(std::move(k));
+    case kTypeKeyFile:
+      a.emplace_back("sfi", hex_byte(n.sfi));
+      a.emplace_back("space", hex_word(n.space));
+      a.emplace_back("add", hex_byte(n.right1));
+      for (const Key& k : n.keys) {
+        std::vector<uint8_t> record = {k.type, k.id, k.use, k.change, k.b3, k.b4};
+        record.insert(record.end(), k.value.begin(), k.value.end());
+        file.records.push_back(std::move(record));
       }
-      break;
-    }
-    case kTypeBinary:
-      n->data = in.block(static_cast<size_t>(in.take(2)));
       break;
     case kTypePurse:
-      n->balance = static_cast<uint32_t>(in.take(4));
-      n->online_counter = static_cast<uint16_t>(in.take(2));
-      n->offline_counter = static_cast<uint16_t>(in.take(2));
+      a.emplace_back("read", hex_byte(n.right1));
+      a.emplace_back("use", hex_byte(n.right2));
+      a.emplace_back("online", hex_word(n.online_counter));
+      a.emplace_back("offline", hex_word(n.offline_counter));
+      file.records.push_back({});
+      put_be(file.records.back(), n.balance, 4);
+      break;
+    default:
+      if (is_record_type(n.base())) {
+        a.emplace_back("count", hex_byte(n.record_count));
+        a.emplace_back("length", hex_byte(n.record_length));
+      }
+      a.emplace_back("read", hex_byte(n.right1));
+      a.emplace_back("write", hex_byte(n.right2));
+      if (n.needs_mac()) a.emplace_back("protect", n.enciphered() ? "mac,enc" : "mac");
+      if (n.base() == kTypeBinary) {
+        file.data = n.data;
+      } else {
+        for (const auto& rec : n.records) {
+          std::vector<uint8_t> record;
+          if (n.base() == kTypeVariableRecords) record.push_back(static_cast<uint8_t>(rec.size()));
+          record.insert(record.end(), rec.begin(), rec.end());
+          file.records.push_back(std::move(record));
+        }
+      }
+      break;
+  }
+  out.push_back(std::move(file));
+  for (const auto& c : n.children) save_node(*c, path + "/" + hex_word(c->fid), out);
+}
+
+// The attributes of one saved file, each to be used once.
+class Attributes {
+ public:
+  explicit Attributes(const lab::CardFile& file) : file_(file) {}
+  // The value of name as hex bytes of that count; false when missing or malformed.
+  bool bytes(std::string_view name, size_t count, uint64_t& value) {
+    const std::string* text = file_.attribute(name);
+    if (text == nullptr) return false;
+    ++used_;
+    const auto parsed = parse_hex(*text);
+    if (!parsed || parsed->size() != count) return false;
+    value = 0;
+    for (uint8_t b : *parsed) value = value << 8 | b;
+    return true;
+  }
+  template <class T>
+  bool get(std::string_view name, T& value) {
+    uint64_t v = 0;
+    if (!bytes(name, sizeof(T), v)) return false;
+    value = static_cast<T>(v);
+    return true;
+  }
+  const std::string* text(std::string_view name) {
+    const std::string* found = file_.attribute(name);
+    if (found != nullptr) ++used_;
+    return found;
+  }
+  // Every attribute was one this file type has.
+  bool all_used() const { return used_ == file_.attributes.size(); }
+
+ private:
+  const lab::CardFile& file_;
+  size_t used_ = 0;
+};
+
+std::string load_file(const lab::CardFile& file, Node& n) {
+  Attributes a(file);
+  const std::string* type = a.text("type");
+  if (type == nullptr) return "a file without its type";
+  const bool root = n.parent == nullptr;
+  if (root != (*type == kMfTypeName)) return "the MF must be the root file 3F00, and the only one";
+  const auto name = std::find_if(std::begin(kTypeNames), std::end(kTypeNames),
+                                 [&](const TypeName& t) { return t.name == *type; });
+  if (!root && name == std::end(kTypeNames)) return "unknown file type " + *type;
+  n.type = root ? kTypeDf : name->base;
+  bool ok = true;
+  switch (n.base()) {
+    case kTypeDf:
+      if (!root) ok = a.get("sfi", n.sfi);
+      ok = ok && a.get("space", n.space) && a.get("create", n.right1) && a.get("erase", n.right2);
+      if (const std::string* df_name = a.text("name")) {
+        const auto parsed = parse_hex(*df_name);
+        if (!parsed || parsed->size() < kMinDfName || parsed->size() > kMaxDfName) return "a DF name of 5-16 bytes";
+        n.name = *parsed;
+      }
+      if (!file.records.empty() || !file.data.empty()) return "a DF holds no records or data";
+      break;
+    case kTypeKeyFile:
+      ok = a.get("sfi", n.sfi) && a.get("space", n.space) && a.get("add", n.right1);
+      for (const auto& record : file.records) {
+        if (record.size() < kKeyRecordHeader + 1) return "a key record too short";
+        Key k{record[0], record[1], record[2], record[3], record[4], record[5], {record.begin() + 6, record.end()}};
+        if (!known_key_type(k.type) || !key_length_ok(k.type, k.value.size())) return "a key of unknown type or length";
+        n.keys.push_back(std::move(k));
+      }
+      break;
+    case kTypePurse:
+      ok = a.get("read", n.right1) && a.get("use", n.right2) && a.get("online", n.online_counter) &&
+           a.get("offline", n.offline_counter);
+      if (file.records.size() != 1 || file.records[0].size() != 4) return "a purse holds one 4-byte balance";
+      n.balance = be32(file.records[0]);
       break;
     default: {
-      n->record_count = in.byte();
-      n->record_length = in.byte();
-      const size_t count = in.byte();
-      for (size_t i = 0; i < count && in.ok; ++i) n->records.push_back(in.block(in.byte()));
-      const bool sizes_ok = std::all_of(n->records.begin(), n->records.end(), [&](const auto& rec) {
-        return n->base() == kTypeFixedRecords ? rec.size() == n->record_length : rec.size() <= n->record_length;
+      if (is_record_type(n.base())) ok = a.get("count", n.record_count) && a.get("length", n.record_length);
+      ok = ok && a.get("read", n.right1) && a.get("write", n.right2);
+      if (const std::string* protect = a.text("protect")) {
+        if (*protect == "mac") {
+          n.type |= kNeedsMac;
+        } else if (*protect == "mac,enc") {
+          n.type |= kNeedsMac | kNeedsEncryption;
+        } else {
+          return "protect is mac or mac,enc";
+        }
+      }
+      if (n.base() == kTypeBinary) {
+        if (!file.records.empty()) return "a binary file holds data, not records";
+        n.data = file.data;
+        break;
+      }
+      if (!file.data.empty() || n.record_count == 0 || n.record_length == 0) return "records that do not fit their file";
+      for (const auto& record : file.records) {
+        if (n.base() != kTypeVariableRecords) {
+          n.records.push_back(record);
+        } else if (record.size() == size_t{record[0]} + 1) {
+          n.records.emplace_back(record.begin() + 1, record.end());
+        } else {
+          return "a variable record's length byte does not match it";
+        }
+      }
+      const bool sizes_ok = std::all_of(n.records.begin(), n.records.end(), [&](const auto& rec) {
+        return n.base() == kTypeFixedRecords ? rec.size() == n.record_length : rec.size() <= n.record_length;
       });
-      const bool count_ok = n->base() == kTypeCyclicRecords ? count <= n->record_count : count == n->record_count;
-      if (in.ok && (!sizes_ok || !count_ok)) return why = "records that do not fit their file", nullptr;
+      const bool count_ok =
+          n.base() == kTypeCyclicRecords ? n.records.size() <= n.record_count : n.records.size() == n.record_count;
+      if (!sizes_ok || !count_ok) return "records that do not fit their file";
       break;
     }
   }
-  if (!in.ok) return why = "the file system ends early", nullptr;
-  return n;
+  if (!ok || !a.all_used()) return "missing, malformed or unexpected attributes";
+  return {};
 }
 
 }  // namespace
@@ -996,23 +1058,41 @@ std::unique_ptr<Node> load_node(Cursor& in, Node* parent, size_t depth, std::str
 Os::Os(std::unique_ptr<FileSystem> files) : files_(std::move(files)) { reset(); }
 Os::~Os() = default;
 
-std::unique_ptr<Os> Os::load(std::span<const uint8_t> saved, std::string& why) {
-  Cursor in{saved};
-  if (in.byte() != kSaveVersion) {
-    why = "not a file system of this card (version)";
-    return nullptr;
-  }
+std::unique_ptr<Os> Os::load(std::span<const lab::CardFile> saved, std::string& why) {
   auto files = std::make_unique<FileSystem>();
-  files->mf = load_node(in, nullptr, 0, why);
-  if (!files->mf) return nullptr;
-  if (in.at != saved.size()) {
-    why = "bytes after the file system";
-    return nullptr;
+  std::map<std::string, Node*, std::less<>> by_path;
+  for (const lab::CardFile& file : saved) {
+    auto node = std::make_unique<Node>();
+    const size_t slash = file.path.rfind('/');
+    Node* parent = nullptr;
+    if (slash == std::string::npos) {
+      if (file.path != hex_word(kMfId) || files->mf) return why = file.path + ": the MF must be the one root 3F00", nullptr;
+    } else {
+      const auto found = by_path.find(std::string_view(file.path).substr(0, slash));
+      if (found == by_path.end() || !found->second->is_df()) return why = file.path + ": its DF comes first", nullptr;
+      parent = found->second;
+      if (parent->children.size() >= kMaxFilesPerDf) return why = file.path + ": too many files in a DF", nullptr;
+      if (parent->depth() >= kMaxDfDepth && file.attribute("type") != nullptr && *file.attribute("type") == "df")
+        return why = file.path + ": DFs nested too deep", nullptr;
+    }
+    const auto fid = parse_hex(file.path.substr(slash == std::string::npos ? 0 : slash + 1));
+    if (!fid || fid->size() != 2) return why = file.path + ": a file id of four hex digits", nullptr;
+    node->fid = static_cast<uint16_t>((*fid)[0] << 8 | (*fid)[1]);
+    node->parent = parent;
+    if (std::string problem = load_file(file, *node); !problem.empty()) return why = file.path + ": " + problem, nullptr;
+    Node* raw = node.get();
+    if (parent == nullptr) {
+      files->mf = std::move(node);
+    } else {
+      parent->children.push_back(std::move(node));
+    }
+    by_path.emplace(file.path, raw);
   }
+  if (!files->mf) return why = "no MF 3F00", nullptr;
   return std::unique_ptr<Os>(new Os(std::move(files)));
 }
 
-std::vector<uint8_t> Os::blank(std::span<const uint8_t> external_key) {
+std::vector<lab::CardFile> Os::blank(std::span<const uint8_t> external_key) {
   Node mf;
   mf.fid = kMfId;
   mf.type = kTypeDf;
@@ -1025,6 +1105,7 @@ std::vector<uint8_t> Os::blank(std::span<const uint8_t> external_key) {
   keys->type = kTypeKeyFile;
   keys->space = 0x0040;
   keys->right1 = 0xF1;
+  keys->parent = &mf;
   Key external;
   external.type = kKeyExternal;
   external.id = 0x00;
@@ -1035,8 +1116,8 @@ std::vector<uint8_t> Os::blank(std::span<const uint8_t> external_key) {
   external.value.assign(external_key.begin(), external_key.end());
   keys->keys.push_back(std::move(external));
   mf.children.push_back(std::move(keys));
-  std::vector<uint8_t> out{kSaveVersion};
-  save_node(mf, out);
+  std::vector<lab::CardFile> out;
+  save_node(mf, hex_word(kMfId), out);
   return out;
 }
 
@@ -1064,9 +1145,9 @@ void Os::use_random(std::function<uint8_t()> source) { files_->random_source = s
 
 void Os::hold_response(std::span<const uint8_t> data) { files_->held.assign(data.begin(), data.end()); }
 
-std::vector<uint8_t> Os::save() const {
-  std::vector<uint8_t> out{kSaveVersion};
-  save_node(*files_->mf, out);
+std::vector<lab::CardFile> Os::save() const {
+  std::vector<lab::CardFile> out;
+  save_node(*files_->mf, hex_word(kMfId), out);
   return out;
 }
 

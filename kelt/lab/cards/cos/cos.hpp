@@ -88,6 +88,8 @@
 #include <string>
 #include <vector>
 
+#include "../../card.hpp"
+
 namespace kelt::cos {
 
 // Status words of the card (ISO 7816-4 and the purse's own).
@@ -158,13 +160,14 @@ struct FileSystem;  // cos.cpp
 
 class Os {
  public:
-  // A card with its file system as saved by save(); nullptr with why set
-  // when the bytes are not a file system this engine wrote.
-  static std::unique_ptr<Os> load(std::span<const uint8_t> saved, std::string& why);
+  // A card with its file system as saved by save() (the file tree of its lab
+  // file); nullptr with why set when the files are not a tree this engine
+  // could have written.
+  static std::unique_ptr<Os> load(std::span<const lab::CardFile> saved, std::string& why);
   // The saved form of a card holding only its MF, with a key file whose
   // external authentication key 00 (8 or 16 bytes) guards creating and
   // erasing in the MF.
-  static std::vector<uint8_t> blank(std::span<const uint8_t> external_key);
+  static std::vector<lab::CardFile> blank(std::span<const uint8_t> external_key);
 
   ~Os();
   Os(const Os&) = delete;
@@ -181,7 +184,7 @@ class Os {
   // an empty function restores the card's own generator.
   void use_random(std::function<uint8_t()> source);
 
-  std::vector<uint8_t> save() const;
+  std::vector<lab::CardFile> save() const;
   // True once after a command changed the lasting state.
   bool take_changed();
 

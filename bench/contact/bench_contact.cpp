@@ -1,0 +1,103 @@
+// The AT24C64 dialog showing a page on a private lab, on the offscreen
+// platform: BM_ShowPage presses Read, which reads the 16 lines of the page,
+// fills the list and reports. Target: under 50 ms.
+#include "contact/C24C64Dlg.h"
+#include "framework/Application.h"
+#include "framework/MessageBox.h"
+#include "framework/Resources.h"
+#include "kelt/include/kelt_lab.h"
+#include "res/pavo/PavoResources.h"
+#include "res/pavo/ids.h"
+#include "res/pavo/ids_contact.h"
+#include "shell/Globals.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int kLabReader = 1;
+
+// The lab and the settings live in a private folder, chosen before anything
+// reads the environment.
+class PrivateFolders {
+public:
+    PrivateFolders()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "contact-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        m_root = pattern;
+        for (const auto& [variable, folder] : {std::pair{"KELT_LAB", "lab"}, std::pair{"XDG_DATA_HOME", "data"},
+                                              std::pair{"XDG_CONFIG_HOME", "config"},
+                                              std::pair{"XDG_STATE_HOME", "state"}})
+            ::setenv(variable, (m_root / folder).c_str(), 1);
+    }
+    ~PrivateFolders()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+    PrivateFolders(const PrivateFolders&) = delete;
+    PrivateFolders& operator=(const PrivateFolders&) = delete;
+
+private:
+    std::filesystem::path m_root;
+};
+
+// The summary box would wait for a click: it is answered at once.
+class AnswerAtOnce : public fw::MessageBoxHook {
+public:
+    int answer(const QString& text, const QString&, unsigned) override
+    {
+        last = text;
+        return fw::IDOK;
+    }
+    QString last;
+};
+
+AnswerAtOnce g_answers;
+
+void BM_ShowPage(benchmark::State& state)
+{
+    C24C64Dlg dialog;
+    dialog.ensureInitialised();
+    dialog.show();
+    for (auto _ : state) {
+        dialog.controls().trigger(pavo::ids::IDC_64_READ);
+        QApplication::processEvents();
+        if (g_answers.last != fw::joinStrings({pavo::ids::IDS_READ, pavo::ids::IDS_CARD, pavo::ids::IDS_COMPLETE}))
+            state.SkipWithError("the page was not read");
+    }
+}
+BENCHMARK(BM_ShowPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const PrivateFolders folders;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    fw::installFontSubstitutions();
+    pavo::installPavoResources();
+    fw::setApplicationTitle(fw::loadString(pavo::ids::IDS_APP_TITLE));
+    fw::MessageBoxHook* previous = fw::setMessageBoxHook(&g_answers);
+    if (kelt_lab_reset() != KELT_OK || kelt_lab_remove_card(kLabReader, "contact", nullptr) != KELT_OK ||
+        kelt_lab_insert_card(kLabReader, "contact", "at24c64", nullptr) != KELT_OK)
+        return 1;
+    g_nReaderHandle = rk_init(KELT_PORT_USB, 0);
+    if (g_nReaderHandle <= 0) return 1;
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fw::setMessageBoxHook(previous);
+    return 0;
+}

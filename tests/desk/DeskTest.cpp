@@ -1,0 +1,290 @@
+// The lab desk: parsing the lab's texts, the memory layout per family, the
+// highlighting of changed bytes, and the window kept live with a lab that
+// other processes change.
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CardMemoryModel.h"
+#include "DeskTreeModel.h"
+#include "DeskWindow.h"
+#include "LabSnapshot.h"
+#include "ReaderPanel.h"
+#include "kelt.h"
+#include "lab_fixture.h"
+
+namespace {
+
+using desk::CardDump;
+using desk::CardMemoryModel;
+using desk::DeskTreeModel;
+
+TEST(LabSnapshot, ReadsTheLabsDescription) {
+  const auto lab = desk::parseDescription(
+      "lab /tmp/x\n"
+      "reader 1 usb unplugged \"KR-U100 V3.12\"\n"
+      "  field mifare-s50 uid 5AC37E91\n"
+      "  contact sle4442 uid 44420001\n"
+      "reader 2 serial COM3 9600 plugged \"KR S200 \"quoted\" V2\"\n");
+  ASSERT_TRUE(lab);
+  EXPECT_EQ(lab->folder, "/tmp/x");
+  ASSERT_EQ(lab->readers.size(), 2u);
+  EXPECT_FALSE(lab->readers[0].plugged);
+  EXPECT_EQ(lab->readers[0].cards, (std::vector<desk::CardEntry>{{"field", "mifare-s50", "5AC37E91"},
+                                                                 {"contact", "sle4442", "44420001"}}));
+  EXPECT_FALSE(lab->readers[1].usb);
+  EXPECT_EQ(lab->readers[1].port, "COM3");
+  EXPECT_EQ(lab->readers[1].rate, 9600);
+  EXPECT_EQ(lab->readers[1].version, "KR S200 \"quoted\" V2");
+}
+
+TEST(LabSnapshot, RefusesTextsOfAnotherForm) {
+  for (const char* text : {"", "reader 1 usb plugged \"v\"\n", "lab /x\nreader one usb plugged \"v\"\n",
+                           "lab /x\nreader 1 usb plugged v\n", "lab /x\nreader 1 usb sleeping \"v\"\n",
+                           "lab /x\n  field mifare-s50 uid 00\n", "lab /x\nreader 1 usb plugged \"v\"\n  field x\n"}) {
+    std::string why;
+    EXPECT_FALSE(desk::parseDescription(text, &why)) << text;
+    EXPECT_FALSE(why.empty()) << text;
+  }
+}
+
+TEST(LabSnapshot, ReadsADumpAndRefusesABrokenOne) {
+  const auto cards = desk::parseDump(
+      "sle4442 uid 44420001\ncounter = 3 tries\nmain (20 bytes)\n"
+      "0000: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n0010: 10 11 12 13\nsecurity (4 bytes)\n0000: 07 AA BB CC\n"
+      "mifare-s50 uid 01020304\nmain (1 bytes)\n0000: FF\n");
+  ASSERT_TRUE(cards);
+  ASSERT_EQ(cards->size(), 2u);
+  const CardDump& first = (*cards)[0];
+  EXPECT_EQ(first.values, (std::vector<std::pair<std::string, std::string>>{{"counter", "3 tries"}}));
+  ASSERT_NE(first.area("main"), nullptr);
+  EXPECT_EQ(first.area("main")->bytes.size(), 20u);
+  EXPECT_EQ(first.area("main")->bytes[19], 0x13);
+  EXPECT_EQ(first.area("security")->bytes[1], 0xAA);
+
+  for (const char* text : {"x uid 01\nmain (2 bytes)\n0000: 00\n",           // ends inside the area
+                           "x uid 01\nmain (2 bytes)\n0001: 00 01\n",        // wrong offset
+                           "x uid 01\nmain (1 bytes)\n0000: 0G\n",           // not hex
+                           "x uid 01\nmain (1 bytes)\n0000: 00 01\n",        // more than the area
+                           "main (1 bytes)\n0000: 00\n"}) {                  // no card header
+    EXPECT_FALSE(desk::parseDump(text)) << text;
+  }
+}
+
+CardDump cardOf(const std::string& family, size_t size) {
+  CardDump card{family, "01020304", {}, {{"main", std::vector<uint8_t>(size, 0x41)}}};
+  return card;
+}
+
+struct LayoutCase {
+  std::string family;
+  size_t size;
+  int bytesPerRow;
+  size_t rows;
+  std::string firstLabel, lastLabel;
+};
+
+TEST(CardMemoryModel, LaysTheMemoryOutAsTheCardIs) {
+  const LayoutCase cases[] = {
+      {"mifare-s50", 1024, 16, 64, "Sector 0 block 0", "Sector 15 block 63 (trailer)"},
+      {"mifare-s70", 4096, 16, 256, "Sector 0 block 0", "Sector 39 block 255 (trailer)"},
+      {"mifare-ultralight", 64, 4, 16, "Page 0", "Page 15"},
+      {"mifare-ultralight-c", 192, 4, 48, "Page 0", "Page 47"},
+      {"icode-sli", 112, 4, 28, "Block 0", "Block 27"},
+      {"at24c64", 8192, 16, 512, "0x0000", "0x1FF0"},
+      {"cpu", 40, 16, 3, "0x0000", "0x0020"},
+  };
+  for (const auto& c : cases) {
+    CardMemoryModel model;
+    model.setCard(cardOf(c.family, c.size));
+    EXPECT_EQ(model.bytesPerRow(), c.bytesPerRow) << c.family;
+    ASSERT_EQ(model.rows().size(), c.rows) << c.family;
+    EXPECT_EQ(model.rows().front().label.toStdString(), c.firstLabel) << c.family;
+    EXPECT_EQ(model.rows().back().label.toStdString(), c.lastLabel) << c.family;
+    EXPECT_EQ(model.columnCount(), c.bytesPerRow + 1) << c.family;  // and the ASCII column
+  }
+  // S70: sector 32 starts at block 128 and has 16 blocks, its trailer is 143.
+  CardMemoryModel s70;
+  s70.setCard(cardOf("mifare-s70", 4096));
+  EXPECT_EQ(s70.rows()[128].label, "Sector 32 block 128");
+  EXPECT_FALSE(s70.rows()[131].trailer);
+  EXPECT_TRUE(s70.rows()[143].trailer);
+  EXPECT_TRUE(s70.rows()[127].trailer);
+}
+
+TEST(CardMemoryModel, HidesKeysUntilRevealedForTheCard) {
+  CardMemoryModel model;
+  CardDump card = cardOf("mifare-s50", 1024);
+  card.areas.push_back({"security", {0x07, 0x11, 0x22, 0x33}});
+  model.setCard(card);
+  const auto shown = [&](int row, int column) { return model.data(model.index(row, column)).toString(); };
+  EXPECT_EQ(shown(3, 0), "**");   // key A of sector 0
+  EXPECT_EQ(shown(3, 5), "**");
+  EXPECT_EQ(shown(3, 6), "41");   // access bytes are no secret
+  EXPECT_EQ(shown(3, 9), "41");
+  EXPECT_EQ(shown(3, 10), "**");  // key B
+  EXPECT_EQ(shown(3, 16), "******AAAA******");
+  EXPECT_EQ(shown(2, 0), "41");
+  EXPECT_EQ(shown(64, 1), "**");  // a memory card's code area, whole
+  model.setRevealed(true);
+  EXPECT_EQ(shown(3, 0), "41");
+  EXPECT_EQ(shown(64, 1), "11");
+
+  CardMemoryModel ulc;
+  ulc.setCard(cardOf("mifare-ultralight-c", 192));
+  EXPECT_EQ(ulc.data(ulc.index(0x2B, 0)).toString(), "41");
+  EXPECT_EQ(ulc.data(ulc.index(0x2C, 0)).toString(), "**");
+  EXPECT_EQ(ulc.data(ulc.index(0x2F, 3)).toString(), "**");
+}
+
+TEST(CardMemoryModel, HighlightsChangedBytesForAWhile) {
+  CardMemoryModel model;
+  model.setHighlightMs(150);
+  CardDump card = cardOf("mifare-s50", 1024);
+  model.setCard(card);
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  model.setCard(card);
+  EXPECT_EQ(changed.count(), 0);  // the same bytes: nothing to tell
+
+  card.areas[0].bytes[4 * 16 + 2] = 0x99;  // block 4, byte 2
+  model.setCard(card);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed[0][0].toModelIndex().row(), 4);
+  EXPECT_TRUE(model.data(model.index(4, 2), CardMemoryModel::ChangedRole).toBool());
+  EXPECT_FALSE(model.data(model.index(4, 3), CardMemoryModel::ChangedRole).toBool());
+  EXPECT_EQ(model.data(model.index(4, 2)).toString(), "99");
+  // The highlight ends by itself; the row is told again.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !model.data(model.index(4, 2), CardMemoryModel::ChangedRole).toBool(); },
+                              2000));
+  EXPECT_GE(changed.count(), 2);
+
+  // Another card is no change of bytes: nothing lights up.
+  model.setCard(cardOf("mifare-s70", 4096));
+  EXPECT_FALSE(model.data(model.index(4, 2), CardMemoryModel::ChangedRole).toBool());
+}
+
+// The desk on a private lab (the default lab: a USB reader, an S50 in its
+// field and an SLE4442 in its contact slot, and a serial reader with the CPU
+// cards).
+class Desk : public kelt_test::LabFixture {
+ protected:
+  static int keltlab(const std::string& arguments) {
+    return std::system((std::string(KELTLAB_PATH) + " " + arguments + " >/dev/null 2>&1").c_str());
+  }
+  // Waits for the desk to show a change made elsewhere.
+  static bool shows(const std::function<bool()>& condition) {
+    return QTest::qWaitFor([&] { return condition(); }, 3000);
+  }
+  static std::string described() {
+    std::vector<char> text(64 * 1024);
+    kelt_lab_describe(text.data(), static_cast<int>(text.size()));
+    return text.data();
+  }
+};
+
+TEST_F(Desk, ShowsTheLabAndFollowsAnotherProcess) {
+  desk::DeskWindow window;
+  const DeskTreeModel& tree = window.treeModel();
+  ASSERT_EQ(tree.rowCount(), 2);  // the USB reader and the serial one with the CPU cards
+  EXPECT_TRUE(tree.findCard(1, "field", "mifare-s50").isValid());
+  EXPECT_EQ(tree.rowCount(tree.index(0, 0)), 5);  // field, contact, three SAM slots
+
+  ASSERT_EQ(keltlab("add-reader serial --port 2 --rate 9600"), 0);
+  EXPECT_TRUE(shows([&] { return tree.rowCount() == 3; }));
+  ASSERT_EQ(keltlab("insert 3 field mifare-s70 --uid 04112233445566"), 0);
+  EXPECT_TRUE(shows([&] { return tree.findCard(3, "field", "mifare-s70").isValid(); }));
+  ASSERT_EQ(keltlab("unplug 3"), 0);
+  EXPECT_TRUE(shows([&] { return tree.index(2, 0).data().toString().endsWith("(unplugged)"); }));
+}
+
+TEST_F(Desk, ActionsReachTheLabAndRefusalsChangeNothing) {
+  desk::DeskWindow window;
+  EXPECT_TRUE(window.addUsbReader(QStringLiteral("KR-U100 V9")));
+  EXPECT_NE(described().find("reader 3 usb plugged \"KR-U100 V9\""), std::string::npos);
+  EXPECT_TRUE(window.insertCard(3, "field", "mifare-s70", "04A1B2C3D4E5F6", true));
+  EXPECT_NE(described().find("field mifare-s70 uid 04A1B2C3D4E5F6"), std::string::npos);
+
+  const std::string before = described();
+  EXPECT_FALSE(window.insertCard(3, "field", "mifare-s50", "", false));  // the field holds one Type A card
+  EXPECT_FALSE(window.lastError().isEmpty());
+  EXPECT_FALSE(window.insertCard(3, "sam1", "sle4442", "", false));      // a memory card is no SAM
+  EXPECT_EQ(described(), before);
+
+  window.select(window.treeModel().findCard(3, "field", "mifare-s70"));
+  EXPECT_TRUE(window.removeSelectedCard());
+  EXPECT_EQ(described().find("mifare-s70"), std::string::npos);
+  window.select(window.treeModel().findSlot(3, "field"));
+  EXPECT_TRUE(window.setSelectedPlugged(false));
+  EXPECT_NE(described().find("reader 3 usb unplugged"), std::string::npos);
+  EXPECT_TRUE(window.removeSelectedReader());
+  EXPECT_EQ(described().find("reader 3"), std::string::npos);
+}
+
+TEST_F(Desk, ADraggedCardMovesWithItsMemory) {
+  desk::DeskWindow window;
+  ASSERT_TRUE(window.addUsbReader());
+  std::vector<char> before(64 * 1024), after(64 * 1024);
+  ASSERT_EQ(kelt_lab_dump_card(1, "contact", before.data(), static_cast<int>(before.size())), KELT_OK);
+
+  DeskTreeModel& tree = window.treeModel();
+  const QModelIndex card = tree.findCard(1, "contact", "sle4442");
+  ASSERT_TRUE(card.isValid());
+  std::unique_ptr<QMimeData> drag(tree.mimeData({card}));
+  ASSERT_TRUE(drag);
+  EXPECT_FALSE(tree.canDropMimeData(drag.get(), Qt::MoveAction, -1, -1, tree.index(2, 0)));  // not onto a reader
+  EXPECT_FALSE(tree.dropMimeData(drag.get(), Qt::MoveAction, -1, -1, tree.findSlot(3, "contact")));
+  EXPECT_TRUE(tree.findCard(3, "contact", "sle4442").isValid());
+  EXPECT_FALSE(tree.findCard(1, "contact", "sle4442").isValid());
+  ASSERT_EQ(kelt_lab_dump_card(3, "contact", after.data(), static_cast<int>(after.size())), KELT_OK);
+  EXPECT_STREQ(after.data(), before.data());
+
+  // Onto a slot it does not fit: refused, the card stays.
+  std::unique_ptr<QMimeData> again(tree.mimeData({tree.findCard(3, "contact", "sle4442")}));
+  tree.dropMimeData(again.get(), Qt::MoveAction, -1, -1, tree.findSlot(1, "field"));
+  EXPECT_FALSE(window.lastError().isEmpty());
+  EXPECT_TRUE(tree.findCard(3, "contact", "sle4442").isValid());
+}
+
+TEST_F(Desk, AWriteElsewhereLightsUpItsBytes) {
+  desk::DeskWindow window;
+  window.memoryModel().setHighlightMs(60000);
+  window.select(window.treeModel().findCard(1, "field", "mifare-s50"));
+  ASSERT_TRUE(window.memoryModel().hasCard());
+  EXPECT_EQ(window.memoryModel().data(window.memoryModel().index(3, 0)).toString(), "**");
+
+  // A program writes block 2 of the card, which held zeros.
+  const int handle = rk_init(KELT_PORT_USB, 0);
+  ASSERT_GT(handle, 0);
+  const unsigned char key[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
+  ASSERT_EQ(rk_load_key(handle, 0, 0, key), KELT_OK);
+  uint32_t serial = 0;
+  ASSERT_EQ(rk_card(handle, 1, &serial), KELT_OK);
+  ASSERT_EQ(rk_authentication(handle, 0, 0), KELT_OK);
+  unsigned char block[16] = {0xDE, 0xAD};
+  ASSERT_EQ(rk_write(handle, 2, block), KELT_OK);
+  rk_exit(handle);
+
+  CardMemoryModel& memory = window.memoryModel();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return memory.data(memory.index(2, 0)).toString() == "DE"; }, 3000));
+  EXPECT_TRUE(memory.data(memory.index(2, 1), CardMemoryModel::ChangedRole).toBool());
+  EXPECT_FALSE(memory.data(memory.index(2, 2), CardMemoryModel::ChangedRole).toBool());  // still zero
+}
+
+TEST_F(Desk, ThePanelShowsTheSelectedReader) {
+  desk::DeskWindow window;
+  EXPECT_EQ(window.panel().lines().front(), "No reader selected");
+  window.select(window.treeModel().index(0, 0));
+  EXPECT_EQ(window.panel().lines().front(), "Reader 1: USB, KR-U100 V3.12");
+  EXPECT_FALSE(window.panel().accessibleName().isEmpty());
+  EXPECT_FALSE(window.treeView().accessibleName().isEmpty());
+}
+
+}  // namespace
