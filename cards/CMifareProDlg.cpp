@@ -66,6 +66,8 @@ void CMifareProDlg::OnReset()
 void CMifareProDlg::OnSend()
 {
     if (!UpdateData(true)) return;
+    // The edit gives its lines back with LF only; the log's lines end in CR LF.
+    m_strLog.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), kLineEnd);
     std::vector<unsigned char> command;
     const cpucard::CommandText check = cpucard::ToCommandBytes(a_hex, m_strCommand, kCommandBytes, command);
     if (check == cpucard::CommandText::Empty) {

@@ -574,8 +574,7 @@ QString ControlSet::text(int id) const {
     QWidget* widget = item(id);
     if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
-    // A multi-line edit's lines end in CR LF, as the programs' texts write them.
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) return edit->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) return edit->toPlainText();
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
     if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
     if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
@@ -589,7 +588,7 @@ void ControlSet::setText(int id, const QString& text) {
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(text);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-        plain->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        plain->setPlainText(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(text);
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {

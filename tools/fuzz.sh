@@ -33,7 +33,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build_dir" -G Ninja -DPAVO_FUZZ=ON -DPAVO_BUILD_GUI=OFF \
   -DPAVO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" --target fuzz_all -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build "$build_dir" --target fuzz_all -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 run_one() {
   local target="$1" seconds="$2"

@@ -34,7 +34,8 @@ int run_on_reader(int handle, int (*body)(void* context, ReaderCall& call), void
 
 void count_call_without_body(int handle) noexcept {
   try {
-    if (const std::shared_ptr<Session> session = Sessions::instance().find(handle)) session->reader->count_skipped_call();
+    const std::shared_ptr<Session> session = Sessions::instance().find(handle);
+    if (session) session->reader->count_skipped_call();
   } catch (...) {
     // Nothing to count without the session.
   }

@@ -2,11 +2,13 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../backend/lab/lab_reader.hpp"
 #include "../include/kelt_lab.h"
+#include "../lab/card_images.hpp"
 #include "../lab/hex.hpp"
 #include "../lab/last_error.hpp"
 #include "call.hpp"
@@ -221,6 +223,125 @@ KELT_API int kelt_lab_dump_card(int reader_id, const char* slot_name, char* buf,
     for (const auto& [place, card] : lab.cards_in(reader_id, slot)) text += lab::dump_card(card->image());
     if (text.empty()) return kelt::fail(KELT_E_LAB_SLOT_EMPTY, "no card in that slot");
     return copy_out(text, buf, size);
+  });
+}
+
+namespace {
+
+constexpr size_t kMaxImageFile = 1024 * 1024;  // bytes; the largest card image is 8 KiB of memory as JSON
+
+int image_format(const char* format_or_null, const char* path, lab::images::Format& format) {
+  const auto named = lab::images::format_named(format_or_null != nullptr ? format_or_null : path);
+  if (!named) {
+    return kelt::fail(KELT_E_BAD_ARGUMENT, format_or_null != nullptr
+                                               ? "image formats are bin, mfd, eml, json and dump"
+                                               : "the file name ends in none of .bin .mfd .eml .json .dump: name the format");
+  }
+  format = *named;
+  return KELT_OK;
+}
+
+// The one card of the slot, or the card of that family there.
+int card_in_slot(lab::Lab& lab, int reader_id, lab::Slot slot, const char* family_or_null, const lab::Card*& card) {
+  card = nullptr;
+  if (lab.description().reader(reader_id) == nullptr)
+    return kelt::fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
+  const auto cards = lab.cards_in(reader_id, slot);
+  for (const auto& [place, candidate] : cards) {
+    if (family_or_null == nullptr ? cards.size() == 1 : place->family->name == family_or_null) card = candidate;
+  }
+  if (card != nullptr) return KELT_OK;
+  if (cards.empty() || family_or_null != nullptr) return kelt::fail(KELT_E_LAB_SLOT_EMPTY, "no such card in that slot");
+  return kelt::fail(KELT_E_BAD_ARGUMENT, "the slot holds several cards: name the family");
+}
+
+}  // namespace
+
+KELT_API int kelt_lab_export_card(int reader_id, const char* slot_name, const char* family_or_null, const char* path,
+                                  const char* format_or_null) {
+  lab::Slot slot{};
+  lab::images::Format format{};
+  if (path == nullptr) return kelt::fail(KELT_E_BAD_ARGUMENT, "no file named");
+  if (int status = parse_slot_argument(slot_name, slot)) return status;
+  if (int status = image_format(format_or_null, path, format)) return status;
+  std::string data;
+  const int status = with_lab([&](lab::Lab& lab) {
+    const lab::Card* card = nullptr;
+    if (int found = card_in_slot(lab, reader_id, slot, family_or_null, card)) return found;
+    std::string why;
+    auto written = lab::images::write_image(card->image(), format, why);
+    if (!written) return kelt::fail(KELT_E_IMAGE_REFUSED, why);
+    data = std::move(*written);
+    return static_cast<int>(KELT_OK);
+  });
+  if (status != KELT_OK) return status;
+  return without_exceptions([&] {
+    // Written aside and renamed, so that a failed export leaves an earlier file whole.
+    const std::string aside = std::string(path) + ".part";
+    {
+      std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+      out.write(data.data(), static_cast<std::streamsize>(data.size()));
+      out.close();
+      if (!out) {
+        std::remove(aside.c_str());
+        return kelt::fail(KELT_E_LAB_IO, "cannot write " + std::string(path));
+      }
+    }
+    if (std::rename(aside.c_str(), path) != 0) {
+      std::remove(aside.c_str());
+      return kelt::fail(KELT_E_LAB_IO, "cannot write " + std::string(path));
+    }
+    return static_cast<int>(KELT_OK);
+  });
+}
+
+KELT_API int kelt_lab_import_card(int reader_id, const char* slot_name, const char* path, const char* family_or_null,
+                                  const char* format_or_null, int fill, int flags) {
+  lab::Slot slot{};
+  lab::images::Format format{};
+  if (path == nullptr) return kelt::fail(KELT_E_BAD_ARGUMENT, "no file named");
+  if (fill < -1 || fill > 0xFF) return kelt::fail(KELT_E_BAD_ARGUMENT, "the fill is a byte (0-255), or -1 for none");
+  if ((flags & ~KELT_LAB_IMPORT_FORCE) != 0) return kelt::fail(KELT_E_BAD_ARGUMENT, "unknown import flags");
+  if (int status = parse_slot_argument(slot_name, slot)) return status;
+  if (int status = image_format(format_or_null, path, format)) return status;
+  if (family_or_null != nullptr) {
+    const lab::CardFamily* family = nullptr;
+    if (int status = find_family_argument(family_or_null, family)) return status;
+  }
+  std::string data;
+  const int read = without_exceptions([&] {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return kelt::fail(KELT_E_LAB_IO, "cannot read " + std::string(path));
+    data.resize(kMaxImageFile + 1);
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<size_t>(in.gcount()));
+    if (in.bad()) return kelt::fail(KELT_E_LAB_IO, "cannot read " + std::string(path));
+    if (data.size() > kMaxImageFile) return kelt::fail(KELT_E_IMAGE_REFUSED, std::string(path) + " is too large for a card image");
+    return static_cast<int>(KELT_OK);
+  });
+  if (read != KELT_OK) return read;
+  return with_lab([&](lab::Lab& lab) {
+    // Without a family named, the card in the slot tells which family an
+    // image of several possible ones is meant for.
+    std::string hint = family_or_null != nullptr ? family_or_null : "";
+    if (hint.empty()) {
+      const auto cards = lab.cards_in(reader_id, slot);
+      if (cards.size() == 1) {
+        const lab::images::Profile* profile = lab::images::profile_of(cards.front().first->family->name);
+        std::string ignored;
+        if (profile != nullptr && lab::images::read_image(data, format, {profile->family, fill}, ignored)) hint = profile->family;
+      }
+    }
+    std::string why;
+    const auto image = lab::images::read_image(data, format, {hint, fill}, why);
+    if (!image) return kelt::fail(KELT_E_IMAGE_REFUSED, std::string(path) + ": " + why);
+    const bool force = (flags & KELT_LAB_IMPORT_FORCE) != 0;
+    if (!image->warning.empty() && !force) return kelt::fail(KELT_E_IMAGE_NEEDS_FORCE, image->warning + ": force it to import");
+    const lab::CardFamily* family = lab::find_family(image->profile->family);
+    if (family == nullptr)
+      return kelt::fail(KELT_E_LAB_UNKNOWN_FAMILY, "the lab has no " + std::string(image->profile->family) + " cards");
+    bool replaced = false;
+    return lab.put_card_memory(reader_id, slot, *family, image->uid, image->memory, force, replaced);
   });
 }
 

@@ -218,13 +218,15 @@ KELT_API int rk_readval(int handle, unsigned char block, int32_t* value) {
 
 KELT_API int rk_increment(int handle, unsigned char block, int32_t amount) {
   return reader_call(
-      "rk_increment", handle, [&](ReaderCall& call) { return value_operation(call, kelt::backend::ValueOperation::Increment, block, amount); },
+      "rk_increment", handle,
+      [&](ReaderCall& call) { return value_operation(call, kelt::backend::ValueOperation::Increment, block, amount); },
       block, amount);
 }
 
 KELT_API int rk_decrement(int handle, unsigned char block, int32_t amount) {
   return reader_call(
-      "rk_decrement", handle, [&](ReaderCall& call) { return value_operation(call, kelt::backend::ValueOperation::Decrement, block, amount); },
+      "rk_decrement", handle,
+      [&](ReaderCall& call) { return value_operation(call, kelt::backend::ValueOperation::Decrement, block, amount); },
       block, amount);
 }
 

@@ -77,11 +77,6 @@ class Reader {
   // KELT_E_READER_NOT_ANSWERING for one unplugged since it was opened).
   using Body = int (*)(void* context, Reader& reader);
   virtual int transaction(Body body, void* context) = 0;
-  template <class Function>
-  int transaction(Function& function) {
-    return transaction([](void* context, Reader& reader) { return (*static_cast<Function*>(context))(reader); },
-                       &function);
-  }
   // A call of the program that an injected fault stopped before it reached
   // the reader. The lab counts these towards the card removals it was told
   // to make; a real reader has nothing to do. May run outside transaction().
@@ -109,7 +104,8 @@ class Reader {
   virtual int attrib_b(const Pupi& pupi, uint8_t cid) = 0;
 
   // Mifare Classic memory. The key lives in the reader (load_key), as in a
-  // PC/SC reader's key slots. mifare_authenticate answers
+  // PC/SC reader's key slots. Read and write are the 16-byte READ and WRITE
+  // that Ultralight cards take too (four pages read, the compatibility write). mifare_authenticate answers
   // KELT_E_CARD_REFUSED when the card has no such block, KELT_E_AUTH_REFUSED
   // when it did not accept the key (and then must be selected again).
   // mifare_value answers KELT_E_VALUE_OVERFLOW when the card took the
@@ -127,6 +123,14 @@ class Reader {
   virtual int transceive(Protocol protocol, std::span<const uint8_t> frame, uint8_t last_bits,
                          std::span<uint8_t> answer, size_t& length, uint8_t& answer_last_bits) {
     (void)protocol, (void)frame, (void)last_bits, (void)answer, (void)length, (void)answer_last_bits;
+    return KELT_E_NOT_SUPPORTED;
+  }
+
+  // The 125 kHz front end, an antenna of its own whatever protocol is set:
+  // one frame of what the card there keeps sending (an EM4100: 64 bits,
+  // most significant first, in 8 bytes). KELT_E_NO_CARD when none answers.
+  virtual int read_125k(std::span<uint8_t> frame, size_t& length) {
+    (void)frame, (void)length;
     return KELT_E_NOT_SUPPORTED;
   }
 

@@ -30,6 +30,11 @@ extern "C" {
 #define KELT_LAB_DEFAULT_USB_VERSION "KR-U100 V3.12"
 #define KELT_LAB_DEFAULT_SERIAL_VERSION "KR-S200 V2.05"
 #define KELT_LAB_DEFAULT_UID "5AC37E91"
+/* The other cards of the default USB reader's field, one per protocol (UIDs
+ * as the lab writes them, most significant byte first). */
+#define KELT_LAB_DEFAULT_LABEL_UID "E004010012345678"
+#define KELT_LAB_DEFAULT_ID_CARD_UID "06001259E3"
+#define KELT_LAB_DEFAULT_AT88RF020_PUPI "3C5A7E91"
 
 /* Wipes the lab's files in the folder (lab.txt, card-*.txt and the readers'
  * key stores keys-*.txt; other files such as presets.txt stay) and creates
@@ -56,7 +61,8 @@ KELT_API int kelt_lab_set_plugged(int reader_id, int plugged);
  * hex digits (8 or 14 for Mifare Classic), or NULL for a random one.
  * The card answers to the programs' preset keys, codes and PINs (a Mifare
  * Classic card: key A and key B 3C8E51A9D274 in every sector, transport access
- * bits), like the card of the default lab. The values come from the lab
+ * bits; an AT88RF020: password 3F6A1C9E0B7D2458), like the card of the
+ * default lab. The values come from the lab
  * folder's presets.txt, created with these defaults at first use;
  * KELT_E_LAB_DAMAGED when that file is damaged. */
 KELT_API int kelt_lab_insert_card(int reader_id, const char* slot, const char* family,
@@ -79,6 +85,27 @@ KELT_API int kelt_lab_move_card(int reader_id, const char* slot, const char* fam
  * card ("mifare-s50 uid 5AC37E91"), then one line per 16 bytes. An S70 needs
  * about 16 KiB. KELT_E_BUFFER_TOO_SMALL (nothing written) when it does not fit. */
 KELT_API int kelt_lab_dump_card(int reader_id, const char* slot, char* buf, int size);
+/* Card images: a card's memory to a file and back. format: "bin", "mfd"
+ * (raw bytes), "eml" (hex, a block or page a line), "json" (card file with
+ * UID, blocks and, for Mifare Classic, sector keys), "dump" (Mifare Classic
+ * sectors, "-" for bytes not read), or NULL to follow the file name's
+ * extension. family: which card of the slot (NULL when it holds one card).
+ * An image carries the card's main memory; a family or format that cannot
+ * carry the card (a file tree) is KELT_E_IMAGE_REFUSED, the lab's last error
+ * saying why. */
+KELT_API int kelt_lab_export_card(int reader_id, const char* slot, const char* family_or_null, const char* path,
+                                  const char* format_or_null);
+/* Puts an image on the card of its family in the slot (its memory replaced,
+ * its other state kept) or, when the slot holds none, on a new card of the
+ * family the image shows or family names. Everything is checked before the
+ * lab changes: sizes, hex and UID check bytes (KELT_E_IMAGE_REFUSED, naming
+ * the line or offset); a UID unlike the card's, or a trailer whose access
+ * bytes would block its sector, needs KELT_LAB_IMPORT_FORCE
+ * (KELT_E_IMAGE_NEEDS_FORCE). fill: the byte for "-" in a dump, or -1 to
+ * refuse such dumps. */
+#define KELT_LAB_IMPORT_FORCE 1
+KELT_API int kelt_lab_import_card(int reader_id, const char* slot, const char* path, const char* family_or_null,
+                                  const char* format_or_null, int fill, int flags);
 /* Writes a description of the lab (folder, readers, cards), one line each. */
 KELT_API int kelt_lab_describe(char* buf, int size);
 /* The name of card family index (0, 1, ...), NULL past the last one. */

@@ -257,6 +257,24 @@ int Lab::create_default_locked() {
   CardFiles files;
   files.emplace_back(place.id, family.preset(*uid, presets));
   files.emplace_back(contact.id, sle4442.preset(*sle4442_serial, presets));
+  // The field holds one card of each protocol, so that every contactless
+  // dialog finds its card at first start.
+  struct DefaultCard {
+    const char* family;
+    const char* uid;
+  };
+  constexpr DefaultCard kMoreFieldCards[] = {
+      {"icode-sli", KELT_LAB_DEFAULT_LABEL_UID},
+      {"em4100", KELT_LAB_DEFAULT_ID_CARD_UID},
+      {"at88rf020", KELT_LAB_DEFAULT_AT88RF020_PUPI},
+  };
+  for (const DefaultCard& card : kMoreFieldCards) {
+    const CardFamily& more = *find_family(card.family);
+    const auto more_uid = parse_hex(card.uid);
+    const CardPlacement field{lab.next_card++, reader.id, Slot::Field, &more, 0};
+    lab.cards.push_back(field);
+    files.emplace_back(field.id, more.preset(*more_uid, presets));
+  }
   add_default_cpu_reader(lab, files, presets);
   if (int status = write_change(lab, files)) return status;
   adopt(std::move(lab), std::move(files));
@@ -403,6 +421,60 @@ int Lab::move_card(int reader_id, Slot slot, const CardFamily& family, int to_re
   });
 }
 
+int Lab::put_card_memory(int reader_id, Slot slot, const CardFamily& family, std::span<const uint8_t> uid,
+                         const std::vector<uint8_t>& memory, bool force, bool& replaced) {
+  const std::string place_name = "reader " + std::to_string(reader_id) + " " + std::string(slot_name(slot));
+  return change([&](LabDescription& next, CardFiles& files) -> int {
+    if (next.reader(reader_id) == nullptr)
+      return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
+    CardPlacement* existing = nullptr;
+    for (auto& c : next.cards) {
+      if (c.reader_id == reader_id && c.slot == slot && c.family == &family) existing = &c;
+    }
+    CardImage image;
+    if (existing != nullptr) {
+      const LiveCard* card = live(existing->id);
+      if (card == nullptr || !card->card) return fail(KELT_E_LAB_DAMAGED, "the card at " + place_name + " is not loaded");
+      image = card->card->image();
+      if (!uid.empty() && !std::equal(uid.begin(), uid.end(), image.uid.begin(), image.uid.end()) && !force) {
+        return fail(KELT_E_IMAGE_NEEDS_FORCE, "the image's UID " + to_hex(uid) + " is not the UID " + to_hex(image.uid) +
+                                                  " of the card at " + place_name + ": force it to replace the card's");
+      }
+    } else {
+      if (int status = check_place(next, reader_id, slot, family))
+        return fail(status, std::string(kelt_strerror(status)) + ": " + place_name);
+      std::vector<uint8_t> chosen(uid.begin(), uid.end());
+      if (chosen.empty()) chosen = family.random_uid(random_, family.uid_sizes.front());
+      const bool size_ok =
+          std::find(family.uid_sizes.begin(), family.uid_sizes.end(), chosen.size()) != family.uid_sizes.end();
+      if (!size_ok || !family.uid_acceptable(chosen))
+        return fail(KELT_E_IMAGE_REFUSED, "the UID " + to_hex(chosen) + " does not fit a " + std::string(family.name) + " card");
+      Presets presets;
+      if (int status = presets_locked(presets)) return status;
+      image = family.preset(chosen, presets);
+    }
+    if (!uid.empty()) image.uid.assign(uid.begin(), uid.end());
+    MemoryArea* main = image.area("main");
+    if (main == nullptr || main->bytes.size() != memory.size())
+      return fail(KELT_E_IMAGE_REFUSED, "a " + std::string(family.name) + " card has no memory of " +
+                                            std::to_string(memory.size()) + " bytes");
+    main->bytes = memory;
+    // The card must accept what it is given, as a card file would be checked.
+    std::string why;
+    if (!family.make(image, why)) return fail(KELT_E_IMAGE_REFUSED, "the image does not fit the card: " + why);
+    replaced = existing != nullptr;
+    if (existing != nullptr) {
+      ++existing->revision;
+      files.emplace_back(existing->id, std::move(image));
+    } else {
+      const CardPlacement place{next.next_card++, reader_id, slot, &family, 0};
+      next.cards.push_back(place);
+      files.emplace_back(place.id, std::move(image));
+    }
+    return KELT_OK;
+  });
+}
+
 Card* Lab::card_at(int reader_id, Slot slot, FieldProtocol protocol) {
   for (auto& l : live_) {
     if (l.place.reader_id == reader_id && l.place.slot == slot &&
@@ -495,6 +567,8 @@ std::string dump_card(const CardImage& card) {
   };
   std::string text = card.family + " uid " + to_hex(card.uid) + "\n";
   for (const auto& [name, value] : card.values) text += name + " = " + value + "\n";
+  if (const CardFamily* family = find_family(card.family); family != nullptr && family->dump_memory != nullptr)
+    return text + family->dump_memory(card);
   for (const auto& area : card.areas) {
     text += area.name + " (" + std::to_string(area.bytes.size()) + " bytes)\n";
     dump_bytes(text, area.bytes);

@@ -66,6 +66,12 @@ class Lab {
   // Takes a card with its memory to another place, as a hand moves it from
   // one reader to another: it arrives unpowered and unselected.
   int move_card(int reader_id, Slot slot, const CardFamily& family, int to_reader_id, Slot to_slot);
+  // Puts a card image's memory (its "main" area) on the card of that family
+  // at a place, keeping the card's other state, or on a new card there when
+  // the place holds none. uid empty: the card keeps its own (a new card gets
+  // a random one); a UID unlike the card's needs force. replaced tells which.
+  int put_card_memory(int reader_id, Slot slot, const CardFamily& family, std::span<const uint8_t> uid,
+                      const std::vector<uint8_t>& memory, bool force, bool& replaced);
 
  private:
   struct LiveCard {

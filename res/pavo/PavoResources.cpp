@@ -12,7 +12,10 @@ std::span<const fw::DialogTemplate> dialogs() {
     static const std::vector<fw::DialogTemplate> all = [] {
         std::vector<fw::DialogTemplate> joined;
         for (auto area : {shellDialogs(), mifareSheetDialogs(), autoTestDialogs(), mifareShortcutDialogs(), mifareValueDialogs(),
-                           contactDialogs(), cpuDialogs()})
+                           contactDialogs(),
+                           ultralightDialogs(),
+                           labelDialogs(),
+                           cpuDialogs()})
             joined.insert(joined.end(), area.begin(), area.end());
         return joined;
     }();

@@ -49,7 +49,7 @@ inline constexpr int IDC_FCPU_CLEAR = 1072;
 namespace pavo::ids {
 
 // Refusals of a command text the CPU card dialogs cannot send.
-inline constexpr int IDS_COMMAND_NOT_HEX = 61940;
-inline constexpr int IDS_COMMAND_TOO_LONG = 61941;  // %1: the most bytes a command may have
+inline constexpr int IDS_COMMAND_NOT_HEX = 61950;
+inline constexpr int IDS_COMMAND_TOO_LONG = 61951;  // %1: the most bytes a command may have
 
 }  // namespace pavo::ids

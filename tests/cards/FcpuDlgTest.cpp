@@ -34,7 +34,12 @@ protected:
         dialog->setItemText(IDC_FCPU_COMMAND, command);
         fwtest::click(*dialog, IDC_FCPU_SEND);
     }
-    QStringList log() const { return dialog->itemText(IDC_FCPU_LOG).split(QStringLiteral("\r\n")); }
+    // The log as the dialog keeps it, newest first, lines ending in CR LF; the edit shows the same lines.
+    QStringList log() const
+    {
+        EXPECT_EQ(dialog->itemText(IDC_FCPU_LOG), QString(dialog->m_strLog).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        return dialog->m_strLog.split(QStringLiteral("\r\n"));
+    }
 
     int handle = 0;
     std::unique_ptr<CFcpuDlg> dialog;
@@ -68,6 +73,7 @@ TEST_F(Fcpu, TypeAResetAndCommandsShowNewestFirst)
               QStringLiteral("rk_pro_commandlink(%1, 0, NULL, resp_len, 6700, 7, 52) = 0").arg(handle));
 
     fwtest::click(*dialog, IDC_FCPU_CLEAR);
+    EXPECT_EQ(dialog->m_strLog, QString());
     EXPECT_EQ(dialog->itemText(IDC_FCPU_LOG), QString());
 }
 

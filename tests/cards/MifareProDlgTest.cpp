@@ -38,7 +38,12 @@ protected:
         fwtest::typeInto(dialog->item(IDC_PRO_COMMAND), command);
         fwtest::click(*dialog, IDC_PRO_SEND);
     }
-    QString log() const { return dialog->itemText(IDC_PRO_LOG); }
+    // The log as the dialog keeps it, lines ending in CR LF; the edit shows the same lines.
+    QString log() const
+    {
+        EXPECT_EQ(dialog->itemText(IDC_PRO_LOG), QString(dialog->m_strLog).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        return dialog->m_strLog;
+    }
     static QString exchange(const QString& command, const QString& answer)
     {
         return QStringLiteral("Send :\r\n") + command + QStringLiteral("\r\nReceive:\r\n") + answer +

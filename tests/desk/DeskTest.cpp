@@ -138,6 +138,12 @@ TEST(CardMemoryModel, HidesKeysUntilRevealedForTheCard) {
   EXPECT_EQ(shown(3, 0), "41");
   EXPECT_EQ(shown(64, 1), "11");
 
+  CardMemoryModel sle4428;
+  sle4428.setCard(cardOf("sle4428", 1024));
+  EXPECT_EQ(sle4428.data(sle4428.index(63, 13)).toString(), "41");  // the error counter shows
+  EXPECT_EQ(sle4428.data(sle4428.index(63, 14)).toString(), "**");
+  EXPECT_EQ(sle4428.data(sle4428.index(63, 15)).toString(), "**");
+
   CardMemoryModel ulc;
   ulc.setCard(cardOf("mifare-ultralight-c", 192));
   EXPECT_EQ(ulc.data(ulc.index(0x2B, 0)).toString(), "41");
@@ -147,7 +153,7 @@ TEST(CardMemoryModel, HidesKeysUntilRevealedForTheCard) {
 
 TEST(CardMemoryModel, HighlightsChangedBytesForAWhile) {
   CardMemoryModel model;
-  model.setHighlightMs(150);
+  model.setHighlightMs(60000);  // long enough for any machine's pace; shortened below
   CardDump card = cardOf("mifare-s50", 1024);
   model.setCard(card);
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -162,9 +168,10 @@ TEST(CardMemoryModel, HighlightsChangedBytesForAWhile) {
   EXPECT_FALSE(model.data(model.index(4, 3), CardMemoryModel::ChangedRole).toBool());
   EXPECT_EQ(model.data(model.index(4, 2)).toString(), "99");
   // The highlight ends by itself; the row is told again.
+  model.setHighlightMs(1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !model.data(model.index(4, 2), CardMemoryModel::ChangedRole).toBool(); },
                               2000));
-  EXPECT_GE(changed.count(), 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() >= 2; }, 2000));
 
   // Another card is no change of bytes: nothing lights up.
   model.setCard(cardOf("mifare-s70", 4096));
@@ -276,6 +283,39 @@ TEST_F(Desk, AWriteElsewhereLightsUpItsBytes) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return memory.data(memory.index(2, 0)).toString() == "DE"; }, 3000));
   EXPECT_TRUE(memory.data(memory.index(2, 1), CardMemoryModel::ChangedRole).toBool());
   EXPECT_FALSE(memory.data(memory.index(2, 2), CardMemoryModel::ChangedRole).toBool());  // still zero
+}
+
+TEST_F(Desk, ACardGoesToAnImageAndBack) {
+  desk::DeskWindow window;
+  window.select(window.treeModel().findCard(1, "field", "mifare-s50"));
+  const QString image = QString::fromStdString((folder() / "s50.json").string());
+  ASSERT_TRUE(window.exportSelectedCard(image)) << window.lastError().toStdString();
+  ASSERT_TRUE(window.removeSelectedCard());
+  window.select(window.treeModel().findSlot(1, "field"));
+  ASSERT_TRUE(window.importIntoSelected(image, false)) << window.lastError().toStdString();
+  EXPECT_TRUE(window.treeModel().findCard(1, "field", "mifare-s50").isValid());
+
+  // An image the lab wants force for is refused until it is given.
+  std::string text = kelt_test::read_text_file(image.toStdString());
+  text.replace(text.find("FF078069"), 8, "FF078169");  // sector 0's access bytes, now blocking
+  const std::string blocking = (folder() / "blocking.json").string();
+  kelt_test::write_file(blocking, text);
+  bool needsForce = false;
+  EXPECT_FALSE(window.importIntoSelected(QString::fromStdString(blocking), false, &needsForce));
+  EXPECT_TRUE(needsForce);
+  EXPECT_TRUE(window.importIntoSelected(QString::fromStdString(blocking), true));
+}
+
+TEST(LabSnapshot, KeepsWhatTheLabTellsOfAReaderForItsPanel) {
+  const auto lab = desk::parseDescription(
+      "lab /x\nreader 1 usb plugged \"v\"\n  lcd \"HELLO\" backlight 7\n  field mifare-s50 uid 01020304\n  clock 2026-12-31 10:00:00\n");
+  ASSERT_TRUE(lab);
+  EXPECT_EQ(lab->readers[0].cards.size(), 1u);
+  EXPECT_EQ(lab->readers[0].details, (std::vector<std::string>{"lcd \"HELLO\" backlight 7", "clock 2026-12-31 10:00:00"}));
+  desk::ReaderPanel panel;
+  panel.setReader(&lab->readers[0]);
+  EXPECT_EQ(panel.lines()[1], "LCD: \"HELLO\" backlight 7");
+  EXPECT_EQ(panel.lines()[2], "LED: -");
 }
 
 TEST_F(Desk, ThePanelShowsTheSelectedReader) {

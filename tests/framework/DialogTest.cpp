@@ -94,7 +94,7 @@ TEST_F(DialogTest, MultiLineEditTakesEnterOnlyWhenItWantsReturn) {
     pressKey(dialog.item(kLines), Qt::Key_Return);
     typeInto(dialog.item(kLines), QStringLiteral("b"));
     EXPECT_EQ(dialog.ok, 1);
-    EXPECT_EQ(dialog.itemText(kLines), QStringLiteral("a\r\nb")) << "a multi-line edit's lines end in CR LF";
+    EXPECT_EQ(dialog.itemText(kLines), QStringLiteral("a\nb"));
 }
 
 TEST_F(DialogTest, EscapeAndTheCloseButtonCancel) {

@@ -34,10 +34,12 @@ std::string dump(int reader, const char* slot) {
 
 using Lab = LabFixture;
 
-TEST_F(Lab, TheDefaultLabIsAUsbReaderWithAnS50AndASerialReaderWithCpuCards) {
+TEST_F(Lab, TheDefaultLabIsAUsbReaderWithACardOfEachProtocolAndASerialReaderWithCpuCards) {
   EXPECT_EQ(describe(), "lab " + folder().string() +
                             "\nreader 1 usb plugged \"KR-U100 V3.12\"\n  field mifare-s50 uid " KELT_LAB_DEFAULT_UID
-                            "\n  contact sle4442 uid 44420001\n"
+                            "\n  field icode-sli uid " KELT_LAB_DEFAULT_LABEL_UID
+                            "\n  field em4100 uid " KELT_LAB_DEFAULT_ID_CARD_UID
+                            "\n  field at88rf020 uid " KELT_LAB_DEFAULT_AT88RF020_PUPI "\n  contact sle4442 uid 44420001\n"
                             "reader 2 serial COM1 115200 plugged \"KR-S200 V2.05\"\n"
                             "  field cpu uid 5A1C3E77\n  field cpu-b uid B2F40916\n"
                             "  contact cpu uid C0A1E5D2\n  sam1 cpu uid 5A4D0001\n");
@@ -135,10 +137,18 @@ TEST_F(Lab, NoTemporaryFilesStayBehind) {
   ASSERT_EQ(kelt_lab_insert_card(3, "field", "mifare-s70", nullptr), KELT_OK);
   ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), KELT_OK);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder())) names.push_back(entry.path().filename());
+  int card_files = 0;  // the S70's alone, whatever its number after the default cards
+  for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+    const std::string name = entry.path().filename();
+    if (name.rfind("card-", 0) == 0) {
+      ++card_files;
+    } else {
+      names.push_back(name);
+    }
+  }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"card-2.txt", "card-3.txt", "card-4.txt", "card-5.txt", "card-6.txt",
-                                             "card-7.txt", "generation", "lab.txt", "lock", "presets.txt"}));
+  EXPECT_EQ(card_files, 6) << "the SLE4442 of the contact slot, the S70 and the serial reader's four CPU cards";
+  EXPECT_EQ(names, (std::vector<std::string>{"generation", "lab.txt", "lock", "presets.txt"}));
 }
 
 TEST_F(Lab, DumpNeedsRoomForTheWholeText) {

@@ -33,6 +33,10 @@ TEST_F(Keltlab, BadArgumentsGiveOneLineAndStatus2AndChangeNothing) {
       {"unplug"},
       {"unplug", "1", "2"},
       {"dump", "1"},
+      {"export", "1", "field"},
+      {"export", "1", "field", "card.bin", "--force"},
+      {"import", "1", "field", "card.eml", "--fill", "GG"},
+      {"import", "1", "field", "card.eml", "--fill", "1"},
   };
   const std::string before = lab_file("lab.txt");
   for (const auto& args : cases) {
@@ -78,6 +82,9 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(shown.out, "lab " + folder().string() +
                            "\nreader 1 usb unplugged \"KR-U100 V3.12\"\n"
                            "  field mifare-s50 uid 5AC37E91\n"
+                           "  field icode-sli uid E004010012345678\n"
+                           "  field em4100 uid 06001259E3\n"
+                           "  field at88rf020 uid 3C5A7E91\n"
                            "  contact sle4442 uid 44420001\n"
                            "reader 2 serial COM1 115200 plugged \"KR-S200 V2.05\"\n"
                            "  field cpu uid 5A1C3E77\n  field cpu-b uid B2F40916\n"
@@ -99,14 +106,24 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "3", "field"}).exit_status, 0);
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_NO_CARD);
   EXPECT_EQ(run_program(KELTLAB_PATH, {"reset"}).exit_status, 0);
-  EXPECT_EQ(lab_file("card-7.txt"), "");
+  EXPECT_EQ(lab_file("card-10.txt"), "") << "the S70 after the default cards";
+}
+
+TEST_F(Keltlab, ExportsAndImportsCardImages) {
+  const std::string image = (folder() / "s50.json").string();
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"export", "1", "field", image, "--family", "mifare-s50"}).exit_status, 0);
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"import", "1", "field", image, "--format", "json", "--family", "mifare-s50"}).exit_status,
+            0);
+  const auto refused = run_program(KELTLAB_PATH, {"import", "1", "contact", image});
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_NE(refused.err.find("does not fit"), std::string::npos) << refused.err;
 }
 
 TEST_F(Keltlab, HelpListsTheCommands) {
   const auto help = run_program(KELTLAB_PATH, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
   for (const char* command : {"show", "families", "add-reader usb", "add-reader serial", "remove-reader", "unplug",
-                              "plug", "insert", "remove", "dump", "reset", "clear"}) {
+                              "plug", "insert", "remove", "dump", "export", "import", "reset", "clear"}) {
     EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
   }
   // Both listings follow the library's family table: a line a family, with its slots.

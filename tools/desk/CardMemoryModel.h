@@ -34,7 +34,10 @@ class CardMemoryModel : public QAbstractTableModel {
   bool revealed() const { return revealed_; }
   bool hasCard() const { return hasCard_; }
   // How long a changed byte stays highlighted (3 s unless told).
-  void setHighlightMs(int ms) { highlightMs_ = ms; }
+  void setHighlightMs(int ms) {
+    highlightMs_ = ms;
+    scheduleFade();
+  }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -135,7 +135,7 @@ struct MifareReply {
     return got.answered && got.last_bits == 8 && got.length == kMifareDataAnswer &&
            a::crc_a_ok(std::span(bytes).first(kMifareDataAnswer));
   }
-  // What an ACK-or-NAK step that did not get its ACK says.
+  // What an answer other than the one a step wanted says.
   int failure() const {
     if (silent()) return KELT_E_NO_CARD;
     return nak() ? KELT_E_CARD_REFUSED : KELT_E_TRANSMISSION;
@@ -361,7 +361,7 @@ class LabReader final : public Reader {
 
   int mifare_read(uint8_t block, MifareBlock& data) override {
     const MifareReply reply = mifare_command(m::kRead, block);
-    if (!reply.block()) return reply.silent() ? KELT_E_NO_CARD : reply.nak() ? KELT_E_CARD_REFUSED : KELT_E_TRANSMISSION;
+    if (!reply.block()) return reply.failure();
     std::copy_n(reply.bytes.begin(), m::kBlockSize, data.begin());
     return KELT_OK;
   }
@@ -402,6 +402,18 @@ class LabReader final : public Reader {
     std::copy_n(buffer.begin(), got.length, answer.begin());
     length = got.length;
     answer_last_bits = got.last_bits;
+    return KELT_OK;
+  }
+
+  int read_125k(std::span<uint8_t> frame, size_t& length) override {
+    lab::Card* card = lab_->card_at(reader_id_, lab::Slot::Field, lab::FieldProtocol::Lf125k);
+    if (card == nullptr) return KELT_E_NO_CARD;
+    AnswerBuffer buffer;
+    const lab::Answer got = card->transceive({}, buffer);
+    if (!got.answered) return KELT_E_NO_CARD;
+    if (got.length > frame.size()) return KELT_E_TRANSMISSION;
+    std::copy_n(buffer.begin(), got.length, frame.begin());
+    length = got.length;
     return KELT_OK;
   }
 

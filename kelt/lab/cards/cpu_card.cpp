@@ -356,8 +356,9 @@ const CardFamily kCpu = {
       return image_with_key("cpu", uid, presets.cos_external_key);
     },
     [](CardImage image, std::string& why) { return make_cpu(std::move(image), Form::TypeA, why); },
-    true,  // a CPU card serves as a SAM
-    true,  // and has contacts
+    true,     // a CPU card serves as a SAM
+    nullptr,  // the dump shows the file tree
+    true,     // and it has contacts
 };
 
 const CardFamily kCpuB = {
