@@ -70,6 +70,12 @@ TEST(LabSnapshot, ReadsADumpAndRefusesABrokenOne) {
   EXPECT_EQ(first.area("main")->bytes[19], 0x13);
   EXPECT_EQ(first.area("security")->bytes[1], 0xAA);
 
+  // A card that dumps itself in pages, its key pages starred.
+  const auto paged = desk::parseDump("mifare-ultralight-c uid 04EA88CD655777\npage 00: 04 EA 88 EE\npage 2C: ********\n");
+  ASSERT_TRUE(paged);
+  ASSERT_NE((*paged)[0].area("main"), nullptr);
+  EXPECT_EQ((*paged)[0].area("main")->bytes, (std::vector<uint8_t>{0x04, 0xEA, 0x88, 0xEE, 0, 0, 0, 0}));
+
   for (const char* text : {"x uid 01\nmain (2 bytes)\n0000: 00\n",           // ends inside the area
                            "x uid 01\nmain (2 bytes)\n0001: 00 01\n",        // wrong offset
                            "x uid 01\nmain (1 bytes)\n0000: 0G\n",           // not hex
