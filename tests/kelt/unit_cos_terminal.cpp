@@ -195,6 +195,30 @@ TEST_F(CosTerminal, NewDirectoriesAreCreatedWithTheRightsGivenAndErasedWithTheEx
   EXPECT_EQ(term::select_main_app(link_), 0);
 }
 
+// Over a link that holds answer data back as T=0 does (61xx), GET RESPONSE
+// fetches it.
+TEST_F(CosTerminal, DataHeldBackByTheLinkIsFetched) {
+  issue();
+  ASSERT_EQ(term::create_binary_file(link_, 0x0003, 0x0020, 1, 0, 0), 0);
+  ASSERT_EQ(term::update_binary(link_, 0x0003, 0, bytes("0102030405060708"), 1, kKey), 0);
+  const term::Link direct = link_;
+  int held = 0;
+  link_ = [&](std::span<const uint8_t> command, std::vector<uint8_t>& answer) {
+    const int status = direct(command, answer);
+    const bool ok = answer.size() > 2 && answer[answer.size() - 2] == 0x90 && answer[answer.size() - 1] == 0x00;
+    if (status != KELT_OK || !ok || command[1] == 0xC0) return status;
+    os_->hold_response(std::span(answer).first(answer.size() - 2));
+    answer = {0x61, static_cast<uint8_t>(answer.size() - 2)};
+    ++held;
+    return status;
+  };
+  Bytes read(8);
+  ASSERT_EQ(term::read_binary(link_, 0x0003, 0, read, 1, kKey), 0);
+  EXPECT_EQ(read, bytes("0102030405060708"));
+  EXPECT_EQ(balance(), 0);
+  EXPECT_GE(held, 3);  // the challenge, the read, the balance
+}
+
 TEST_F(CosTerminal, ArgumentsNoCommandCanCarrySendNothing) {
   const Bytes name = bytes("41444631");  // "ADF1": 4 characters
   const Bytes record(256, 0);
