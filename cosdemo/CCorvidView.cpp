@@ -105,7 +105,8 @@ void CCorvidView::OnVerify()
         AddLog(QStringLiteral("数据位数不合法"));
         return;
     }
-    const QByteArray key = HexToBytes(text);
+    QByteArray key;
+    if (!KeyBytes(text, key)) return;
     const int status = RKCosVerifyKey(g_hReader, reinterpret_cast<const unsigned char*>(key.constData()),
                                       static_cast<unsigned char>(key.size()), 2);
     LogResult(status, QStringLiteral("验证成功"), QStringLiteral("验证失败"));

@@ -96,7 +96,8 @@ void CView2::OnInstallKey()
         AddLog(QStringLiteral("数据位数不合法"));
         return;
     }
-    const QByteArray key = HexToBytes(text);
+    QByteArray key;
+    if (!KeyBytes(text, key)) return;
     const int status = RKCosAddKey(g_hReader, static_cast<unsigned char>(keyType), BytesOf(key), LengthOf(key));
     LogResult(status, QStringLiteral("安装密钥成功"), QStringLiteral("安装密钥失败"));
 }
@@ -115,9 +116,11 @@ void CView2::OnUpdateKey()
         AddLog(QStringLiteral("数据位数不合法"));
         return;
     }
-    const QByteArray externalKey = HexToBytes(externalText.left(kMaxKeyText));
-    const QByteArray oldKey = HexToBytes(oldText);
-    const QByteArray newKey = HexToBytes(newText);
+    QByteArray externalKey;
+    QByteArray oldKey;
+    QByteArray newKey;
+    if (keyType != kUserPin && !KeyBytes(externalText, externalKey)) return;
+    if (!KeyBytes(oldText, oldKey) || !KeyBytes(newText, newKey)) return;
     const int status = keyType == kUserPin
                            ? RKCosUpdatePin(g_hReader, BytesOf(oldKey), LengthOf(oldKey), BytesOf(newKey),
                                             LengthOf(newKey))

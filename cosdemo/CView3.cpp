@@ -130,7 +130,8 @@ void CView3::OnVerify()
         AddLog(QStringLiteral("数据位数不合法"));
         return;
     }
-    const QByteArray key = HexToBytes(text);
+    QByteArray key;
+    if (!KeyBytes(text, key)) return;
     const int status = RKCosVerifyKey(g_hReader, BytesOf(key), LengthOf(key), externalKey ? 2 : 3);
     LogResult(status, QStringLiteral("验证密钥成功"), QStringLiteral("验证密钥失败"));
 }
@@ -152,7 +153,9 @@ void CView3::OnRead()
         AddLog(QStringLiteral("文件保护密钥数据位数不合法"));
         return;
     }
-    const QByteArray key = HexToBytes(keyText);
+    // In plain mode the key is not used, whatever it holds.
+    QByteArray key = HexToBytes(keyText);
+    if (mode != kPlainMode && !KeyBytes(keyText, key)) return;
     const unsigned short identifier = HexValue4(identifierText);
     const unsigned short length = HexValue4(lengthText);
     const unsigned short offset = HexValue4(offsetText);
@@ -197,7 +200,9 @@ void CView3::OnWrite()
         AddLog(QStringLiteral("文件保护密钥数据位数不合法"));
         return;
     }
-    const QByteArray key = HexToBytes(keyText);
+    // In plain mode the key is not used, whatever it holds.
+    QByteArray key = HexToBytes(keyText);
+    if (mode != kPlainMode && !KeyBytes(keyText, key)) return;
     if (dataText.size() > kMaxWriteText) {
         AddLog(QStringLiteral("要写入的数据量太大"));
         return;

@@ -43,7 +43,8 @@ void CView4::OnVerifyPin()
         AddLog(QStringLiteral("口令数据位数错误"));
         return;
     }
-    const QByteArray pin = HexToBytes(text);
+    QByteArray pin;
+    if (!KeyBytes(text, pin)) return;
     const int status = RKCosVerifyKey(g_hReader, reinterpret_cast<const unsigned char*>(pin.constData()),
                                       static_cast<unsigned char>(pin.size()), kUserPin);
     LogResult(status, QStringLiteral("验证口令成功"), QStringLiteral("验证口令失败"));
@@ -57,7 +58,8 @@ void CView4::Transact(int keyId, int amountId, PurseCall call, const PurseTexts&
         AddLog(QString::fromUtf16(texts.keyTooShort));
         return;
     }
-    const QByteArray key = HexToBytes(keyText);
+    QByteArray key;
+    if (!KeyBytes(keyText, key)) return;
     const QString amountText = itemText(amountId);
     // An amount that does not fit the purse's signed 32 bits is no amount either.
     bool fits = false;

@@ -1,5 +1,6 @@
 #include "cosdemo/CosFields.h"
 
+#include "cosdemo/CorvidLog.h"
 #include "kelt/include/kelt.h"
 
 namespace cosfields {
@@ -25,6 +26,14 @@ QByteArray HexToBytes(const QString& text, bool* ok)
     if (status != 0) bytes.fill('\0');
     if (ok) *ok = status == 0;
     return bytes;
+}
+
+bool KeyBytes(const QString& text, QByteArray& key)
+{
+    bool converted = false;
+    key = HexToBytes(text, &converted);
+    if (!converted) AddLog(QStringLiteral("数据有误：不是十六进制数据"));
+    return converted;
 }
 
 }  // namespace cosfields

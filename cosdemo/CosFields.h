@@ -40,4 +40,9 @@ inline bool IsPinLength(qsizetype length) { return length >= 4 && length <= 12 &
 // buffer starts cleared. ok (when given) tells whether it converted.
 QByteArray HexToBytes(const QString& text, bool* ok = nullptr);
 
+// A key or PIN text as its bytes. A text that is not all hex digits (the
+// fields take spaces) is refused with a log line, as its bytes would not be
+// the key typed: a verification with them would cost the card one try.
+bool KeyBytes(const QString& text, QByteArray& key);
+
 }  // namespace cosfields
