@@ -2,6 +2,7 @@
 #include "cosdemo/CCorvidApp.h"
 #include "framework/Application.h"
 #include "framework/Resources.h"
+#include "framework/Termination.h"
 #include "res/corvid/CorvidResources.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    fw::quitOnTerminationSignals();
     corvid::installCorvidResources();
     installCorvidFonts();
     fw::setApplicationTitle(fw::loadString(corvid::ids::IDS_APP_TITLE));
