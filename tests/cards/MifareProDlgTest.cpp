@@ -127,6 +127,12 @@ TEST_F(MifarePro, ClearStartsTheLogAfreshAndResetShowsTheLastSentCommand)
     EXPECT_EQ(dialog->itemText(IDC_PRO_COMMAND), QStringLiteral("00A40000023F00"));
     send(QStringLiteral("00A40000023F00"));
     EXPECT_TRUE(log().startsWith(QStringLiteral("Send :")));
+    // What the user typed into the log stays in it, its lines ending alike.
+    fwtest::typeInto(dialog->item(IDC_PRO_LOG), QStringLiteral("a note"));
+    send(QStringLiteral("00A40000023F00"));
+    EXPECT_TRUE(log().contains(QStringLiteral("a note"))) << log().toStdString();
+    EXPECT_EQ(log().count(QLatin1Char('\n')), log().count(QStringLiteral("\r\n"))) << log().toStdString();
+    EXPECT_EQ(log().count(QStringLiteral("Send :\r\n")), 2);
 }
 
 TEST_F(MifarePro, HaltDeselectsTheCard)

@@ -227,7 +227,7 @@ struct Reply {
     size += n;
   }
   void put_be(uint64_t value, size_t count) {
-    for (size_t i = count; i-- > 0;) bytes[size++] = static_cast<uint8_t>(value >> (8 * i));
+    for (size_t i = count; i-- > 0 && size < bytes.size();) bytes[size++] = static_cast<uint8_t>(value >> (8 * i));
   }
 };
 
