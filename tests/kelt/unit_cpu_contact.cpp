@@ -3,6 +3,9 @@
 // and 6Cxx, T=1's whole answers, and answers too long for the caller.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -105,6 +108,24 @@ TEST_F(ContactCpuCard, ParametersTakeEffectAtTheNextReset) {
   EXPECT_EQ(send("805000020B 01 00000010 001122334455 10"), "6110");
   power_on(1);
   EXPECT_EQ(send("805C000204"), "000000009000");
+}
+
+TEST_F(ContactCpuCard, AFileAnotherProcessCreatedIsThereAtTheNextCommand)
+{
+    power_on(0);
+    EXPECT_EQ(send("00A40000020015"), "6A82");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The other process: its own view of the lab, the same card.
+        give_files();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    // The card took the new file system, and with it a fresh session.
+    EXPECT_EQ(send("00A40000020015"), "9000");
+    EXPECT_EQ(send("80E0001607280010F0F0FFFF"), "6982") << "the other process's authentication is not this one's";
 }
 
 }  // namespace
