@@ -150,6 +150,13 @@ TEST(CardMemoryModel, HidesKeysUntilRevealedForTheCard) {
   EXPECT_EQ(sle4428.data(sle4428.index(63, 14)).toString(), "**");
   EXPECT_EQ(sle4428.data(sle4428.index(63, 15)).toString(), "**");
 
+  CardMemoryModel at88;
+  at88.setCard(cardOf("at88rf020", 256));
+  EXPECT_EQ(at88.data(at88.index(1, 7)).toString(), "41");  // page 2, the count
+  EXPECT_EQ(at88.data(at88.index(1, 8)).toString(), "**");  // page 3, the password
+  EXPECT_EQ(at88.data(at88.index(1, 15)).toString(), "**");
+  EXPECT_EQ(at88.data(at88.index(2, 0)).toString(), "41");
+
   CardMemoryModel ulc;
   ulc.setCard(cardOf("mifare-ultralight-c", 192));
   EXPECT_EQ(ulc.data(ulc.index(0x2B, 0)).toString(), "41");
