@@ -21,7 +21,7 @@ constexpr int kResetInfoSize = 255;
 constexpr int kResponseSize = 256;
 constexpr int kTypeBResetInfo = 14;  // the ATQB as on air
 constexpr unsigned short kRfOffMilliseconds = 2;
-// rk_pro_commandlink's timing parameters, as the reader's samples pass them.
+// rk_pro_commandlink's timing parameters: fixed values, which the lab ignores.
 constexpr unsigned char kWaitTime = 7;
 constexpr unsigned char kFrameSize = 52;
 
