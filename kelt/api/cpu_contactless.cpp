@@ -9,6 +9,7 @@
 #include "../lab/iso14443a.hpp"
 #include "call.hpp"
 #include "cpu_apdu.hpp"
+#include "cpu_contactless.hpp"
 
 namespace kelt::api {
 namespace {
@@ -82,6 +83,20 @@ int apdu_call(ReaderCall& call, unsigned char n, const unsigned char* command, u
 }
 
 }  // namespace
+
+int activate_contactless_cpu(ReaderCall& call, std::vector<uint8_t>& ats) {
+  if (int status = activate_type_a(call)) return status;
+  return request_ats(call, ats);
+}
+
+int exchange_contactless_apdu(ReaderCall& call, std::span<const uint8_t> command, std::vector<uint8_t>& answer) {
+  std::array<uint8_t, kLongestAnswer> buffer{};
+  size_t length = 0;
+  if (int status = call.reader.exchange_apdu_field(command, buffer, length)) return status;
+  answer.assign(buffer.begin(), buffer.begin() + static_cast<long>(length));
+  return KELT_OK;
+}
+
 }  // namespace kelt::api
 
 using namespace kelt::api;

@@ -726,68 +726,161 @@ KELT_API int rk_write_24c64(int handle, unsigned short address, unsigned short c
                             const unsigned char* data);
 
 /* ------------------------------------------------------------------------- */
-/* The contactless CPU card operating system (Corvid) - not supported yet     */
-/* Identifiers, sizes and lengths are 16-bit; key lengths are 8 or 16 bytes,
- * PIN lengths 2 to 6. */
+/* The contactless CPU card operating system (Corvid)                         */
+/*
+ * The terminal side of the card operating system: each call sends the APDUs
+ * named below to the Type A CPU card in the reader's field, in ISO 14443-4
+ * blocks, so the same calls work with any card that speaks these commands.
+ * A call made while no card is activated activates it first (as RKCosReset,
+ * which also brings the card back to its MF with every security state 0).
+ *
+ * Results: 0 when the card answered 9000 to every command; otherwise the
+ * card's status word itself (0x6982 security status not satisfied, 0x63Cx
+ * wrong key or PIN with x tries left, 0x6983 blocked, 0x6A82 file not found,
+ * 0x6A84 no room, 0x6A89 file exists, 0x6988 wrong secure-messaging MAC,
+ * 0x9302 MAC invalid, 0x9401 balance too low, ...): the first command refused
+ * stops the call. Status words are 0x6000 or above (these functions return
+ * int, so they keep their value), apart from the library's
+ * own statuses: KELT_E_BAD_ARGUMENT (nothing sent) for a null pointer, a
+ * reserved argument other than 0, or a value no command can carry;
+ * KELT_E_NO_CARD, KELT_E_NOT_ISO14443_4, KELT_E_TRANSMISSION (an answer of
+ * the wrong length or with a wrong MAC) and the reader statuses. Outputs are
+ * written only on success. Keys and PINs show as ****** in the trace.
+ *
+ * Rights (create_right, read_right, write_right): 0 none, 1 user PIN, 10
+ * external key; a right r is the access byte F r, met once the security
+ * state of the current directory is r or above. The keys these calls install
+ * set the state when verified: the external key to 10 (A), the PIN to 1, so
+ * the external key also meets the PIN's rights. (The blank card's MF has its
+ * own external key, state 1, which its create and erase rights F1 ask for.)
+ *
+ * Key types and what RKCosAddKey writes (WRITE KEY 80 D4 01 00: the card's
+ * type, use right F0, change right FA, then two bytes), every key with key
+ * identifier 00:
+ *   1 line protection key  type 36, 00 00             (8 or 16 bytes)
+ *   2 external key         type 39, state A, 3 tries  (8 or 16 bytes)
+ *   3 user PIN             type 3A, state 1, 3 tries  (2 to 6 bytes)
+ *   5 load key             type 3F, version 01, algorithm 00  (8 or 16 bytes)
+ *   7 purchase key         type 3E, version 01, algorithm 00  (8 or 16 bytes)
+ * Encryption types (enc_type): 0 plain, 1 plain with MAC, 2 enciphered with
+ * MAC; for a file created with it, every access must use that mode (CREATE
+ * FILE type | 80, | C0). The MAC and the enciphering use the line protection
+ * key passed (key, key_len: 8 or 16 bytes; ignored in plain mode) with a
+ * fresh GET CHALLENGE before each command.
+ *
+ * Transaction block (RKCosCredit, RKCosPurchase): 7 bytes, the terminal
+ * number (bytes 0-5) and the key identifier of the load or purchase key
+ * (byte 6); the date and time of the transaction are the host's local time.
+ */
 
-/* Activates the card; atr receives the answer (512 bytes), atr_len its length. */
+/* Activates the card (WUPA, anticollision, select, RATS); atr receives the
+ * ATS (at most 255 bytes; the caller's buffer: 512), atr_len its length. */
 KELT_API int RKCosReset(int handle, unsigned char* atr, int* atr_len);
+/* SELECT 00 A4 04 00 by name of the main application directory that
+ * RKCosCreateMainApp makes: identifier 3F01, name "KELT.MAIN.APP". 0x6A82
+ * until it exists. */
 KELT_API int RKCosSelecteApp(int handle);
+/* SELECT 00 A4 00 00 02 fid: 3F00 the MF, else a file of the current
+ * directory or a directory beside it. */
 KELT_API int RKCosSelectDirectory(int handle, unsigned short fid);
-/* key_type 2 external authentication key, 3 user PIN. */
+/* key_type 2: GET CHALLENGE (4 bytes) then EXTERNAL AUTHENTICATE 00 82 00 00
+ * with the challenge, padded with 00 00 00 00, enciphered with the key (DES
+ * for 8 bytes, 2-key triple DES for 16). key_type 3: VERIFY 00 20 00 00 with
+ * the PIN. Other types are KELT_E_BAD_ARGUMENT. */
 KELT_API int RKCosVerifyKey(int handle, const unsigned char* key, unsigned char key_len,
                             unsigned char key_type);
+/* ERASE DF 80 0E 00 00: everything in the current directory, its key file
+ * too; needs the directory's erase right. */
 KELT_API int RKCosDeleteFileSys(int handle);
+/* CREATE FILE of a directory (type 38) with the space given; erase right FA
+ * (the new directory's external key). reserved must be 0. The new directory
+ * becomes the current one. Until its key file holds an external key, the
+ * card enforces none of its rights. */
 KELT_API int RKCosCreateDirectory(int handle, unsigned short fid, unsigned short space,
                                   unsigned char create_right, unsigned char reserved);
-/* name: name_len (5-16) characters, no terminator needed. */
+/* A financial directory: a directory named with name_len (5-16) characters
+ * of name (no terminator needed), space 0800 (room for its key file and
+ * files), and in it the electronic purse (CREATE FILE type 2F, identifier
+ * 0018, balance readable always, loads and purchases after the user PIN).
+ * reserved must be 0. */
 KELT_API int RKCosCreateADF(int handle, unsigned short fid, unsigned char create_right,
                             unsigned char reserved, const char* name, unsigned char name_len);
+/* The main application directory in the current directory: identifier 3F01,
+ * name "KELT.MAIN.APP", space 0800, create right none, erase right FA. */
 KELT_API int RKCosCreateMainApp(int handle);
+/* CREATE FILE of the current directory's key file (type 3F) of size bytes;
+ * each key takes 5 bytes and its own. Keys are added freely (add-key right
+ * F0); replacing one needs its change right. reserved, reserved2 must be 0. */
 KELT_API int RKCosCreateKeyFile(int handle, unsigned char reserved, unsigned short fid,
                                 unsigned short size, unsigned char reserved2);
+/* WRITE KEY of a key of key_type (table above) into the current directory. */
 KELT_API int RKCosAddKey(int handle, unsigned char key_type, const unsigned char* key,
                          unsigned char key_len);
+/* Verifies the external key (as RKCosVerifyKey type 2), then writes the new
+ * key of key_type in place of the one installed. */
 KELT_API int RKCosUpdateKey(int handle, const unsigned char* external_key, unsigned char external_len,
                             const unsigned char* new_key, unsigned char new_len,
                             unsigned char key_type);
+/* CHANGE PIN 80 5E 01 00 with old FF new (2 to 6 bytes each). */
 KELT_API int RKCosUpdatePin(int handle, const unsigned char* old_pin, unsigned char old_len,
                             const unsigned char* new_pin, unsigned char new_len);
+/* CREATE FILE of a binary file (type 28 | mode) of length bytes. */
 KELT_API int RKCosCreateBinaryFile(int handle, unsigned char reserved, unsigned short fid,
                                    unsigned short length, unsigned char enc_type,
                                    unsigned char read_right, unsigned char write_right,
                                    unsigned char reserved2);
-/* file_type 0 fixed, 1 cyclic, 2 variable records. */
+/* file_type 0 fixed (type 2A), 1 cyclic (2E), 2 variable records (2C):
+ * record_count records of record_len bytes. */
 KELT_API int RKCosCreateRecordFile(int handle, unsigned char reserved, unsigned char file_type,
                                    unsigned short fid, unsigned char record_count,
                                    unsigned char record_len, unsigned char enc_type,
                                    unsigned char read_right, unsigned char write_right,
                                    unsigned char reserved2);
-/* data receives length bytes. */
+/* SELECT of the file, then READ BINARY from offset in parts of at most 240
+ * bytes; data receives length (1 or more) bytes. 0x6282 when the file ends
+ * first. */
 KELT_API int RKCosReadBinaryFile(int handle, unsigned short fid, unsigned short offset,
                                  unsigned char* data, unsigned short length, unsigned char enc_type,
                                  const unsigned char* key, unsigned char key_len);
+/* SELECT of the file, then READ RECORD of record (from 1) in plain mode,
+ * length 1 to 256; data receives length bytes: the record and zeros after a
+ * shorter one. file_type as RKCosCreateRecordFile. */
 KELT_API int RKCosReadRecord(int handle, unsigned char file_type, unsigned short fid,
                              unsigned char record, unsigned char* data, unsigned short length);
+/* SELECT of the file, then UPDATE BINARY of length bytes at offset, in parts
+ * of at most 240 bytes. */
 KELT_API int RKCosUpdateBinaryFile(int handle, unsigned short fid, unsigned short offset,
                                    const unsigned char* data, unsigned short length,
                                    unsigned char enc_type, const unsigned char* key,
                                    unsigned char key_len);
-/* record_type 0 fixed, 1 variable. */
+/* SELECT of the file, then UPDATE RECORD of record; record_type 0 fixed (the
+ * whole record), 1 variable (up to the record length). */
 KELT_API int RKCosUpdateRecord(int handle, unsigned char record_type, unsigned short fid,
                                unsigned char record, const unsigned char* data,
                                unsigned short length, unsigned char enc_type,
                                const unsigned char* key, unsigned char key_len);
+/* SELECT of the file, then APPEND RECORD: a cyclic file's newest record 1. */
 KELT_API int RKCosAppendRecord(int handle, unsigned short fid, const unsigned char* data,
                                unsigned short length, unsigned char enc_type,
                                const unsigned char* key, unsigned char key_len);
-/* transaction: 7 bytes; key: load (credit) or purchase key. */
+/* A load of amount (0 or more) with the load key: INITIALIZE FOR LOAD
+ * 80 50 00 02 (key identifier, amount, terminal number), the card's MAC1
+ * checked (0x9302 and nothing more sent when the key is not the card's),
+ * then CREDIT FOR LOAD 80 52 with date, time and MAC2 from the session key.
+ * KELT_E_VALUE_OVERFLOW when the balance would pass 2147483647. reserved
+ * must be 0. */
 KELT_API int RKCosCredit(int handle, unsigned char reserved, int32_t amount,
                          const unsigned char* transaction, const unsigned char* key,
                          unsigned char key_len);
+/* A purchase of amount with the purchase key: INITIALIZE FOR PURCHASE
+ * 80 50 01 02, then DEBIT FOR PURCHASE 80 54 01 00 with the terminal's
+ * transaction serial (the card's offline counter + 1), date, time and MAC1.
+ * 0x9401 when the balance is too low. */
 KELT_API int RKCosPurchase(int handle, unsigned char reserved, int32_t amount,
                            const unsigned char* transaction, const unsigned char* key,
                            unsigned char key_len);
+/* GET BALANCE 80 5C 00 02 of the current directory's purse;
+ * KELT_E_VALUE_OVERFLOW for a balance above 2147483647. */
 KELT_API int RKCosGetBalance(int handle, int32_t* balance);
 
 /* ------------------------------------------------------------------------- */
