@@ -81,6 +81,12 @@ int des(const char* key_hex, const char* data_hex, char* result, unsigned char m
   return KELT_OK;
 }
 
+// The trace reads the digits only for a length the display takes: a longer
+// one says nothing of how large the caller's buffer is.
+trace::Bytes led_digits_shown(const unsigned char* digits, unsigned char length) {
+  return {digits, length <= kelt::backend::kLedDigitBytes ? length : size_t{0}};
+}
+
 bool lcd_text_acceptable(const char* text) {
   const size_t length = ::strnlen(text, kelt::backend::kLcdCharacters + 1);
   if (length > kelt::backend::kLcdCharacters) return false;
@@ -136,7 +142,7 @@ KELT_API int rk_LED_disp8(int handle, unsigned char length, const unsigned char*
         }
         return call.reader.show_led_digits({digits, length});
       },
-      length, Bytes{digits, length});
+      length, led_digits_shown(digits, length));
 }
 
 KELT_API int rk_lcd_setbright(int handle, unsigned char level) {

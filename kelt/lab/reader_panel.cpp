@@ -9,7 +9,6 @@
 namespace kelt::lab {
 namespace {
 
-constexpr std::string_view kPanelHeader = "kelt-panel 1";
 constexpr size_t kNoteLineBytes = 16;
 // Host times (seconds since the epoch) the file may name: some 30000 years,
 // so that the clock's arithmetic never leaves its range.
@@ -132,7 +131,15 @@ CivilTime civil_time(int64_t seconds) {
 
 std::string panel_file_name(int reader_id) { return "panel-" + std::to_string(reader_id) + ".txt"; }
 
-bool is_panel_file_name(std::string_view name) { return name.starts_with("panel-") && name.ends_with(".txt"); }
+bool is_panel_file_name(std::string_view name) {
+  constexpr std::string_view kPrefix = "panel-";
+  constexpr std::string_view kSuffix = ".txt";
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix) || name.size() <= kPrefix.size() + kSuffix.size())
+    return false;
+  const std::string_view digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  int id = 0;
+  return parse_number(digits, id) && id > 0;  // parse_number takes no leading zeros
+}
 
 // Lines in this order, each once; beep and clock only once they happened:
 //   beep AT MILLISECONDS
@@ -144,7 +151,7 @@ bool is_panel_file_name(std::string_view name) { return name.starts_with("panel-
 //   note OFFSET HEX            16-byte lines that hold other than zeros
 //   end
 std::string format_panel(const ReaderPanel& p) {
-  std::string text = std::string(kPanelHeader) + "\n";
+  std::string text = std::string(kPanelFileHeader) + "\n";
   if (p.last_beep) text += "beep " + std::to_string(p.last_beep->at) + " " + std::to_string(p.last_beep->milliseconds) + "\n";
   if (p.clock)
     text += "clock " + format_time(civil_time(p.clock->reader_time)) + " " + std::to_string(p.clock->set_at) + "\n";
@@ -184,7 +191,7 @@ bool parse_panel(std::string_view text, ReaderPanel& panel, std::string& why) {
     lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  if (lines.empty() || lines[0] != kPanelHeader) return why = at_line(0, "expected \"kelt-panel 1\""), false;
+  if (lines.empty() || lines[0] != kPanelFileHeader) return why = at_line(0, "expected \"kelt-panel 1\""), false;
   ReaderPanel p;
   size_t i = 1;
   auto next = [&] { return i < lines.size() ? words(lines[i]) : std::vector<std::string_view>{}; };

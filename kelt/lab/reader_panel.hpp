@@ -64,6 +64,8 @@ struct ReaderPanel {
   std::array<KeyRegister, kKeyEepromEntries> key_eeprom{};
 };
 
+inline constexpr std::string_view kPanelFileHeader = "kelt-panel 1";
+
 std::string panel_file_name(int reader_id);
 bool is_panel_file_name(std::string_view name);
 

@@ -15,6 +15,7 @@ std::span<const fw::DialogTemplate> dialogs() {
                            contactDialogs(),
                            ultralightDialogs(),
                            labelDialogs(),
+                           cpuDialogs(),
                            deviceDialogs()})
             joined.insert(joined.end(), area.begin(), area.end());
         return joined;

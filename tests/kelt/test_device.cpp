@@ -147,6 +147,13 @@ TEST_F(Device, LedAndLcdShowWhatWasSentAndRefuseBadArguments) {
   const unsigned char not_bcd[8] = {0x1A};
   EXPECT_EQ(rk_LED_disp8(handle_, 8, not_bcd), KELT_E_BAD_ARGUMENT);
   EXPECT_EQ(rk_LED_disp8(handle_, 9, digits), KELT_E_BAD_ARGUMENT);
+  kelt_lab_trace_enable(1);
+  const unsigned char one_digit = 0x08;  // a length of 200 for one byte: the trace reads none of it
+  EXPECT_EQ(rk_LED_disp8(handle_, 200, &one_digit), KELT_E_BAD_ARGUMENT);
+  kelt_lab_trace_enable(0);
+  char line[256];
+  ASSERT_EQ(kelt_lab_trace_line(kelt_lab_trace_count() - 1, line, sizeof line), KELT_OK);
+  EXPECT_EQ(std::string(line), "rk_LED_disp8(" + std::to_string(handle_) + ", 200, ) = 7");
   EXPECT_EQ(rk_ctl_mode(handle_, 2), KELT_E_BAD_ARGUMENT);
   EXPECT_TRUE(shows("  led host digits shows 1234567890123456"));
 

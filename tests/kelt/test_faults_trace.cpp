@@ -66,8 +66,7 @@ TEST_F(Faults, ACardLeavesAfterTheGivenCalls) {
 
 TEST_F(Faults, FunctionsNotBuiltYetSaySo) {
   const int handle = rk_init(KELT_PORT_USB, 0);
-  int32_t balance = 0;
-  EXPECT_EQ(RKCosGetBalance(handle, &balance), KELT_E_NOT_SUPPORTED);
+  EXPECT_EQ(rk_MFPlusL0_CommitPerso(handle), KELT_E_NOT_SUPPORTED);
 }
 
 using Trace = LabFixture;
