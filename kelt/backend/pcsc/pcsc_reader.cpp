@@ -26,6 +26,9 @@ namespace sc = kelt::pcsc;
 // it says the reader is in use.
 constexpr auto kSharingWait = std::chrono::milliseconds(1500);
 constexpr auto kSharingRetry = std::chrono::milliseconds(20);
+// How long a failed transmission waits for the reader to tell a card that
+// left from a garbled answer.
+constexpr auto kRemovalNoticeWait = std::chrono::milliseconds(1000);
 constexpr DWORD kProtocols = SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1;
 // Longest answer: 256 bytes of data and the status word of a short APDU,
 // with room for an extended one's chunk.
@@ -470,11 +473,40 @@ class PcscReader final : public Reader {
     DWORD size = answer.size();
     const LONG rv = SCardTransmit(c.handle, pci, command.data(), command.size(), nullptr, answer.data(), &size);
     if (rv != SCARD_S_SUCCESS) {
+      if (rv == SCARD_E_NOT_TRANSACTED && card_left(place)) {
+        drop(place);
+        return failed(SCARD_W_REMOVED_CARD, "SCardTransmit", places_[place]);
+      }
       if (rv == SCARD_W_REMOVED_CARD || rv == SCARD_W_RESET_CARD || rv == SCARD_E_NO_SMARTCARD) drop(place);
       return failed(rv, "SCardTransmit", places_[place]);
     }
+    // No answer at all: the reader lost the card (vpcd says so this way).
+    if (size == 0) {
+      if (card_left(place)) {
+        drop(place);
+        return failed(SCARD_W_REMOVED_CARD, "SCardTransmit", places_[place]);
+      }
+      return fail(KELT_E_TRANSMISSION, "PC/SC: the card in \"" + places_[place] + "\" gave no answer");
+    }
     length = std::min<size_t>(size, answer.size());
     return KELT_OK;
+  }
+
+  // A transmission that failed because the card went: the reader says so at
+  // its next poll of the slot, which this waits for a little.
+  bool card_left(size_t place) {
+    const auto deadline = std::chrono::steady_clock::now() + kRemovalNoticeWait;
+    for (;;) {
+      std::array<char, MAX_READERNAME + 1> reader{};
+      std::array<uint8_t, MAX_ATR_SIZE> atr{};
+      DWORD reader_size = reader.size(), state = 0, protocol = 0, atr_size = atr.size();
+      const LONG rv = SCardStatus(connections_[place].handle, reader.data(), &reader_size, &state, &protocol,
+                                  atr.data(), &atr_size);
+      if (rv == SCARD_W_REMOVED_CARD || rv == SCARD_E_NO_SMARTCARD || (rv == SCARD_S_SUCCESS && (state & SCARD_ABSENT)))
+        return true;
+      if (rv != SCARD_S_SUCCESS || std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(kSharingRetry);
+    }
   }
 
   // A pseudo-APDU to the field's reader; sw is what it answered, answer (when

@@ -6,6 +6,7 @@
 // of the lab's cards, writes them. Kept in one place so the two cannot drift.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>

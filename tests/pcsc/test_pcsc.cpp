@@ -1,0 +1,236 @@
+// The library over both backends, end to end: the lab's reader directly,
+// and the same lab reader as a PC/SC reader (pcscd, vpcd and kelt-vpcd
+// serving its field). tests/pcsc/run.sh starts those and runs this program;
+// KELT_LAB names the lab they share, whose reader 1 holds the default S50.
+//
+// Groups the script picks with --gtest_filter:
+//   Backends/*        one table of cases, run against "lab" and "pcsc"
+//   Pcsc.*            what only the PC/SC backend does
+//   WithoutService.*  run with PCSCLITE_CSOCK_NAME naming no pcscd
+//   WithoutBridge.*   run after kelt-vpcd was killed
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "kelt.h"
+#include "kelt_lab.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Block = std::array<unsigned char, 16>;
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned char kPresetKey[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
+constexpr unsigned char kWrongKey[6] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+constexpr unsigned char kKeyA = 0;
+constexpr uint32_t kDefaultS50Serial = 0x5AC37E91;
+constexpr int kLabReader = 1;
+
+// Opens a reader of the backend; closes it at the end of the test.
+class Handle {
+ public:
+  explicit Handle(const char* backend) {
+    ::setenv("KELT_BACKEND", backend, 1);
+    handle_ = rk_init(KELT_PORT_USB, 0);
+  }
+  ~Handle() {
+    if (handle_ > 0) rk_exit(handle_);
+  }
+  int get() const { return handle_; }
+
+ private:
+  int handle_ = -1;
+};
+
+// A PC/SC reader notices a card put in or taken out at its next poll.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 5000ms) {
+  const auto until = Clock::now() + limit;
+  while (Clock::now() < until) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return condition();
+}
+
+int select_and_authenticate(int handle, unsigned char sector, const unsigned char* key = kPresetKey) {
+  uint32_t serial = 0;
+  if (int status = rk_card(handle, 1, &serial)) return status;
+  if (int status = rk_load_key(handle, kKeyA, sector, key)) return status;
+  return rk_authentication(handle, kKeyA, sector);
+}
+
+class Backends : public ::testing::TestWithParam<const char*> {
+ protected:
+  bool pcsc() const { return std::strcmp(GetParam(), "pcsc") == 0; }
+};
+
+TEST_P(Backends, OpensTheReaderAndNamesIt) {
+  Handle reader(GetParam());
+  ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+  EXPECT_STREQ(kelt_backend_name(), GetParam());
+  char version[KELT_VERSION_SIZE] = {};
+  ASSERT_EQ(rk_getver(reader.get(), version), KELT_OK);
+  // The PC/SC name is the one pcscd gives the vpcd slot the bridge serves.
+  EXPECT_EQ(std::string(version), pcsc() ? "Kelt Lab 00 00" : "KR-U100 V3.12");
+}
+
+TEST_P(Backends, SelectsTheS50WithItsTagTypeAndSerial) {
+  Handle reader(GetParam());
+  ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+  uint32_t tagtype = 0, serial = 0;
+  ASSERT_EQ(rk_request(reader.get(), 1, &tagtype), KELT_OK) << kelt_lab_last_error();
+  EXPECT_EQ(tagtype, 0x0004u);
+  ASSERT_EQ(rk_card(reader.get(), 1, &serial), KELT_OK) << kelt_lab_last_error();
+  EXPECT_EQ(serial, kDefaultS50Serial);
+  EXPECT_EQ(rk_halt(reader.get()), KELT_OK);
+}
+
+TEST_P(Backends, ReadsWritesAndRefusesAsTheCardDoes) {
+  Handle reader(GetParam());
+  ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+  ASSERT_EQ(select_and_authenticate(reader.get(), 0), KELT_OK) << kelt_lab_last_error();
+  Block block0{};
+  ASSERT_EQ(rk_read(reader.get(), 0, block0.data()), KELT_OK);
+  EXPECT_EQ(block0[0], 0x5A);  // the UID leads the manufacturer block
+  EXPECT_EQ(block0[3], 0x91);
+
+  Block written{};
+  for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<unsigned char>(std::strlen(GetParam()) * 16 + i);
+  ASSERT_EQ(rk_write(reader.get(), 1, written.data()), KELT_OK);
+  Block back{};
+  ASSERT_EQ(rk_read(reader.get(), 1, back.data()), KELT_OK);
+  EXPECT_EQ(back, written);
+
+  // Block 4 lies in sector 1, which is not authenticated.
+  Block untouched = back;
+  EXPECT_EQ(rk_read(reader.get(), 4, untouched.data()), KELT_E_NOT_AUTHENTICATED);
+  EXPECT_EQ(untouched, back);
+}
+
+TEST_P(Backends, AWrongKeyIsRefused) {
+  Handle reader(GetParam());
+  ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+  EXPECT_EQ(select_and_authenticate(reader.get(), 2, kWrongKey), KELT_E_AUTH_REFUSED);
+  // The card must be selected again, and then takes the right key.
+  EXPECT_EQ(select_and_authenticate(reader.get(), 2), KELT_OK) << kelt_lab_last_error();
+}
+
+TEST_P(Backends, ValueBlocksAreWrittenAndReadButOnlyTheLabChangesThem) {
+  Handle reader(GetParam());
+  ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+  ASSERT_EQ(select_and_authenticate(reader.get(), 3), KELT_OK) << kelt_lab_last_error();
+  ASSERT_EQ(rk_initval(reader.get(), 12, 1000), KELT_OK);
+  int32_t value = 0;
+  ASSERT_EQ(rk_readval(reader.get(), 12, &value), KELT_OK);
+  EXPECT_EQ(value, 1000);
+  // No emulation with plain writes: the reader says it cannot.
+  EXPECT_EQ(rk_increment(reader.get(), 12, 5), pcsc() ? KELT_E_NOT_SUPPORTED : KELT_OK);
+  EXPECT_EQ(rk_decrement(reader.get(), 12, 5), pcsc() ? KELT_E_NOT_SUPPORTED : KELT_OK);
+}
+
+TEST_P(Backends, WhatOneBackendWritesTheOtherReads) {
+  Block written{};
+  for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<unsigned char>(0xA0 + i);
+  {
+    Handle reader(GetParam());
+    ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+    ASSERT_EQ(select_and_authenticate(reader.get(), 1), KELT_OK) << kelt_lab_last_error();
+    ASSERT_EQ(rk_write(reader.get(), 5, written.data()), KELT_OK);
+  }
+  Handle other(pcsc() ? "lab" : "pcsc");
+  ASSERT_GT(other.get(), 0) << kelt_lab_last_error();
+  ASSERT_EQ(select_and_authenticate(other.get(), 1), KELT_OK) << kelt_lab_last_error();
+  Block back{};
+  ASSERT_EQ(rk_read(other.get(), 5, back.data()), KELT_OK);
+  EXPECT_EQ(back, written);
+}
+
+std::string backend_name(const ::testing::TestParamInfo<const char*>& backend) { return backend.param; }
+INSTANTIATE_TEST_SUITE_P(Both, Backends, ::testing::Values("lab", "pcsc"), backend_name);
+
+TEST(Pcsc, SerialPortsAndABadBackendNameOpenNothing) {
+  ::setenv("KELT_BACKEND", "pcsc", 1);
+  EXPECT_EQ(rk_init(0, 9600), -1);
+  ::setenv("KELT_BACKEND", "smoke-signals", 1);
+  EXPECT_EQ(rk_init(KELT_PORT_USB, 0), -1);
+  EXPECT_NE(std::string(kelt_lab_last_error()).find("smoke-signals"), std::string::npos) << kelt_lab_last_error();
+}
+
+TEST(Pcsc, EachReaderOpensOnceAndTheReaderOwnFunctionsAreNotThere) {
+  Handle first("pcsc");
+  ASSERT_GT(first.get(), 0) << kelt_lab_last_error();
+  Handle second("pcsc");  // vpcd's second slot, which serves nothing
+  ASSERT_GT(second.get(), 0) << kelt_lab_last_error();
+  char version[KELT_VERSION_SIZE] = {};
+  ASSERT_EQ(rk_getver(second.get(), version), KELT_OK);
+  EXPECT_STREQ(version, "Kelt Lab 00 01");
+  Handle third("pcsc");
+  EXPECT_EQ(third.get(), -1);
+  uint32_t serial = 0;
+  EXPECT_EQ(rk_card(second.get(), 1, &serial), KELT_E_NO_CARD);
+  EXPECT_EQ(rk_beep(first.get(), 10), KELT_E_NOT_SUPPORTED);
+}
+
+TEST(Pcsc, AnIdleReaderIsFreeForAnotherProgram) {
+  Handle reader("pcsc");
+  ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+  uint32_t serial = 0;
+  ASSERT_EQ(rk_card(reader.get(), 1, &serial), KELT_OK);
+  // Nothing is held between calls, so pcsc_scan's kind of program (here a
+  // second process's worth: a shell's scriptor) gets the card.
+  const int status = std::system("echo 'ff ca 00 00 00' | timeout 10 scriptor >/dev/null 2>&1");
+  EXPECT_EQ(status, 0);
+  // While an authentication is in force the card is ours alone.
+  ASSERT_EQ(select_and_authenticate(reader.get(), 0), KELT_OK);
+  const auto started = Clock::now();
+  EXPECT_NE(std::system("echo 'ff ca 00 00 00' | timeout 10 scriptor >/dev/null 2>&1"), 0);
+  EXPECT_LT(Clock::now() - started, 8s);
+  EXPECT_EQ(rk_halt(reader.get()), KELT_OK);
+}
+
+TEST(Pcsc, ACardTakenOutMidSequenceIsReportedAndWorksWhenPutBack) {
+  Handle reader("pcsc");
+  ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+  ASSERT_EQ(select_and_authenticate(reader.get(), 0), KELT_OK) << kelt_lab_last_error();
+  ASSERT_EQ(kelt_lab_remove_card(kLabReader, "field", "mifare-s50"), KELT_OK);
+  Block block{};
+  int status = KELT_OK;
+  ASSERT_TRUE(eventually([&] {
+    status = rk_read(reader.get(), 1, block.data());
+    return status != KELT_OK;
+  }));
+  EXPECT_TRUE(status == KELT_E_CARD_REMOVED || status == KELT_E_NO_CARD) << status << " " << kelt_lab_last_error();
+  uint32_t serial = 0;
+  EXPECT_TRUE(eventually([&] { return rk_card(reader.get(), 1, &serial) == KELT_E_NO_CARD; }));
+
+  ASSERT_EQ(kelt_lab_insert_card(kLabReader, "field", "mifare-s50", "5AC37E91"), KELT_OK) << kelt_lab_last_error();
+  EXPECT_TRUE(eventually([&] { return (status = select_and_authenticate(reader.get(), 0)) == KELT_OK; }))
+      << status << " " << kelt_lab_last_error();
+  EXPECT_EQ(rk_read(reader.get(), 0, block.data()), KELT_OK);
+}
+
+TEST(WithoutService, RkInitSaysTheServiceIsNotRunning) {
+  const auto started = Clock::now();
+  ::setenv("KELT_BACKEND", "pcsc", 1);
+  EXPECT_EQ(rk_init(KELT_PORT_USB, 0), -KELT_E_SERVICE_NOT_RUNNING);
+  EXPECT_NE(std::string(kelt_lab_last_error()).find("PC/SC"), std::string::npos) << kelt_lab_last_error();
+  EXPECT_LT(Clock::now() - started, 5s);
+}
+
+TEST(WithoutBridge, TheReaderIsThereButNoCardAnswers) {
+  Handle reader("pcsc");
+  ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+  uint32_t serial = 0;
+  const auto started = Clock::now();
+  EXPECT_TRUE(eventually([&] { return rk_card(reader.get(), 1, &serial) == KELT_E_NO_CARD; }));
+  EXPECT_LT(Clock::now() - started, 6s);
+}
+
+}  // namespace
