@@ -17,11 +17,19 @@ namespace fw {
 namespace {
 
 // One printer for every document command, so that the page setup chosen is
-// the one print and preview use; it lives as long as the window.
+// the one print and preview use; it lives as long as the window. It is made at
+// the first command: finding the system's printers can take a while.
 class WindowPrinter : public QObject {
 public:
     explicit WindowPrinter(QObject* window) : QObject(window) {}
-    QPrinter printer;
+    QPrinter& printer()
+    {
+        if (!m_printer) m_printer = std::make_unique<QPrinter>();
+        return *m_printer;
+    }
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 void printPages(QPrinter& printer, const DrawPage& draw)
@@ -56,15 +64,15 @@ void installDocumentCommands(QMainWindow* window, CommandRouter& router, const D
         dialog.exec();
     });
     add(ids.printSetup, [window, shared] {
-        QPageSetupDialog dialog(&shared->printer, window);
+        QPageSetupDialog dialog(&shared->printer(), window);
         dialog.exec();
     });
     add(ids.print, [window, shared, draw] {
-        QPrintDialog dialog(&shared->printer, window);
-        if (dialog.exec() == QDialog::Accepted) printPages(shared->printer, draw);
+        QPrintDialog dialog(&shared->printer(), window);
+        if (dialog.exec() == QDialog::Accepted) printPages(shared->printer(), draw);
     });
     add(ids.printPreview, [window, shared, draw] {
-        QPrintPreviewDialog dialog(&shared->printer, window);
+        QPrintPreviewDialog dialog(&shared->printer(), window);
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                          [draw](QPrinter* printer) { printPages(*printer, draw); });
         dialog.exec();

@@ -10,7 +10,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${FUZZ_BUILD_DIR:-$here/build-fuzz}"
-targets=(fuzz_hex_text fuzz_lab_files fuzz_card_frames fuzz_keltlab_args)
+targets=(fuzz_hex_text fuzz_lab_files fuzz_card_frames fuzz_card_images fuzz_keltlab_args)
 
 usage() { sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 [ $# -ge 1 ] || usage
@@ -33,7 +33,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build_dir" -G Ninja -DPAVO_FUZZ=ON -DPAVO_BUILD_GUI=OFF \
   -DPAVO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" --target fuzz_all -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build "$build_dir" --target fuzz_all -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 run_one() {
   local target="$1" seconds="$2"

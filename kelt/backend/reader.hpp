@@ -133,6 +133,14 @@ class Reader {
     return KELT_E_NOT_SUPPORTED;
   }
 
+  // The 125 kHz front end, an antenna of its own whatever protocol is set:
+  // one frame of what the card there keeps sending (an EM4100: 64 bits,
+  // most significant first, in 8 bytes). KELT_E_NO_CARD when none answers.
+  virtual int read_125k(std::span<uint8_t> frame, size_t& length) {
+    (void)frame, (void)length;
+    return KELT_E_NOT_SUPPORTED;
+  }
+
   // APDUs to the ISO 14443-4 card in the field.
   virtual int exchange_apdu_field(std::span<const uint8_t> command, std::span<uint8_t> response, size_t& length) {
     (void)command, (void)response, (void)length;

@@ -71,8 +71,13 @@ extern "C" {
   X(KELT_E_CARD_LOCKED, 35, "the card's error counter is used up: it is read-only for good") \
   X(KELT_E_CODE_NOT_VERIFIED, 36, "the card's code was not verified since it was powered")  \
   X(KELT_E_COMPARE_FAILED, 37, "the data differs from the card's byte it must match")     \
+  X(KELT_E_NOT_ULTRALIGHT, 42, "the card is not an Ultralight")                    \
+  X(KELT_E_NOT_ULTRALIGHT_C, 43, "the card is not an Ultralight C")                \
   X(KELT_E_IMAGE_REFUSED, 54, "the card image does not fit the card")                  \
-  X(KELT_E_IMAGE_NEEDS_FORCE, 55, "the image changes the card's UID or blocks a sector: force it") \
+  X(KELT_E_IMAGE_NEEDS_FORCE, 55, "the image changes the card's UID or blocks a sector: force it")                 \
+  X(KELT_E_ALREADY_LOCKED, 46, "already locked")                                   \
+  X(KELT_E_LOCKED, 47, "locked: the card does not allow the change")               \
+  X(KELT_E_LABEL_ERROR, 48, "the label answered with an error code")               \
   X(KELT_E_CARD_REMOVED, 60, "the card was taken out or reset by another program")             \
   X(KELT_E_SHARING_VIOLATION, 61, "another program is using the reader")                        \
   X(KELT_E_SERVICE_NOT_RUNNING, 62, "the PC/SC service (pcscd) is not running")                 \
@@ -369,27 +374,92 @@ KELT_API int rk_MFPlusL3_Increment(int handle, unsigned char block, int32_t amou
 KELT_API int rk_MFPlusL3_Decrement(int handle, unsigned char block, int32_t amount);
 
 /* ------------------------------------------------------------------------- */
-/* Mifare Ultralight and Ultralight C - not supported yet                     */
+/* Mifare Ultralight and Ultralight C                                        */
+/*
+ * Pages of 4 bytes: 16 on an Ultralight (0-15), 48 on an Ultralight C (0-47:
+ * 0x28 lock bytes 2-3, 0x29 counter, 0x2A AUTH0, 0x2B AUTH1, 0x2C-0x2F the
+ * key, which never reads back). Pages 0 and 1 hold the 7-byte UID and are
+ * never writable; page 2 holds lock bytes 0-1, page 3 the OTP bits; lock bits
+ * and OTP bits are only ever set, and lock changes (and a new key) take
+ * effect from the next activation.
+ *
+ * Activation: rk_request_ultralt, rk_anticall_ultralt, rk_select_ultralt (or
+ * rk_card, rk_anticoll2, rk_select2). The page and Ultralight C functions
+ * work on the card selected last. When the reader has none selected (a
+ * refused command sent the card back to idle, as the card does after every
+ * NAK; a halt; nothing selected yet), or the card selected no longer answers,
+ * they activate the card in the field afresh with a REQA first, which ends an
+ * Ultralight C authentication. A halted card stays asleep until a request
+ * with mode 1.
+ *
+ * Statuses common to the functions below:
+ *   KELT_E_NO_CARD           no Type A card answers (none in the field, a
+ *                            halted card, the reader set to another protocol)
+ *   KELT_E_NOT_ULTRALIGHT    the card that answers is not an Ultralight (a
+ *                            4-byte UID, or a final SAK other than 00)
+ *   KELT_E_CARD_REFUSED      the card refused the page: pages 0-1 written, a
+ *                            locked page written, a page the card lacks (16-47
+ *                            on an Ultralight), the key pages read, or an
+ *                            Ultralight C page from AUTH0 on without the
+ *                            authentication (reads only with read protection)
+ *   KELT_E_OUT_OF_RANGE      page 48 or above (no Ultralight has it; nothing
+ *                            is sent)
+ *   KELT_E_BAD_ARGUMENT      null pointer, or the mode or flag named
+ *   KELT_E_TRANSMISSION      garbled answer
+ * Outputs are written only on success.
+ */
 
-/* mode 0 REQA, 1 WUPA. */
+/* mode 0 REQA (idle cards answer), 1 WUPA (halted cards too). 0 when a Type A
+ * card answered; the reader forgets the card selected before. */
 KELT_API int rk_request_ultralt(int handle, unsigned char mode);
-/* Anticollision; card_number receives UID bytes the first most significant. */
+/* Anticollision of both cascade levels after rk_request_ultralt (selecting
+ * cascade level 1 in between, as ISO 14443-3 requires). card_number receives
+ * UID3..UID6, the part that rk_select_ultralt selects, the first byte most
+ * significant. KELT_E_NOT_ULTRALIGHT for a card with a 4-byte UID;
+ * KELT_E_NO_CARD when no card waits for an anticollision. */
 KELT_API int rk_anticall_ultralt(int handle, uint32_t* card_number);
-/* Selects the card rk_anticall_ultralt found. */
+/* Selects cascade level 2 with the number rk_anticall_ultralt gave:
+ * KELT_E_NO_CARD when no card has that number (or none waits for the select),
+ * KELT_E_NOT_ULTRALIGHT when the card's SAK is not 00. */
 KELT_API int rk_select_ultralt(int handle, uint32_t card_number);
-/* Reads one page into data: writes exactly 4 bytes (callers pass 5). */
+/* Reads one page into data: writes exactly 4 bytes (callers pass 5). The
+ * card answers four pages; the other three are dropped. */
 KELT_API int rk_read_ultralt(int handle, unsigned char page, unsigned char* data);
-/* Writes one page from the first 4 bytes of data. */
+/* Writes one page from the first 4 bytes of data. Page 2 (lock bytes) and 3
+ * (OTP) set bits only; bytes 0-1 of page 2 are ignored by the card. */
 KELT_API int rk_write_ultralt(int handle, unsigned char page, const unsigned char* data);
-/* HLTA for the Ultralight. */
+/* HLTA: the selected card sleeps until a WUPA. KELT_E_NO_CARD when the reader
+ * has no card selected (nothing is sent); a halt has no answer to check. */
 KELT_API int rk_halt_ultralt(int handle);
-/* Ultralight C 3DES authentication with a 16-byte key. */
+/* Ultralight C three-pass 3DES authentication with the 16-byte key (K1 | K2,
+ * as the key is written; the library orders the key pages itself). It lasts
+ * until the next activation, halt or refused command. KELT_E_AUTH_REFUSED when
+ * the card refuses the key (the card then needs a new activation, which the
+ * next call makes); KELT_E_NOT_ULTRALIGHT_C when the card is a plain
+ * Ultralight (it refuses the command). The key never shows in the trace. */
 KELT_API int rk_ultralt_C_authen(int handle, const unsigned char* key);
-/* Locks a page (or the group of pages it starts). */
+/* Sets the lock bit of a page. The card takes it at its next activation,
+ * which the next call makes (so an authentication ends here). Pages that share their bit with a group lock the whole group: 16-19, 20-23,
+ * 24-27, 28-31, 32-35, 36-39 and the key pages 44-47 (any page of the group
+ * names it). Page 2 and page 0x28 set the block-locking bits that freeze their
+ * lock bits; pages 0 and 1 are read-only already (0, nothing sent). Pages
+ * 3-15 work on an Ultralight too; 16-47 are refused there (no page 0x28).
+ * KELT_E_CARD_REFUSED when the lock bit is frozen or the lock page is
+ * protected; KELT_E_OUT_OF_RANGE for page 48 and above. */
 KELT_API int rk_ultralt_C_lockPage(int handle, unsigned char page);
-/* Sets AUTH0 to page; read_protect 1 protects reads too. */
+/* Protects the Ultralight C from page on (AUTH0, 3 to 48; 48 protects
+ * nothing): read_protect 1 protects reads and writes, 0 writes only (AUTH1).
+ * KELT_E_OUT_OF_RANGE for a page outside 3-48, KELT_E_BAD_ARGUMENT for a flag
+ * other than 0 or 1; KELT_E_CARD_REFUSED when AUTH0 or AUTH1 is locked (in
+ * force or from the next activation) or protected without the
+ * authentication. An authentication in force stays. Nothing changes when the
+ * call fails. */
 KELT_API int rk_ultralt_C_setSafePage(int handle, unsigned char page, unsigned char read_protect);
-/* Changes the key: the current 16-byte key, then the new 16-byte key. */
+/* Changes the key: authenticates with current_key (statuses of
+ * rk_ultralt_C_authen), then writes new_key (16 bytes) into the four key
+ * pages. The card takes the new key at its next activation, which the next
+ * call makes. KELT_E_CARD_REFUSED when the key pages are locked. Nothing
+ * changes when the call fails. Neither key shows in the trace. */
 KELT_API int rk_ultralt_C_changePwd(int handle, const unsigned char* current_key,
                                     const unsigned char* new_key);
 
@@ -429,20 +499,50 @@ KELT_API int rk_request_b(int handle, unsigned char mode, unsigned char afi,
  * KELT_E_BAD_ARGUMENT): selects the card, which then takes its own commands.
  * KELT_E_NO_CARD when no card with that PUPI is ready. */
 KELT_API int rk_attrib(int handle, const unsigned char* pupi, unsigned char cid);
-/* AT88RF020 password check with 8 password bytes; reserved must be 0. */
+/* The AT88RF020, once ATTRIB selected it: 32 pages of 8 bytes. Pages 0-2
+ * read at any time: page 0 the PUPI (bytes 0-3) and the lock bits (bytes 4-7,
+ * bit p%8 of byte 4 + p/8: page p never written), page 2 the count (bytes
+ * 0-1, least significant first) and its signature (bytes 2-7). Page 3, the
+ * password, never reads. The password check opens pages 4-31 to reading and
+ * pages 1 and 3-31 to writing until the card is activated again (REQB, WUPB,
+ * ATTRIB, HLTB, halt, RF reset). The card's refusals (a NACK) give the
+ * statuses named below; KELT_E_NO_CARD when no selected card answers;
+ * KELT_E_TRANSMISSION for an answer with a wrong CRC_B. Passwords show as
+ * ****** in the trace. On failure no output is written. */
+
+/* The password check with the 8 password bytes; reserved must be 0.
+ * KELT_E_AUTH_REFUSED for a wrong password (the pages stay closed). */
 KELT_API int rk_check_at(int handle, unsigned char reserved, const unsigned char* password);
-/* AT88RF020: writes a new 8-byte password. */
+/* Writes a new 8-byte password (page 3); it counts from the next check.
+ * KELT_E_ACCESS_DENIED without a password check. */
 KELT_API int rk_changekey_at(int handle, const unsigned char* password);
-/* AT88RF020 raw command: n bytes; resp (256 bytes), resp_len receives its length. */
+/* Sends the n command bytes (1-255) as a frame with its CRC_B and gives the
+ * card's answer without its CRC_B: resp (256 bytes) the bytes, resp_len their
+ * number. The card's frames are 10 bytes, OPCODE PARAM DATA(8), answered by
+ * 00 (ACK) and, for a read or count, 8 bytes:
+ *   01 00 password   password check     03 page 00 x 8   read a page
+ *   04 page data     write a page       05 00 password   count (see rk_count_at)
+ *   06 00 00 x 8     halt
+ * So 03 09 00000000 00000000 reads page 9. A NACK (0F) gives
+ * KELT_E_CARD_REFUSED. A check, count or password write is traced as ******. */
 KELT_API int rk_CommandLink_at(int handle, const unsigned char* command, unsigned char n,
                                unsigned char* resp, uint32_t* resp_len);
-/* AT88RF020: reads page 0-31 (8 bytes into data) after the password check. */
+/* Reads page 0-31 (else KELT_E_OUT_OF_RANGE) into data (8 bytes).
+ * KELT_E_ACCESS_DENIED for page 3, and for pages 4-31 without a password
+ * check. password is not sent (the card checks it once, rk_check_at); it may
+ * be NULL. */
 KELT_API int rk_read_at(int handle, unsigned char page, const unsigned char* password,
                         unsigned char* data);
-/* AT88RF020: writes 8 bytes to a page. */
+/* Writes 8 bytes to page 0-31 (else KELT_E_OUT_OF_RANGE). KELT_E_ACCESS_DENIED
+ * for pages 0 and 2, a locked page, and without a password check. */
 KELT_API int rk_write_at(int handle, unsigned char page, const unsigned char* data);
-/* AT88RF020 COUNT and HALT with the 8-byte password; reserved must be 0. */
+/* COUNT: one step of the one-way count of page 2, with a new signature; the
+ * card takes the 8-byte password with the command, no check is needed.
+ * KELT_E_ACCESS_DENIED for a wrong password or a count at FFFF. reserved must
+ * be 0. */
 KELT_API int rk_count_at(int handle, unsigned char reserved, const unsigned char* password);
+/* HALT: the card answers only WUPB until the field is reset. password is not
+ * sent; it may be NULL. reserved must be 0. */
 KELT_API int rk_halt_at(int handle, unsigned char reserved, const unsigned char* password);
 
 /* ------------------------------------------------------------------------- */
@@ -463,43 +563,90 @@ KELT_API int rk_cpuapdu(int handle, unsigned short n, const unsigned char* comma
 KELT_API int rk_cpudown(int handle, unsigned char slot);
 
 /* ------------------------------------------------------------------------- */
-/* ISO 15693 labels - not supported yet                                       */
-/* flags is the request-flags byte (0x36 inventory, 0x22 addressed); uid is 8
- * bytes, least significant first as on air. */
+/* ISO 15693 labels                                                          */
+/* The reader must be set to ISO 15693 (rk_config_card '1'); otherwise, and
+ * when no label is in the field, the label calls give KELT_E_NO_CARD.
+ *
+ * flags is the request-flags byte sent on air, and it decides which label
+ * processes the request: 0x02 high rate; inventory 0x04 (with 0x10 AFI
+ * present, 0x20 one slot: 0x26, 0x36); otherwise 0x20 addressed (the label
+ * whose uid is given, in any state: 0x22), 0x10 selected (only the label in
+ * the selected state: 0x12; uid may be NULL) or neither (any label that is not
+ * quiet: 0x02; uid may be NULL), and 0x40 option (the read functions then
+ * return each block's security status byte before its data). Both 0x10 and
+ * 0x20, or 0x04 for a function other than rk_inventory, give
+ * KELT_E_BAD_ARGUMENT. uid is 8 bytes, least significant byte first as on
+ * air (so a UID E0 04 01 .. reads 78 56 34 12 .. 01 04 E0).
+ *
+ * The label's error codes reach the caller as statuses, kelt_lab_last_error
+ * naming the code: 10 (no such block) KELT_E_OUT_OF_RANGE, 11 (already
+ * locked) KELT_E_ALREADY_LOCKED, 12 (locked, cannot change) KELT_E_LOCKED,
+ * any other code KELT_E_LABEL_ERROR. KELT_E_TRANSMISSION for an answer with a
+ * wrong CRC or length. On failure no output is written. */
 
-/* Inventory with afi and mask length; answer receives flags, DSFID and UID
- * (10 bytes); uid receives the 8-byte UID. */
+/* Inventory with afi (compared only when flags has 0x10: 0 asks every label,
+ * otherwise only labels of that AFI answer) and mask_len, which must be 0
+ * (the reader takes no mask value). answer (10 bytes, may be NULL) receives
+ * the answer's flags (00), DSFID and UID; uid (8 bytes) receives the UID.
+ * A quiet label does not answer. */
 KELT_API int rk_inventory(int handle, unsigned char flags, unsigned char afi, unsigned char mask_len,
                           unsigned char* answer, unsigned char* uid);
-/* System information: len receives the length, info the answer (32 bytes). */
+/* System information: info (32 bytes) receives 15 bytes: [0] flags 00, [1]
+ * info flags 0F, [2-9] UID, [10] DSFID, [11] AFI, [12] blocks - 1 (1B), [13]
+ * block size - 1 (03), [14] IC reference; len (may be NULL) receives 15. */
 KELT_API int rk_get_systeminfo(int handle, unsigned char flags, const unsigned char* uid,
                                unsigned char* len, unsigned char* info);
-/* Reads count blocks from block; len receives the byte count, data the blocks (16 bytes). */
+/* Reads count blocks (1-32) from block: data receives count x 4 bytes (count x
+ * 5 with the option flag, each block's security status byte first), len (may
+ * be NULL) their number. Room for count 4: 16 bytes (20 with the option). */
 KELT_API int rk_readblock(int handle, unsigned char flags, unsigned char block, unsigned char count,
                           const unsigned char* uid, unsigned char* len, unsigned char* data);
-/* Writes count blocks of data_len bytes. */
+/* Writes count blocks (1-32) from block with data_len (count x 4) bytes of
+ * data. An ICODE SLI takes one block a request; it answers error 01 (not
+ * supported, KELT_E_LABEL_ERROR) to a request for more. */
 KELT_API int rk_writeblock(int handle, unsigned char flags, unsigned char block, unsigned char count,
                            const unsigned char* uid, unsigned char data_len,
                            const unsigned char* data);
+/* Locks a block for good: later writes give KELT_E_LOCKED, a second lock
+ * KELT_E_ALREADY_LOCKED. */
 KELT_API int rk_lock_block(int handle, unsigned char flags, unsigned char block, const unsigned char* uid);
+/* Write or lock the AFI and the DSFID. The lock requests carry no value on
+ * air: afi and dsfid of the lock functions only appear in the trace. Writing a
+ * locked value gives KELT_E_LOCKED, locking it again KELT_E_ALREADY_LOCKED. */
 KELT_API int rk_write_afi(int handle, unsigned char flags, unsigned char afi, const unsigned char* uid);
 KELT_API int rk_lock_afi(int handle, unsigned char flags, unsigned char afi, const unsigned char* uid);
 KELT_API int rk_write_dsfid(int handle, unsigned char flags, unsigned char dsfid, const unsigned char* uid);
 KELT_API int rk_lock_dsfid(int handle, unsigned char flags, unsigned char dsfid, const unsigned char* uid);
-/* Block security status of count blocks from first_block; len receives the
- * length, data the answer. */
+/* Block security status of count blocks (1-32) from first_block: data
+ * receives one byte a block (01 locked, 00 not), len (may be NULL) count. */
 KELT_API int rk_get_securityinfo(int handle, unsigned char flags, unsigned char first_block,
                                  unsigned char count, const unsigned char* uid, unsigned char* len,
                                  unsigned char* data);
+/* State changes: reset to ready (quiet or selected back to ready), select
+ * (flags must be addressed; the label becomes selected, another selected
+ * label drops back to ready) and stay quiet (flags must be addressed; the
+ * label answers only addressed requests until reset to ready, selected or the
+ * field is reset). Stay quiet is never answered on air, so its 0 says only
+ * that the request was sent. */
 KELT_API int rk_reset_to_ready(int handle, unsigned char flags, const unsigned char* uid);
 KELT_API int rk_select_uid(int handle, unsigned char flags, const unsigned char* uid);
 KELT_API int rk_stay_quiet(int handle, unsigned char flags, const unsigned char* uid);
 
 /* ------------------------------------------------------------------------- */
-/* 125 kHz ID cards - not supported yet                                       */
+/* 125 kHz ID cards                                                          */
+/* The reader's 125 kHz antenna is its own: the protocol set with
+ * rk_config_card does not matter to it. */
 
-/* Reads the card number as a zero-terminated text into number (12 bytes);
- * format 10 gives ten hex digits. */
+/* Reads the EM4100 card in the 125 kHz field: its 40-bit number, a version
+ * byte and 32 bits. number (12 bytes) receives a zero-terminated text in the
+ * form format asks for; for the card 06 001259E3:
+ *   10  ten hex digits, upper case: "06001259E3"
+ *   11  the low 32 bits as ten decimal digits: "0001202659"
+ *   12  "byte,word": bits 23-16 of the number as three decimal digits, a
+ *       comma, the low 16 bits as five: "018,23011"
+ * Another format, or number NULL, gives KELT_E_BAD_ARGUMENT. KELT_E_NO_CARD
+ * when no card is in the 125 kHz field; KELT_E_TRANSMISSION for a frame whose
+ * header, parities or stop bit are wrong. On failure number is not written. */
 KELT_API int rk_read_SerialNumberID(int handle, unsigned char format, char* number);
 
 /* ------------------------------------------------------------------------- */

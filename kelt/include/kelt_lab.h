@@ -30,6 +30,11 @@ extern "C" {
 #define KELT_LAB_DEFAULT_USB_VERSION "KR-U100 V3.12"
 #define KELT_LAB_DEFAULT_SERIAL_VERSION "KR-S200 V2.05"
 #define KELT_LAB_DEFAULT_UID "5AC37E91"
+/* The other cards of the default USB reader's field, one per protocol (UIDs
+ * as the lab writes them, most significant byte first). */
+#define KELT_LAB_DEFAULT_LABEL_UID "E004010012345678"
+#define KELT_LAB_DEFAULT_ID_CARD_UID "06001259E3"
+#define KELT_LAB_DEFAULT_AT88RF020_PUPI "3C5A7E91"
 
 /* Wipes the lab's files in the folder (lab.txt, card-*.txt and the readers'
  * key stores keys-*.txt; other files such as presets.txt stay) and creates
@@ -56,7 +61,8 @@ KELT_API int kelt_lab_set_plugged(int reader_id, int plugged);
  * hex digits (8 or 14 for Mifare Classic), or NULL for a random one.
  * The card answers to the programs' preset keys, codes and PINs (a Mifare
  * Classic card: key A and key B 3C8E51A9D274 in every sector, transport access
- * bits), like the card of the default lab. The values come from the lab
+ * bits; an AT88RF020: password 3F6A1C9E0B7D2458), like the card of the
+ * default lab. The values come from the lab
  * folder's presets.txt, created with these defaults at first use;
  * KELT_E_LAB_DAMAGED when that file is damaged. */
 KELT_API int kelt_lab_insert_card(int reader_id, const char* slot, const char* family,

@@ -137,6 +137,9 @@ struct CardFamily {
   // A contact card goes in the contact slot and, unless this is false, in the
   // SAM slots too (a SAM is a CPU card; a memory card has no place there).
   bool fits_sam_slots = true;
+  // The family's own view of its memory in a dump (pages, secrets masked);
+  // nullptr: every area 16 bytes a line.
+  std::string (*dump_memory)(const CardImage& image) = nullptr;
 };
 
 const CardFamily* find_family(std::string_view name);

@@ -42,12 +42,15 @@ std::string hex_of(std::span<const uint8_t> bytes) { return to_hex(bytes); }
 struct Json {
   enum class Type : uint8_t { Null, Scalar, String, Array, Object } type = Type::Null;
   std::string text;
-  std::vector<std::pair<std::string, Json>> members;
+  // An object's members as two lists of one length (a pair would need Json
+  // complete here).
+  std::vector<std::string> names;
+  std::vector<Json> values;
   std::vector<Json> items;
 
   const Json* member(std::string_view name) const {
-    for (const auto& [key, value] : members)
-      if (key == name) return &value;
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == name) return &values[i];
     return nullptr;
   }
 };
@@ -137,8 +140,9 @@ class JsonReader {
           skip_space();
           if (at_ >= text_.size() || text_[at_] != ':') return fail("expected ':'");
           ++at_;
-          out.members.emplace_back(std::move(key), Json{});
-          if (!value(out.members.back().second, depth + 1)) return false;
+          out.names.push_back(std::move(key));
+          out.values.emplace_back();
+          if (!value(out.values.back(), depth + 1)) return false;
         } else {
           out.items.emplace_back();
           if (!value(out.items.back(), depth + 1)) return false;
@@ -397,9 +401,11 @@ std::optional<Imported> read_json(std::string_view data, const ReadOptions& opti
     return std::nullopt;
   }
   // Blocks by number, every one from 0 up, each of one size.
-  std::vector<std::vector<uint8_t>> by_number(blocks->members.size());
+  std::vector<std::vector<uint8_t>> by_number(blocks->names.size());
   size_t unit = 0;
-  for (const auto& [key, value] : blocks->members) {
+  for (size_t m = 0; m < blocks->names.size(); ++m) {
+    const std::string& key = blocks->names[m];
+    const Json& value = blocks->values[m];
     size_t number = 0;
     const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), number);
     auto bytes = value.type == Json::Type::String ? parse_hex(value.text) : std::nullopt;
@@ -426,7 +432,9 @@ std::optional<Imported> read_json(std::string_view data, const ReadOptions& opti
   }
   // Sector keys given beside the blocks are the keys of the trailers.
   if (const Json* keys = root.member("SectorKeys"); keys && is_classic(*out.profile)) {
-    for (const auto& [key, value] : keys->members) {
+    for (size_t m = 0; m < keys->names.size(); ++m) {
+      const std::string& key = keys->names[m];
+      const Json& value = keys->values[m];
       size_t sector = 0;
       const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), sector);
       if (error != std::errc() || end != key.data() + key.size() || sector >= sector_count(out.memory.size() / 16) ||

@@ -225,6 +225,24 @@ int Lab::create_default_locked() {
   CardFiles files;
   files.emplace_back(place.id, family.preset(*uid, presets));
   files.emplace_back(contact.id, sle4442.preset(*sle4442_serial, presets));
+  // The field holds one card of each protocol, so that every contactless
+  // dialog finds its card at first start.
+  struct DefaultCard {
+    const char* family;
+    const char* uid;
+  };
+  constexpr DefaultCard kMoreFieldCards[] = {
+      {"icode-sli", KELT_LAB_DEFAULT_LABEL_UID},
+      {"em4100", KELT_LAB_DEFAULT_ID_CARD_UID},
+      {"at88rf020", KELT_LAB_DEFAULT_AT88RF020_PUPI},
+  };
+  for (const DefaultCard& card : kMoreFieldCards) {
+    const CardFamily& more = *find_family(card.family);
+    const auto more_uid = parse_hex(card.uid);
+    const CardPlacement field{lab.next_card++, reader.id, Slot::Field, &more, 0};
+    lab.cards.push_back(field);
+    files.emplace_back(field.id, more.preset(*more_uid, presets));
+  }
   if (int status = write_change(lab, files)) return status;
   adopt(std::move(lab), std::move(files));
   return KELT_OK;
@@ -504,6 +522,8 @@ std::string dump_card(const CardImage& card) {
   constexpr size_t kBytesPerLine = 16;
   std::string text = card.family + " uid " + to_hex(card.uid) + "\n";
   for (const auto& [name, value] : card.values) text += name + " = " + value + "\n";
+  if (const CardFamily* family = find_family(card.family); family != nullptr && family->dump_memory != nullptr)
+    return text + family->dump_memory(card);
   for (const auto& area : card.areas) {
     text += area.name + " (" + std::to_string(area.bytes.size()) + " bytes)\n";
     for (size_t offset = 0; offset < area.bytes.size(); offset += kBytesPerLine) {

@@ -25,8 +25,10 @@ constexpr size_t kFileIdDigits = 4;
 constexpr std::string_view kKeysHeader = "kelt-keys 1";
 constexpr std::string_view kPresetsHeader = "kelt-presets 1";
 constexpr std::string_view kClassicKeyPreset = "mifare-classic-key";
+constexpr std::string_view kAt88rf020PasswordPreset = "at88rf020-password";
 constexpr std::string_view kSle4442CodePreset = "sle4442-code";
 constexpr std::string_view kSle4428CodePreset = "sle4428-code";
+constexpr std::string_view kUltralightCKeyPreset = "ultralight-c-key";
 constexpr size_t kBytesPerLine = 16;
 constexpr std::array<int, 10> kSerialRates = {1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200};
 
@@ -423,6 +425,10 @@ std::string format_presets(const Presets& presets) {
   text += " " + to_hex(presets.sle4442_code) + "\n";
   text += kSle4428CodePreset;
   text += " " + to_hex(presets.sle4428_code) + "\n";
+  text += kUltralightCKeyPreset;
+  text += " " + to_hex(presets.ultralight_c_key) + "\n";
+  text += kAt88rf020PasswordPreset;
+  text += " " + to_hex(presets.at88rf020_password) + "\n";
   return text;
 }
 
@@ -443,6 +449,10 @@ bool parse_presets(std::string_view text, Presets& presets, std::string& why) {
       if (!parse_hex_into(w[1], parsed.sle4442_code)) return why = at_line(i, "expected 6 hex digits"), false;
     } else if (w[0] == kSle4428CodePreset) {
       if (!parse_hex_into(w[1], parsed.sle4428_code)) return why = at_line(i, "expected 4 hex digits"), false;
+    } else if (w[0] == kUltralightCKeyPreset) {
+      if (!parse_hex_into(w[1], parsed.ultralight_c_key)) return why = at_line(i, "expected 32 hex digits"), false;
+    } else if (w[0] == kAt88rf020PasswordPreset) {
+      if (!parse_hex_into(w[1], parsed.at88rf020_password)) return why = at_line(i, "expected 16 hex digits"), false;
     } else {
       return why = at_line(i, "unknown preset \"" + std::string(w[0]) + "\""), false;
     }

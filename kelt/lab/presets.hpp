@@ -16,10 +16,19 @@ inline constexpr std::array<uint8_t, 6> kDefaultClassicKey = {0x3C, 0x8E, 0x51, 
 inline constexpr std::array<uint8_t, 3> kDefaultSle4442Code = {0x2E, 0x7B, 0x94};
 inline constexpr std::array<uint8_t, 2> kDefaultSle4428Code = {0x9C, 0x3D};
 
+// The 3DES key of a default Ultralight C (the Ultralight C dialog's preset).
+inline constexpr std::array<uint8_t, 16> kDefaultUltralightCKey = {0x7A, 0x3C, 0x19, 0xE2, 0xB5, 0xD8, 0x4F, 0x06,
+                                                                   0xC1, 0xA9, 0x7E, 0x2D, 0x3B, 0x5F, 0x80, 0x64};
+// Password of a default AT88RF020 (the password fields' preset, as the key
+// file first offers it).
+inline constexpr std::array<uint8_t, 8> kDefaultAt88rf020Password = {0x3F, 0x6A, 0x1C, 0x9E, 0x0B, 0x7D, 0x24, 0x58};
+
 struct Presets {
   std::array<uint8_t, 6> classic_key = kDefaultClassicKey;
   std::array<uint8_t, 3> sle4442_code = kDefaultSle4442Code;
   std::array<uint8_t, 2> sle4428_code = kDefaultSle4428Code;
+  std::array<uint8_t, 16> ultralight_c_key = kDefaultUltralightCKey;
+  std::array<uint8_t, 8> at88rf020_password = kDefaultAt88rf020Password;
 };
 
 }  // namespace kelt::lab

@@ -12,7 +12,9 @@ std::span<const fw::DialogTemplate> dialogs() {
     static const std::vector<fw::DialogTemplate> all = [] {
         std::vector<fw::DialogTemplate> joined;
         for (auto area : {shellDialogs(), mifareSheetDialogs(), autoTestDialogs(), mifareShortcutDialogs(), mifareValueDialogs(),
-                           contactDialogs()})
+                           contactDialogs(),
+                           ultralightDialogs(),
+                           labelDialogs()})
             joined.insert(joined.end(), area.begin(), area.end());
         return joined;
     }();

@@ -4,6 +4,7 @@
 #include "res/pavo/PavoData.h"
 #include "res/pavo/ids.h"
 #include "res/pavo/ids_contact.h"
+#include "res/pavo/ids_labels.h"
 
 namespace pavo::res {
 namespace {
@@ -170,6 +171,9 @@ constexpr fw::StringEntry kStrings[] = {
     {IDS_SELECT_LINE_TO_WRITE, "Select a block line to write first."},
     {IDS_ROW_READ_ERROR, "Read Error!"},
     {IDS_UNREAD_ROWS_SKIPPED, " Not written, as they could not be read: blocks "},
+    // The label and AT88RF020 dialogs.
+    {IDS_LABEL_LINE_NOT_BLOCK, "Line %1 is not %2 hex bytes, nothing written!"},
+    {IDS_KEY_FILE_NOT_WRITTEN, "The key file %1 could not be written!"},
 
     // Contact memory cards.
     {IDS_PROTECTION_BITS, " protection bits"},

@@ -70,6 +70,12 @@ TEST(LabSnapshot, ReadsADumpAndRefusesABrokenOne) {
   EXPECT_EQ(first.area("main")->bytes[19], 0x13);
   EXPECT_EQ(first.area("security")->bytes[1], 0xAA);
 
+  // A card that dumps itself in pages, its key pages starred.
+  const auto paged = desk::parseDump("mifare-ultralight-c uid 04EA88CD655777\npage 00: 04 EA 88 EE\npage 2C: ********\n");
+  ASSERT_TRUE(paged);
+  ASSERT_NE((*paged)[0].area("main"), nullptr);
+  EXPECT_EQ((*paged)[0].area("main")->bytes, (std::vector<uint8_t>{0x04, 0xEA, 0x88, 0xEE, 0, 0, 0, 0}));
+
   for (const char* text : {"x uid 01\nmain (2 bytes)\n0000: 00\n",           // ends inside the area
                            "x uid 01\nmain (2 bytes)\n0001: 00 01\n",        // wrong offset
                            "x uid 01\nmain (1 bytes)\n0000: 0G\n",           // not hex
@@ -282,6 +288,39 @@ TEST_F(Desk, AWriteElsewhereLightsUpItsBytes) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return memory.data(memory.index(2, 0)).toString() == "DE"; }, 3000));
   EXPECT_TRUE(memory.data(memory.index(2, 1), CardMemoryModel::ChangedRole).toBool());
   EXPECT_FALSE(memory.data(memory.index(2, 2), CardMemoryModel::ChangedRole).toBool());  // still zero
+}
+
+TEST_F(Desk, ACardGoesToAnImageAndBack) {
+  desk::DeskWindow window;
+  window.select(window.treeModel().findCard(1, "field", "mifare-s50"));
+  const QString image = QString::fromStdString((folder() / "s50.json").string());
+  ASSERT_TRUE(window.exportSelectedCard(image)) << window.lastError().toStdString();
+  ASSERT_TRUE(window.removeSelectedCard());
+  window.select(window.treeModel().findSlot(1, "field"));
+  ASSERT_TRUE(window.importIntoSelected(image, false)) << window.lastError().toStdString();
+  EXPECT_TRUE(window.treeModel().findCard(1, "field", "mifare-s50").isValid());
+
+  // An image the lab wants force for is refused until it is given.
+  std::string text = kelt_test::read_text_file(image.toStdString());
+  text.replace(text.find("FF078069"), 8, "FF078169");  // sector 0's access bytes, now blocking
+  const std::string blocking = (folder() / "blocking.json").string();
+  kelt_test::write_file(blocking, text);
+  bool needsForce = false;
+  EXPECT_FALSE(window.importIntoSelected(QString::fromStdString(blocking), false, &needsForce));
+  EXPECT_TRUE(needsForce);
+  EXPECT_TRUE(window.importIntoSelected(QString::fromStdString(blocking), true));
+}
+
+TEST(LabSnapshot, KeepsWhatTheLabTellsOfAReaderForItsPanel) {
+  const auto lab = desk::parseDescription(
+      "lab /x\nreader 1 usb plugged \"v\"\n  lcd \"HELLO\" backlight 7\n  field mifare-s50 uid 01020304\n  clock 2026-12-31 10:00:00\n");
+  ASSERT_TRUE(lab);
+  EXPECT_EQ(lab->readers[0].cards.size(), 1u);
+  EXPECT_EQ(lab->readers[0].details, (std::vector<std::string>{"lcd \"HELLO\" backlight 7", "clock 2026-12-31 10:00:00"}));
+  desk::ReaderPanel panel;
+  panel.setReader(&lab->readers[0]);
+  EXPECT_EQ(panel.lines()[1], "LCD: \"HELLO\" backlight 7");
+  EXPECT_EQ(panel.lines()[2], "LED: -");
 }
 
 TEST_F(Desk, ThePanelShowsTheSelectedReader) {

@@ -13,6 +13,12 @@ namespace {
 
 class CardImagesLab : public kelt_test::LabFixture {
  protected:
+  // The S50 alone in the default field, so that an image finds its card by the slot.
+  void SetUp() override {
+    LabFixture::SetUp();
+    for (const char* other : {"icode-sli", "em4100", "at88rf020"})
+      ASSERT_EQ(kelt_lab_remove_card(1, "field", other), KELT_OK);
+  }
   std::string file(const std::string& name) const { return (folder() / name).string(); }
   static std::string dump(int reader, const char* slot) {
     std::vector<char> text(64 * 1024);

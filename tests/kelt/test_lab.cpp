@@ -34,10 +34,12 @@ std::string dump(int reader, const char* slot) {
 
 using Lab = LabFixture;
 
-TEST_F(Lab, TheDefaultLabIsOneUsbReaderWithAnS50) {
+TEST_F(Lab, TheDefaultLabIsOneUsbReaderWithACardOfEachProtocol) {
   EXPECT_EQ(describe(), "lab " + folder().string() +
                             "\nreader 1 usb plugged \"KR-U100 V3.12\"\n  field mifare-s50 uid " KELT_LAB_DEFAULT_UID
-                            "\n  contact sle4442 uid 44420001\n");
+                            "\n  field icode-sli uid " KELT_LAB_DEFAULT_LABEL_UID
+                            "\n  field em4100 uid " KELT_LAB_DEFAULT_ID_CARD_UID
+                            "\n  field at88rf020 uid " KELT_LAB_DEFAULT_AT88RF020_PUPI "\n  contact sle4442 uid 44420001\n");
   const std::string memory = dump(1, "field");
   EXPECT_EQ(memory.rfind("mifare-s50 uid 5AC37E91\n", 0), 0u) << memory;
   EXPECT_NE(memory.find("0000: 5A C3 7E 91 76 08 04 00"), std::string::npos) << "UID, BCC, SAK, ATQA";
@@ -132,9 +134,18 @@ TEST_F(Lab, NoTemporaryFilesStayBehind) {
   ASSERT_EQ(kelt_lab_insert_card(2, "field", "mifare-s70", nullptr), KELT_OK);
   ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), KELT_OK);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder())) names.push_back(entry.path().filename());
+  int card_files = 0;  // the S70's alone, whatever its number after the default cards
+  for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+    const std::string name = entry.path().filename();
+    if (name.rfind("card-", 0) == 0) {
+      ++card_files;
+    } else {
+      names.push_back(name);
+    }
+  }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"card-2.txt", "card-3.txt", "generation", "lab.txt", "lock", "presets.txt"}));
+  EXPECT_EQ(card_files, 2) << "the SLE4442 of the contact slot and the S70";
+  EXPECT_EQ(names, (std::vector<std::string>{"generation", "lab.txt", "lock", "presets.txt"}));
 }
 
 TEST_F(Lab, DumpNeedsRoomForTheWholeText) {

@@ -25,6 +25,8 @@ class LabMove : public kelt_test::LabFixture {
 };
 
 TEST_F(LabMove, TheCardKeepsItsMemoryAndArrivesUnselected) {
+  // The S50 alone in the field, so that the dumps are its own.
+  for (const char* other : {"icode-sli", "em4100", "at88rf020"}) ASSERT_EQ(kelt_lab_remove_card(1, "field", other), KELT_OK);
   int second = 0;
   ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, &second), KELT_OK);
   const int handle = rk_init(KELT_PORT_USB, 0);

@@ -82,6 +82,9 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(shown.out, "lab " + folder().string() +
                            "\nreader 1 usb unplugged \"KR-U100 V3.12\"\n"
                            "  field mifare-s50 uid 5AC37E91\n"
+                           "  field icode-sli uid E004010012345678\n"
+                           "  field em4100 uid 06001259E3\n"
+                           "  field at88rf020 uid 3C5A7E91\n"
                            "  contact sle4442 uid 44420001\n"
                            "reader 2 serial COM3 9600 plugged \"KR-S200 V2.05\"\n"
                            "  field mifare-s70 uid 04112233445566\n");
@@ -100,13 +103,14 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "2", "field"}).exit_status, 0);
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_NO_CARD);
   EXPECT_EQ(run_program(KELTLAB_PATH, {"reset"}).exit_status, 0);
-  EXPECT_EQ(lab_file("card-3.txt"), "");
+  EXPECT_EQ(lab_file("card-6.txt"), "") << "the S70 after the default cards";
 }
 
 TEST_F(Keltlab, ExportsAndImportsCardImages) {
   const std::string image = (folder() / "s50.json").string();
-  EXPECT_EQ(run_program(KELTLAB_PATH, {"export", "1", "field", image}).exit_status, 0);
-  EXPECT_EQ(run_program(KELTLAB_PATH, {"import", "1", "field", image, "--format", "json"}).exit_status, 0);
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"export", "1", "field", image, "--family", "mifare-s50"}).exit_status, 0);
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"import", "1", "field", image, "--format", "json", "--family", "mifare-s50"}).exit_status,
+            0);
   const auto refused = run_program(KELTLAB_PATH, {"import", "1", "contact", image});
   EXPECT_EQ(refused.exit_status, 1);
   EXPECT_NE(refused.err.find("does not fit"), std::string::npos) << refused.err;

@@ -9,6 +9,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QFileDialog>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QSplitter>
@@ -76,6 +79,8 @@ DeskWindow::DeskWindow(QWidget* parent) : QMainWindow(parent), watcher_(this) {
             moveCard(fromReader, fromSlot, family, toReader, toSlot);
           });
   connect(&watcher_, &LabWatcher::labChanged, this, &DeskWindow::refresh);
+  treeView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(treeView_, &QWidget::customContextMenuRequested, this, &DeskWindow::showContextMenu);
   connect(reveal_, &QCheckBox::toggled, this, [this](bool on) {
     memory_.setRevealed(on);
     revealedFor_ = on && selected_ ? cardTitle_->text() : QString();
@@ -230,6 +235,44 @@ bool DeskWindow::moveCard(int fromReader, const QString& fromSlot, const QString
       lab_.moveCard(fromReader, fromSlot.toStdString(), family.toStdString(), toReader, toSlot.toStdString()));
   if (moved) select(tree_.findCard(toReader, toSlot, family));
   return moved;
+}
+
+bool DeskWindow::exportSelectedCard(const QString& path) {
+  if (!selected_ || selected_->family.isEmpty()) return false;
+  return report(lab_.exportCard(selected_->reader, selected_->slot.toStdString(), selected_->family.toStdString(),
+                                path.toStdString()));
+}
+
+bool DeskWindow::importIntoSelected(const QString& path, bool force, bool* needsForce) {
+  if (!selected_ || selected_->slot.isEmpty()) return false;
+  return report(lab_.importCard(selected_->reader, selected_->slot.toStdString(), path.toStdString(), force, needsForce));
+}
+
+void DeskWindow::showContextMenu(const QPoint& at) {
+  const QModelIndex index = treeView_->indexAt(at);
+  if (!index.isValid()) return;
+  select(index);
+  const int kind = index.data(DeskTreeModel::KindRole).toInt();
+  if (kind == DeskTreeModel::ReaderItem) return;
+  const QString filter = QStringLiteral("Card images (*.json *.mfd *.bin *.eml *.dump)");
+  QMenu menu(this);
+  if (kind == DeskTreeModel::CardItem) {
+    menu.addAction(QStringLiteral("Export card image..."), this, [this, filter] {
+      const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export card image"), {}, filter);
+      if (!path.isEmpty()) exportSelectedCard(path);
+    });
+  }
+  menu.addAction(QStringLiteral("Import card image..."), this, [this, filter] {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import card image"), {}, filter);
+    if (path.isEmpty()) return;
+    bool needsForce = false;
+    if (importIntoSelected(path, false, &needsForce) || !needsForce) return;
+    const auto answer = QMessageBox::question(this, QStringLiteral("Import card image"),
+                                              QStringLiteral("%1\n\nImport it anyway?").arg(lastError_));
+    if (answer == QMessageBox::Yes) importIntoSelected(path, true);
+  });
+  if (kind == DeskTreeModel::CardItem) menu.addAction(QStringLiteral("Take card out"), this, &DeskWindow::removeSelectedCard);
+  menu.exec(treeView_->viewport()->mapToGlobal(at));
 }
 
 void DeskWindow::insertWithDialog() {

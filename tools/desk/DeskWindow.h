@@ -39,6 +39,10 @@ class DeskWindow : public QMainWindow {
   bool removeSelectedCard();
   bool moveCard(int fromReader, const QString& fromSlot, const QString& family, int toReader, const QString& toSlot);
   void select(const QModelIndex& index);
+  // Card images of the selected card (or, for an import, the selected slot).
+  bool exportSelectedCard(const QString& path);
+  // needsForce: the lab asked for force, which the caller may give on a second call.
+  bool importIntoSelected(const QString& path, bool force, bool* needsForce = nullptr);
 
   DeskTreeModel& treeModel() { return tree_; }
   CardMemoryModel& memoryModel() { return memory_; }
@@ -58,6 +62,7 @@ class DeskWindow : public QMainWindow {
   void insertWithDialog();
   void addSerialWithDialog();
   void updateActions();
+  void showContextMenu(const QPoint& at);
 
   LabClient lab_;
   DeskTreeModel tree_;

@@ -84,6 +84,20 @@ LabResult LabClient::removeCard(int readerId, const std::string& slot, const std
   return result(kelt_lab_remove_card(readerId, slot.c_str(), family.empty() ? nullptr : family.c_str()));
 }
 
+LabResult LabClient::exportCard(int readerId, const std::string& slot, const std::string& family,
+                                const std::string& path) const {
+  return result(kelt_lab_export_card(readerId, slot.c_str(), family.empty() ? nullptr : family.c_str(), path.c_str(),
+                                     nullptr));
+}
+
+LabResult LabClient::importCard(int readerId, const std::string& slot, const std::string& path, bool force,
+                                bool* needsForce) const {
+  const int status =
+      kelt_lab_import_card(readerId, slot.c_str(), path.c_str(), nullptr, nullptr, -1, force ? KELT_LAB_IMPORT_FORCE : 0);
+  if (needsForce) *needsForce = status == KELT_E_IMAGE_NEEDS_FORCE;
+  return result(status);
+}
+
 LabResult LabClient::moveCard(int fromReader, const std::string& fromSlot, const std::string& family, int toReader,
                               const std::string& toSlot) const {
   return result(kelt_lab_move_card(fromReader, fromSlot.c_str(), family.c_str(), toReader, toSlot.c_str()));

@@ -36,6 +36,11 @@ class LabClient {
   LabResult insertCard(int readerId, const std::string& slot, const std::string& family, const std::string& uid,
                        bool factory) const;
   LabResult removeCard(int readerId, const std::string& slot, const std::string& family) const;
+  // A card image to a file and back; the format follows the file's extension.
+  LabResult exportCard(int readerId, const std::string& slot, const std::string& family, const std::string& path) const;
+  // needsForce tells that the lab asks for force (another UID, a sector-blocking trailer).
+  LabResult importCard(int readerId, const std::string& slot, const std::string& path, bool force,
+                       bool* needsForce = nullptr) const;
   // Takes a card from one place to another with its memory.
   LabResult moveCard(int fromReader, const std::string& fromSlot, const std::string& family, int toReader,
                      const std::string& toSlot) const;

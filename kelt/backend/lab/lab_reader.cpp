@@ -332,6 +332,18 @@ class LabReader final : public Reader {
     return KELT_OK;
   }
 
+  int read_125k(std::span<uint8_t> frame, size_t& length) override {
+    lab::Card* card = lab_->card_at(reader_id_, lab::Slot::Field, lab::FieldProtocol::Lf125k);
+    if (card == nullptr) return KELT_E_NO_CARD;
+    AnswerBuffer buffer;
+    const lab::Answer got = card->transceive({}, buffer);
+    if (!got.answered) return KELT_E_NO_CARD;
+    if (got.length > frame.size()) return KELT_E_TRANSMISSION;
+    std::copy_n(buffer.begin(), got.length, frame.begin());
+    length = got.length;
+    return KELT_OK;
+  }
+
   int identify_contact(ContactSlot slot, std::string_view& kind) override {
     const auto cards = lab_->cards_in(reader_id_, lab_slot(slot));
     if (cards.empty()) return KELT_E_NO_CARD;

@@ -10,9 +10,14 @@
 #define KELT_LAB_CARD_FAMILIES(row) \
   row(kMifareS50)                   \
   row(kMifareS70)                   \
+  row(kMifareUltralight)            \
+  row(kMifareUltralightC)           \
   row(kSle4442)                     \
   row(kSle4428)                     \
-  row(kAt24c64)
+  row(kAt24c64)                     \
+  row(kIcodeSli)                    \
+  row(kEm4100)                      \
+  row(kAt88rf020)
 
 namespace kelt::lab {
 
