@@ -152,6 +152,37 @@ TEST_P(Backends, WhatOneBackendWritesTheOtherReads) {
   EXPECT_EQ(back, written);
 }
 
+TEST_P(Backends, UltralightPagesAreReadAndWritten) {
+  ASSERT_EQ(kelt_lab_remove_card(kLabReader, "field", "mifare-s50"), KELT_OK);
+  ASSERT_EQ(kelt_lab_insert_card(kLabReader, "field", "mifare-ultralight", "04A1B2C3D4E5F6"), KELT_OK);
+  {
+    Handle reader(GetParam());
+    ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+    unsigned char page[5] = {};
+    // Through pcscd the new card shows once the reader polled its slot; till
+    // then the S50 may answer, so each try starts with a request.
+    int status = KELT_OK;
+    ASSERT_TRUE(eventually([&] {
+      rk_request_ultralt(reader.get(), 1);
+      return (status = rk_read_ultralt(reader.get(), 0, page)) == KELT_OK;
+    })) << status << " " << kelt_lab_last_error();
+    EXPECT_EQ(page[0], 0x04);
+    EXPECT_EQ(page[1], 0xA1);
+    const unsigned char written[4] = {0x12, 0x34, 0x56, static_cast<unsigned char>(std::strlen(GetParam()))};
+    ASSERT_EQ(rk_write_ultralt(reader.get(), 6, written), KELT_OK) << kelt_lab_last_error();
+    ASSERT_EQ(rk_read_ultralt(reader.get(), 6, page), KELT_OK);
+    EXPECT_EQ(std::memcmp(page, written, 4), 0);
+    EXPECT_EQ(rk_write_ultralt(reader.get(), 0, written), KELT_E_CARD_REFUSED) << "page 0 is the UID's";
+  }
+  ASSERT_EQ(kelt_lab_remove_card(kLabReader, "field", "mifare-ultralight"), KELT_OK);
+  ASSERT_EQ(kelt_lab_insert_card(kLabReader, "field", "mifare-s50", "5AC37E91"), KELT_OK);
+  if (pcsc()) {
+    Handle reader(GetParam());
+    uint32_t serial = 0;
+    EXPECT_TRUE(eventually([&] { return rk_card(reader.get(), 1, &serial) == KELT_OK && serial == kDefaultS50Serial; }));
+  }
+}
+
 std::string backend_name(const ::testing::TestParamInfo<const char*>& backend) { return backend.param; }
 INSTANTIATE_TEST_SUITE_P(Both, Backends, ::testing::Values("lab", "pcsc"), backend_name);
 

@@ -108,6 +108,18 @@ TEST_F(FirmwareTest, AWrongKeyFailsAndTheCardNeedsPoweringAgain) {
   EXPECT_EQ(sw(send(kAuthenticateBlock0)), sc::kSwDone) << "keys stay in the reader across a power cycle";
 }
 
+TEST_F(FirmwareTest, AnUltralightIsNamedInItsAtrAndItsPagesReadAndWritten) {
+  ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), KELT_OK);
+  ASSERT_EQ(kelt_lab_insert_card(1, "field", "mifare-ultralight", "04A1B2C3D4E5F6"), KELT_OK) << kelt_lab_last_error();
+  ASSERT_EQ(in_transaction(*reader_, [&](Reader& r) { return firmware_.power_on(r); }), KELT_OK);
+  EXPECT_EQ(sc::card_name_of_atr(firmware_.atr()), sc::kCardNameUltralight);
+  EXPECT_EQ(send({0xFF, 0xCA, 0x00, 0x00, 0x00}), (Bytes{0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x90, 0x00}));
+  ASSERT_EQ(sw(send({0xFF, 0xD6, 0x00, 0x05, 0x04, 0xCA, 0xFE, 0xBA, 0xBE})), sc::kSwDone);
+  EXPECT_EQ(send({0xFF, 0xB0, 0x00, 0x05, 0x04}), (Bytes{0xCA, 0xFE, 0xBA, 0xBE, 0x90, 0x00}));
+  // Page 0 holds the UID: the card refuses the write.
+  EXPECT_EQ(sw(send({0xFF, 0xD6, 0x00, 0x00, 0x04, 1, 2, 3, 4})), sc::kSwSecurityNotSatisfied);
+}
+
 TEST(StorageCardAtr, BuiltAndReadBackAndAnythingElseIsNoStorageCard) {
   auto atr = sc::storage_card_atr(sc::kCardNameClassic4k);
   EXPECT_EQ(atr[0], 0x3B);

@@ -16,6 +16,7 @@ constexpr size_t kDataAt = 5;
 constexpr uint16_t kSwInsNotSupported = 0x6D00;
 constexpr uint16_t kSwNonVolatileUnavailable = 0x6988;
 constexpr size_t kMaxApduAnswer = 258;
+constexpr size_t kPageSize = 4;  // an Ultralight page
 
 std::vector<uint8_t> sw_only(uint16_t sw) { return {static_cast<uint8_t>(sw >> 8), static_cast<uint8_t>(sw)}; }
 
@@ -210,6 +211,7 @@ std::vector<uint8_t> Firmware::read_binary(backend::Reader& reader, std::span<co
 std::vector<uint8_t> Firmware::update_binary(backend::Reader& reader, std::span<const uint8_t> command) {
   if (!card_name_) return sw_only(sc::kSwCommandIncompatible);
   const auto data = command_data(command);
+  if (data && data->size() == kPageSize && card_name_ == sc::kCardNameUltralight) return write_page(reader, command[2], command[3], *data);
   if (!data || data->size() != sc::kBlockSize) return sw_only(sc::kSwWrongLength);
   if (command[2] != 0x00) return sw_only(sc::kSwAddressNotFound);
   backend::MifareBlock block{};
@@ -219,6 +221,29 @@ std::vector<uint8_t> Firmware::update_binary(backend::Reader& reader, std::span<
       return sw_only(sc::kSwDone);
     case KELT_E_CARD_REFUSED:
       return sw_only(sc::kSwSecurityNotSatisfied);
+    case KELT_E_NO_CARD:
+      return sw_only(sc::kSwFailed);
+    default:
+      return sw_only(sc::kSwNoPreciseDiagnosis);
+  }
+}
+
+// An Ultralight page: the card's own WRITE, which the reader has no
+// operation of its own for.
+std::vector<uint8_t> Firmware::write_page(backend::Reader& reader, uint8_t msb, uint8_t page,
+                                          std::span<const uint8_t> data) {
+  if (msb != 0x00) return sw_only(sc::kSwAddressNotFound);
+  constexpr uint8_t kWrite = 0xA2, kAck = 0x0A, kAckBits = 4;
+  std::array<uint8_t, 2 + kPageSize + a::kCrcSize> frame{kWrite, page};
+  std::copy(data.begin(), data.end(), frame.begin() + 2);
+  a::put_crc_a(frame);
+  std::array<uint8_t, 4> answer{};
+  size_t length = 0;
+  uint8_t last_bits = 0;
+  switch (reader.transceive(backend::Protocol::Iso14443A, frame, 8, answer, length, last_bits)) {
+    case KELT_OK:
+      if (length == 1 && last_bits == kAckBits) return sw_only(answer[0] == kAck ? sc::kSwDone : sc::kSwSecurityNotSatisfied);
+      return sw_only(sc::kSwNoPreciseDiagnosis);
     case KELT_E_NO_CARD:
       return sw_only(sc::kSwFailed);
     default:

@@ -42,6 +42,7 @@ class Firmware {
   std::vector<uint8_t> authenticate(backend::Reader& reader, uint16_t block, uint8_t key_type, uint8_t key_number);
   std::vector<uint8_t> read_binary(backend::Reader& reader, std::span<const uint8_t> command);
   std::vector<uint8_t> update_binary(backend::Reader& reader, std::span<const uint8_t> command);
+  std::vector<uint8_t> write_page(backend::Reader& reader, uint8_t msb, uint8_t page, std::span<const uint8_t> data);
   int activate_field(backend::Reader& reader);
 
   const Place place_;

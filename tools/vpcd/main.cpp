@@ -44,6 +44,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultPort = 35963;
 constexpr auto kPollInterval = 200ms;     // how soon a card put in or taken out shows
+constexpr auto kAbsenceShown = 1200ms;
 constexpr auto kMessageTimeout = 2000ms;  // for the rest of a message once its first byte came
 constexpr int kDefaultWaitSeconds = 10;
 constexpr uint8_t kCtrlOff = 0, kCtrlOn = 1, kCtrlReset = 2, kCtrlAtr = 4;
@@ -372,7 +373,9 @@ int run(const Options& options) {
     bridge.power_off();
     last_contact = Clock::now();
     log_line(options, card_left ? "card gone" : "vpcd closed the connection");
-    if (!card_left) nap(kPollInterval);  // pcscd restarting: try again shortly
+    // Away long enough for pcscd's slot polls (every 400 ms) to see the card
+    // gone, so that another card put in shows as a new card with its own ATR.
+    nap(card_left ? kAbsenceShown : kPollInterval);
   }
   return 0;
 }

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "../../lab/last_error.hpp"
+#include "../../lab/iso14443a.hpp"
 #include "storage_card.hpp"
 
 namespace kelt::backend::pcsc_reader {
 namespace {
 
 namespace sc = kelt::pcsc;
+namespace a = kelt::iso14443a;
 
 // How long a call waits for another program to let go of the reader before
 // it says the reader is in use.
@@ -316,6 +318,42 @@ class PcscReader final : public Reader {
   int mifare_value(ValueOperation, uint8_t, int32_t) override { return unsupported("Mifare value operations"); }
   int mifare_transfer(uint8_t) override { return unsupported("the Mifare transfer"); }
 
+  // Ultralight pages: the card's READ and WRITE frames become READ BINARY
+  // and UPDATE BINARY of the page, and the reader's answer the card's (the
+  // 16 bytes with their CRC_A, an ACK or a NAK). Nothing else passes: the
+  // pseudo-APDUs have no transparent mode.
+  int transceive(Protocol protocol, std::span<const uint8_t> frame, uint8_t last_bits, std::span<uint8_t> answer,
+                 size_t& length, uint8_t& answer_last_bits) override {
+    constexpr uint8_t kRead = 0x30, kWrite = 0xA2, kAck = 0x0A, kNak = 0x00;
+    constexpr size_t kCrc = a::kCrcSize, kPage = 4;
+    const bool crc_frame = protocol == Protocol::Iso14443A && last_bits == 8 && frame.size() > kCrc &&
+                           a::crc_a_ok(frame);
+    if (crc_frame && frame[0] == kRead && frame.size() == 2 + kCrc) {
+      MifareBlock data{};
+      const int status = mifare_read(frame[1], data);
+      if (status == KELT_E_CARD_REFUSED) return four_bit_answer(kNak, answer, length, answer_last_bits);
+      if (status != KELT_OK) return status;
+      if (answer.size() < data.size() + kCrc) return KELT_E_BUFFER_TOO_SMALL;
+      std::copy(data.begin(), data.end(), answer.begin());
+      a::put_crc_a(answer.first(data.size() + kCrc));
+      length = data.size() + kCrc;
+      answer_last_bits = 8;
+      return KELT_OK;
+    }
+    if (crc_frame && frame[0] == kWrite && frame.size() == 2 + kPage + kCrc) {
+      std::array<uint8_t, 5 + kPage> write{sc::kReaderClass, sc::kUpdateBinary, 0x00, frame[1], kPage};
+      std::copy_n(frame.begin() + 2, kPage, write.begin() + 5);
+      uint16_t sw = 0;
+      if (int status = pseudo_apdu(write, nullptr, sw)) return status;
+      if (sw != sc::kSwDone) {
+        const int status = refused(sw);
+        if (status != KELT_E_CARD_REFUSED) return status;
+      }
+      return four_bit_answer(sw == sc::kSwDone ? kAck : kNak, answer, length, answer_last_bits);
+    }
+    return unsupported("transparent frames but Ultralight page reads and writes");
+  }
+
   int exchange_apdu_field(std::span<const uint8_t> command, std::span<uint8_t> response, size_t& length) override {
     return exchange(0, command, response, length);
   }
@@ -388,6 +426,14 @@ class PcscReader final : public Reader {
         break;
     }
     return 3;
+  }
+
+  static int four_bit_answer(uint8_t code, std::span<uint8_t> answer, size_t& length, uint8_t& last_bits) {
+    if (answer.empty()) return KELT_E_BUFFER_TOO_SMALL;
+    answer[0] = code;
+    length = 1;
+    last_bits = 4;
+    return KELT_OK;
   }
 
   int unsupported(const char* what) const {
