@@ -8,11 +8,13 @@
 # private folder, so its socket and pid file never meet a system pcscd; the
 # tests find it through PCSCLITE_CSOCK_NAME. Where such a pcscd cannot start
 # (no pcscd or vpcd installed, no namespaces) the tests are skipped with the
-# reason. Usage: tests/pcsc/run.sh [BUILD_DIR]
+# reason. Usage: tests/pcsc/run.sh [BUILD_DIR] [--bench]; with --bench it runs
+# the PC/SC benchmark instead of the tests.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build_dir="${1:-${BUILD_DIR:-$here/build}}"
+build_dir="${BUILD_DIR:-$here/build}"
+[ -n "${1:-}" ] && [ "$1" != "--bench" ] && build_dir="$1"
 bin="$build_dir/bin"
 tests="$bin/pcsc_tests"
 bridge="$bin/kelt-vpcd"
@@ -84,6 +86,12 @@ if [ -z "$ready" ]; then
   tail -20 "$work/pcscd.log" >&2
   cat "$work/bridge.log" >&2
   exit 1
+fi
+
+if [ "${2:-}" = "--bench" ] || [ "${1:-}" = "--bench" ]; then
+  [ -x "$bin/pcsc_bench" ] || { echo "pcsc_bench is not built (benchmarks off?)" >&2; exit 1; }
+  "$bin/pcsc_bench"
+  exit 0
 fi
 
 echo "== PC/SC: the library over both backends =="

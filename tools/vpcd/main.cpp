@@ -162,6 +162,7 @@ class Connection {
     }
     const int yes = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);  // one APDU, one round trip
+    acknowledge_at_once();
     return true;
   }
 
@@ -202,6 +203,16 @@ class Connection {
   }
 
  private:
+  // vpcd sends a message's length and its bytes as two writes and waits
+  // (Nagle) for the length to be acknowledged before it sends the bytes; the
+  // kernel's delayed acknowledgement would add some 40 ms to every APDU.
+  // Quick acknowledgement lasts until the kernel's next choice, so it is
+  // asked for again after every read.
+  void acknowledge_at_once() {
+    const int yes = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
+  }
+
   bool read_exactly(uint8_t* into, size_t size) {
     size_t got = 0;
     const auto deadline = Clock::now() + kMessageTimeout;
@@ -216,6 +227,7 @@ class Connection {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       got += static_cast<size_t>(n);
+      acknowledge_at_once();
     }
     return true;
   }
