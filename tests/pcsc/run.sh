@@ -54,16 +54,29 @@ export KELT_LAB="$work/lab"
 export PCSCLITE_CSOCK_NAME="$work/run/pcscd.comm"
 
 # unshare execs pcscd, so the child's id is pcscd's own.
-unshare --mount --propagation private sh -c \
-  'mkdir -p /run/pcscd && mount --bind "$1" /run/pcscd && exec pcscd --foreground --config "$2"' \
-  sh "$work/run" "$work/conf" >"$work/pcscd.log" 2>&1 &
-pcscd_pid=$!
-for _ in $(seq 50); do
-  [ -S "$PCSCLITE_CSOCK_NAME" ] && break
-  kill -0 "$pcscd_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -S "$PCSCLITE_CSOCK_NAME" ]; then
+start_pcscd() {
+  unshare --mount --propagation private sh -c \
+    'mkdir -p /run/pcscd && mount --bind "$1" /run/pcscd && exec pcscd --foreground --config "$2"' \
+    sh "$work/run" "$work/conf" >>"$work/pcscd.log" 2>&1 &
+  pcscd_pid=$!
+  for _ in $(seq 50); do
+    [ -S "$PCSCLITE_CSOCK_NAME" ] && return 0
+    kill -0 "$pcscd_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# The lab's card answers a scriptor session through pcscd within 5 s.
+card_answers() {
+  for _ in $(seq 50); do
+    printf 'ff ca 00 00 00\n' | timeout 5 scriptor 2>/dev/null | grep -q "90 00" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+if ! start_pcscd; then
   reason="$(tail -3 "$work/pcscd.log" | tr '\n' ' ')"
   skip "pcscd could not start here: ${reason:-no socket after 5 s}"
 fi
@@ -72,16 +85,7 @@ fi
 bridge_pid=$!
 
 # The bridge's card shows once pcscd polled the slot.
-ready=""
-for _ in $(seq 50); do
-  if timeout 5 pcsc_scan -r 2>/dev/null | grep -q "Kelt Lab 00 00" && \
-     echo "ff ca 00 00 00" | timeout 5 scriptor >/dev/null 2>&1; then
-    ready=1
-    break
-  fi
-  sleep 0.1
-done
-if [ -z "$ready" ]; then
+if ! card_answers; then
   echo "the lab's card did not show through pcscd; pcscd said:" >&2
   tail -20 "$work/pcscd.log" >&2
   cat "$work/bridge.log" >&2
@@ -95,9 +99,17 @@ if [ "${2:-}" = "--bench" ] || [ "${1:-}" = "--bench" ]; then
 fi
 
 echo "== PC/SC: the library over both backends =="
-# A scriptor session through pcscd, as a user would try it.
-printf 'ff ca 00 00 00\n' | timeout 10 scriptor 2>&1 | grep -q "90 00" || { echo "scriptor got no 90 00" >&2; exit 1; }
 timeout 300 "$tests" --gtest_filter='*Backends*:Pcsc.*'
+
+echo "== PC/SC: pcscd restarted =="
+# The bridge connects again to the new pcscd, and the library opens anew.
+kill -TERM "$pcscd_pid"
+wait "$pcscd_pid" 2>/dev/null || true
+pcscd_pid=""
+start_pcscd || { echo "pcscd did not start again" >&2; exit 1; }
+card_answers || { echo "kelt-vpcd did not come back to the restarted pcscd" >&2; cat "$work/bridge.log" >&2; exit 1; }
+timeout 60 "$tests" --gtest_filter='*Backends.SelectsTheS50*'
+echo "kelt-vpcd serves the restarted pcscd"
 
 echo "== PC/SC: faults =="
 PCSCLITE_CSOCK_NAME="$work/no-pcscd.comm" timeout 60 "$tests" --gtest_filter='WithoutService.*'
@@ -109,10 +121,7 @@ timeout 60 "$tests" --gtest_filter='WithoutBridge.*'
 # The bridge comes back and serves again; SIGTERM ends it cleanly.
 "$bridge" --reader 1 --slot field --port "$port" --wait 10 >"$work/bridge.log" 2>&1 &
 bridge_pid=$!
-for _ in $(seq 50); do
-  echo "ff ca 00 00 00" | timeout 5 scriptor 2>/dev/null | grep -q "90 00" && break
-  sleep 0.1
-done
+card_answers || { echo "kelt-vpcd did not serve again after it was killed" >&2; exit 1; }
 kill -TERM "$bridge_pid"
 status=0
 wait "$bridge_pid" || status=$?
