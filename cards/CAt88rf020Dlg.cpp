@@ -157,6 +157,7 @@ void CAt88rf020Dlg::ReadPages(int set)
 
 void CAt88rf020Dlg::OnReadLow()
 {
+    m_pEditor->discard();
     m_pPages->clear();
     SetStatus(QString());
     ReadPages(1);
@@ -167,6 +168,7 @@ void CAt88rf020Dlg::OnReadLow()
 
 void CAt88rf020Dlg::OnReadHigh()
 {
+    m_pEditor->discard();
     m_pPages->clear();
     SetStatus(QString());
     ReadPages(2);

@@ -139,8 +139,8 @@ void CIcode2Dlg::ReadBlocks(int first, int end)
 
 void CIcode2Dlg::ReadPage(int first, int end, const char* rowNumbers, int page)
 {
+    m_pEditor->discard();
     m_pBlocks->clear();
-    m_nEditLine = -1;
     setItemText(IDC_ICODE_BLOCK_STATUS, QString());
     ReadBlocks(first, end);
     setItemText(IDC_ICODE_ROW_NUMBERS, QString::fromLatin1(rowNumbers));

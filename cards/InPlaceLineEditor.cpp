@@ -60,6 +60,13 @@ void InPlaceLineEditor::selectionChanged()
     if (line >= 0 && m_editLine != -1 && m_editLine != line) commit();
 }
 
+void InPlaceLineEditor::discard()
+{
+    m_editLine = -1;
+    m_editor->hide();
+    m_editor->clear();
+}
+
 bool InPlaceLineEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editor && event->type() == QEvent::FocusOut && m_editor->isVisible()) commit();

@@ -26,6 +26,8 @@ public:
     void commit();
     // The selection changed: commits when it moved off the line being edited.
     void selectionChanged();
+    // The lines are read anew: an open editor closes without committing.
+    void discard();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,8 @@
 #include "cards/RegisterCardsDialogs.h"
 
+#include "cards/CCpuCardDlg.h"
+#include "cards/CFcpuDlg.h"
+#include "cards/CMifareProDlg.h"
 #include "cards/CUltralightCDlg.h"
 #include "cards/CUltralightDlg.h"
 #include "cards/CAt88rf020CmdDlg.h"
@@ -17,4 +20,7 @@ void registerCardsDialogs()
     registry.add(QStringLiteral("CIdCardDlg"), [](int, QWidget* parent) { return std::make_unique<CIdCardDlg>(parent); });
     registry.add(QStringLiteral("CAt88rf020CmdDlg"),
                  [](int, QWidget* parent) { return std::make_unique<CAt88rf020CmdDlg>(parent); });
+    registry.add(QStringLiteral("CMifareProDlg"), [](int, QWidget* parent) { return std::make_unique<CMifareProDlg>(parent); });
+    registry.add(QStringLiteral("CCpuCardDlg"), [](int, QWidget* parent) { return std::make_unique<CCpuCardDlg>(parent); });
+    registry.add(QStringLiteral("CFcpuDlg"), [](int mode, QWidget* parent) { return std::make_unique<CFcpuDlg>(mode, parent); });
 }

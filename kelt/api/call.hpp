@@ -56,13 +56,21 @@ int reader_call(const char* function, int handle, Body&& body, const TraceArgs&.
   return status;
 }
 
+// A function not built yet reads none of its input, so its trace line shows
+// no input bytes: the length a caller passes may be larger than its data.
+template <class Arg>
+const Arg& as_unread(const Arg& arg) {
+  return arg;
+}
+inline trace::Out as_unread(const trace::Bytes&) { return trace::Out{"..."}; }
+
 // A declared function whose card family or reader function is not built yet.
 template <class... TraceArgs>
 int not_supported(const char* function, int handle, const TraceArgs&... trace_args) noexcept {
   int status = KELT_E_NOT_SUPPORTED;
   if (faults::armed()) faults::take_injected(function, status);
   count_call_without_body(handle);
-  trace::call(function, status, handle, trace_args...);
+  trace::call(function, status, handle, as_unread(trace_args)...);
   return status;
 }
 
@@ -71,7 +79,7 @@ template <class... TraceArgs>
 int not_supported_without_reader(const char* function, const TraceArgs&... trace_args) noexcept {
   int status = KELT_E_NOT_SUPPORTED;
   if (faults::armed()) faults::take_injected(function, status);
-  trace::call(function, status, trace_args...);
+  trace::call(function, status, as_unread(trace_args)...);
   return status;
 }
 

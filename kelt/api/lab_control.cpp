@@ -142,7 +142,11 @@ KELT_API int kelt_lab_reset(void) {
   return with_lab(
       [](lab::Lab& lab) {
         kelt::backend::lab_reader::retire_readers();
-        return lab.reset();
+        std::string notice;
+        const int status = lab.reset(notice);
+        // What reset mended is told the way a failure is explained.
+        if (status == KELT_OK && !notice.empty()) kelt::set_last_error(notice);
+        return status;
       },
       false);
 }
@@ -388,6 +392,14 @@ KELT_API int kelt_lab_remove_card_after(int reader_id, const char* slot_name, in
 KELT_API void kelt_lab_clear_faults(void) {
   faults::clear();
   kelt::backend::lab_reader::clear_card_removals();
+  lab::LabFolder::fail_operation(0);
+}
+
+KELT_API int kelt_lab_fail_file_operation(int nth) {
+  kelt::clear_last_error();
+  if (nth < 0) return kelt::fail(KELT_E_BAD_ARGUMENT, "operations are counted from 1 (0 disarms)");
+  lab::LabFolder::fail_operation(nth);
+  return KELT_OK;
 }
 
 KELT_API void kelt_lab_trace_enable(int on) { trace::enable(on != 0); }

@@ -3,6 +3,7 @@
 // entry needs to check arguments and to tell the caller why a card refused.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,6 +30,15 @@ struct TypeAActivation {
   std::optional<ClassicAuthentication> classic;
 };
 
+// What the program chose for a contact slot: the parameters rk_setcpupara
+// set (used from the next power-on) and whether it powered the card.
+struct ContactSlotState {
+  uint8_t protocol = 0;  // 0 T=0, 1 T=1
+  uint8_t time_parameter = 0;
+  bool powered = false;
+};
+inline constexpr size_t kContactSlotCount = 4;  // the contact slot and SAM1-3, as backend::ContactSlot
+
 struct Session {
   Session(int handle_, std::unique_ptr<backend::Reader> reader_) : handle(handle_), reader(std::move(reader_)) {}
 
@@ -37,6 +47,8 @@ struct Session {
   const std::unique_ptr<backend::Reader> reader;
   std::mutex mutex;  // one transaction at a time, as a real reader
   TypeAActivation type_a;
+  std::optional<backend::ContactSlot> cpu_slot;  // chosen by rk_setcpu
+  std::array<ContactSlotState, kContactSlotCount> contact_slots{};
 };
 
 class Sessions {

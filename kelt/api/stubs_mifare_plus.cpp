@@ -1,4 +1,4 @@
-// Mifare Plus and the ISO 14443-4 activation: declared, not built yet.
+// Mifare Plus: declared, not built yet (rk_pro_reset is in cpu_contactless.cpp).
 #include "call.hpp"
 
 using namespace kelt::api;
@@ -7,9 +7,6 @@ using trace::Secret;
 
 extern "C" {
 
-KELT_API short rk_pro_reset(int handle, unsigned char*, unsigned char*) {
-  return static_cast<short>(not_supported("rk_pro_reset", handle, Out{"len"}, Out{"reply"}));
-}
 // Personalisation data are keys and configuration: masked like keys.
 KELT_API int rk_MFPlusL0_WritePerso(int handle, const unsigned char*, unsigned short key_number) {
   return not_supported("rk_MFPlusL0_WritePerso", handle, Secret{}, key_number);

@@ -141,11 +141,21 @@ class Reader {
     return KELT_E_NOT_SUPPORTED;
   }
 
-  // APDUs to the ISO 14443-4 card in the field.
+  // ISO 14443-4 in the field. activate_iso14443_4_a sends RATS to the Type A
+  // card select_a selected and writes its ATS; attrib_b does the same for a
+  // Type B card whose ATQB says it speaks ISO 14443-4. From then on
+  // exchange_apdu_field carries APDUs to it in blocks (KELT_E_CARD_NOT_RESET
+  // before an activation, KELT_E_BUFFER_TOO_SMALL for an answer longer than
+  // response) until deselect_field, a request or a field reset ends it.
+  virtual int activate_iso14443_4_a(std::span<uint8_t> ats, size_t& length) {
+    (void)ats, (void)length;
+    return KELT_E_NOT_SUPPORTED;
+  }
   virtual int exchange_apdu_field(std::span<const uint8_t> command, std::span<uint8_t> response, size_t& length) {
     (void)command, (void)response, (void)length;
     return KELT_E_NOT_SUPPORTED;
   }
+  virtual int deselect_field() { return KELT_E_NOT_SUPPORTED; }
   // The contact side. identify_contact names the kind of card in the slot
   // as the family table does ("sle4442"); a reader tells it from the ATR or
   // from its own card detection. KELT_E_NO_CARD for an empty slot.

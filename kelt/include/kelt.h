@@ -67,20 +67,24 @@ extern "C" {
   X(KELT_E_NOT_AUTHENTICATED, 23, "no authenticated sector holds that block")      \
   X(KELT_E_VALUE_OVERFLOW, 24, "the value would leave the 32-bit range")                      \
   X(KELT_E_INTERNAL, 25, "internal error of the library (out of memory)")                 \
+  X(KELT_E_LAB_REPLACED, 26, "the lab folder was replaced: open the reader again")         \
   X(KELT_E_WRONG_CARD_FAMILY, 34, "the card in the contact slot is of another family")    \
   X(KELT_E_CARD_LOCKED, 35, "the card's error counter is used up: it is read-only for good") \
   X(KELT_E_CODE_NOT_VERIFIED, 36, "the card's code was not verified since it was powered")  \
-  X(KELT_E_COMPARE_FAILED, 37, "the data differs from the card's byte it must match")     \
-  X(KELT_E_NOT_ULTRALIGHT, 42, "the card is not an Ultralight")                    \
-  X(KELT_E_NOT_ULTRALIGHT_C, 43, "the card is not an Ultralight C")                \
-  X(KELT_E_IMAGE_REFUSED, 54, "the card image does not fit the card")                  \
-  X(KELT_E_IMAGE_NEEDS_FORCE, 55, "the image changes the card's UID or blocks a sector: force it")                 \
-  X(KELT_E_ALREADY_LOCKED, 46, "already locked")                                   \
-  X(KELT_E_LOCKED, 47, "locked: the card does not allow the change")               \
-  X(KELT_E_LABEL_ERROR, 48, "the label answered with an error code")               \
-  X(KELT_E_CARD_REMOVED, 60, "the card was taken out or reset by another program")             \
-  X(KELT_E_SHARING_VIOLATION, 61, "another program is using the reader")                        \
-  X(KELT_E_SERVICE_NOT_RUNNING, 62, "the PC/SC service (pcscd) is not running")                 \
+  X(KELT_E_COMPARE_FAILED, 37, "the data differs from the card's byte it must match") \
+  X(KELT_E_CARD_NOT_RESET, 38, "the CPU card must be reset first") \
+  X(KELT_E_NO_SLOT_SELECTED, 39, "no contact slot selected (rk_setcpu)") \
+  X(KELT_E_NOT_ISO14443_4, 40, "the card does not speak ISO 14443-4") \
+  X(KELT_E_NOT_ULTRALIGHT, 42, "the card is not an Ultralight") \
+  X(KELT_E_NOT_ULTRALIGHT_C, 43, "the card is not an Ultralight C") \
+  X(KELT_E_IMAGE_REFUSED, 54, "the card image does not fit the card") \
+  X(KELT_E_IMAGE_NEEDS_FORCE, 55, "the image changes the card's UID or blocks a sector: force it") \
+  X(KELT_E_ALREADY_LOCKED, 46, "already locked") \
+  X(KELT_E_LOCKED, 47, "locked: the card does not allow the change") \
+  X(KELT_E_LABEL_ERROR, 48, "the label answered with an error code") \
+  X(KELT_E_CARD_REMOVED, 60, "the card was taken out or reset by another program") \
+  X(KELT_E_SHARING_VIOLATION, 61, "another program is using the reader") \
+  X(KELT_E_SERVICE_NOT_RUNNING, 62, "the PC/SC service (pcscd) is not running") \
   X(KELT_E_PCSC_FAILED, 63, "the PC/SC service refused the call (kelt_lab_last_error says why)")
 
 enum kelt_status {
@@ -341,8 +345,9 @@ KELT_API int rk_changeb3(int handle, unsigned char sector, const unsigned char* 
 /* ------------------------------------------------------------------------- */
 /* Mifare Plus - not supported yet                                            */
 
-/* ISO 14443-4 activation (RATS) of the selected card; len receives the ATS
- * length, reply the ATS (256 bytes). */
+/* ISO 14443-4 activation (RATS) of the Type A card rk_card selected; len
+ * receives the ATS length, reply the ATS (256 bytes). Statuses as
+ * rk_reset_mifarepro; KELT_E_NO_CARD when no card is selected. */
 KELT_API short rk_pro_reset(int handle, unsigned char* len, unsigned char* reply);
 /* Level 0: writes 16 bytes at a key or configuration address (0x9000 ...). */
 KELT_API int rk_MFPlusL0_WritePerso(int handle, const unsigned char* data, unsigned short key_number);
@@ -464,18 +469,28 @@ KELT_API int rk_ultralt_C_changePwd(int handle, const unsigned char* current_key
                                     const unsigned char* new_key);
 
 /* ------------------------------------------------------------------------- */
-/* Contactless CPU cards (ISO 14443-4) - not supported yet                    */
+/* Contactless CPU cards (ISO 14443-4)                                        */
+/* Every command and answer shows whole in the trace, but for the data of
+ * VERIFY, CHANGE PIN and WRITE KEY (INS 20, 5E, D4), shown as ******. */
 
-/* Activates a Type A CPU card; len receives the ATS length, info the ATS (255 bytes). */
+/* Wakes (WUPA) and selects the Type A card in the field, then RATS: len
+ * receives the ATS length, info the ATS (at most 254 bytes; 255 are passed).
+ * KELT_E_NO_CARD when no card answers, KELT_E_NOT_ISO14443_4 when its SAK
+ * says it speaks no ISO 14443-4. */
 KELT_API int rk_reset_mifarepro(int handle, unsigned char* len, unsigned char* info);
-/* APDU exchange: n command bytes; resp_len receives the answer length, resp
- * the answer with its status word (255 bytes). */
+/* APDU exchange in ISO 14443-4 blocks with the card rk_reset_mifarepro,
+ * rk_pro_reset or rk_attrib activated: n command bytes (1-255); resp_len
+ * receives the answer length, resp the answer with its status word (255
+ * bytes). KELT_E_CARD_NOT_RESET before an activation; KELT_E_NO_CARD when
+ * the card does not answer (it left the field or was reset);
+ * KELT_E_BUFFER_TOO_SMALL for an answer over 255 bytes, with nothing written. */
 KELT_API int rk_apdu_mifarepro(int handle, unsigned char n, const unsigned char* command,
                                unsigned char* resp_len, unsigned char* resp);
-/* Deselects the CPU card. */
+/* Deselects the CPU card (S(DESELECT)); it is halted until it is activated again. */
 KELT_API int rk_halt_mifarepro(int handle);
-/* Block exchange with the activated card; wait_time and frame_size are
- * protocol timing parameters that the lab accepts and ignores. resp: 256 bytes. */
+/* The same exchange as rk_apdu_mifarepro; wait_time and frame_size are
+ * protocol timing parameters that the lab accepts and ignores. resp: 256
+ * bytes, of which at most 255 are written (the length is one byte). */
 KELT_API int rk_pro_commandlink(int handle, unsigned char n, const unsigned char* command,
                                 unsigned char* resp_len, unsigned char* resp,
                                 unsigned char wait_time, unsigned char frame_size);
@@ -546,20 +561,34 @@ KELT_API int rk_count_at(int handle, unsigned char reserved, const unsigned char
 KELT_API int rk_halt_at(int handle, unsigned char reserved, const unsigned char* password);
 
 /* ------------------------------------------------------------------------- */
-/* CPU cards in the contact slot and the SAM slots - not supported yet        */
+/* CPU cards in the contact slot and the SAM slots                            */
+/* Slot codes: 12 the contact slot, 13 SAM1, 14 SAM2, 15 SAM3; any other code
+ * gives KELT_E_BAD_ARGUMENT. The trace masks key data as for contactless
+ * CPU cards. */
 
-/* Slot codes: 12 the contact slot, 13 SAM1, 14 SAM2, 15 SAM3. */
+/* Selects the slot for rk_cpureset and rk_cpuapdu; it stays selected until
+ * the next rk_setcpu. KELT_E_NO_CARD when the slot holds no card,
+ * KELT_E_WRONG_CARD_FAMILY when it holds a memory card. */
 KELT_API int rk_setcpu(int handle, unsigned char slot);
-/* Powers the selected slot's card; len receives the ATR length, info the ATR (255 bytes). */
+/* Powers the selected slot's card and reads its ATR: len receives the ATR
+ * length, info the ATR (255 bytes). With protocol 1 set for the slot the
+ * reader then chooses T=1 by PPS. KELT_E_NO_SLOT_SELECTED before rk_setcpu. */
 KELT_API int rk_cpureset(int handle, unsigned char* len, unsigned char* info);
-/* Protocol (0 T=0, 1 T=1) and time parameter of a slot. */
+/* Protocol (0 T=0, 1 T=1; else KELT_E_BAD_ARGUMENT) and time parameter of a
+ * slot, used from the slot's next rk_cpureset on. In T=0 a command with data
+ * is answered 61xx and its data fetched with GET RESPONSE (00 C0 00 00 xx);
+ * a wrong Le gets 6Cxx. In T=1 answers come whole. */
 KELT_API int rk_setcpupara(int handle, unsigned char slot, unsigned char protocol,
                            unsigned char time_parameter);
-/* APDU to the selected slot: n command bytes (up to 261); resp_len receives the
- * answer length, resp the answer (255 bytes). */
+/* APDU to the selected slot: n command bytes (1-261); resp_len receives the
+ * answer length, resp the answer with its status word (255 bytes).
+ * KELT_E_NO_SLOT_SELECTED, KELT_E_CARD_NOT_RESET before rk_cpureset or after
+ * rk_cpudown, KELT_E_BUFFER_TOO_SMALL (nothing written) for an answer over
+ * 255 bytes. */
 KELT_API int rk_cpuapdu(int handle, unsigned short n, const unsigned char* command,
                         unsigned char* resp_len, unsigned char* resp);
-/* Powers a slot's card down. */
+/* Powers a slot's card down; it must be reset before it answers again.
+ * KELT_E_NO_CARD for an empty slot. */
 KELT_API int rk_cpudown(int handle, unsigned char slot);
 
 /* ------------------------------------------------------------------------- */
@@ -742,68 +771,161 @@ KELT_API int rk_write_24c64(int handle, unsigned short address, unsigned short c
                             const unsigned char* data);
 
 /* ------------------------------------------------------------------------- */
-/* The contactless CPU card operating system (Corvid) - not supported yet     */
-/* Identifiers, sizes and lengths are 16-bit; key lengths are 8 or 16 bytes,
- * PIN lengths 2 to 6. */
+/* The contactless CPU card operating system (Corvid)                         */
+/*
+ * The terminal side of the card operating system: each call sends the APDUs
+ * named below to the Type A CPU card in the reader's field, in ISO 14443-4
+ * blocks, so the same calls work with any card that speaks these commands.
+ * A call made while no card is activated activates it first (as RKCosReset,
+ * which also brings the card back to its MF with every security state 0).
+ *
+ * Results: 0 when the card answered 9000 to every command; otherwise the
+ * card's status word itself (0x6982 security status not satisfied, 0x63Cx
+ * wrong key or PIN with x tries left, 0x6983 blocked, 0x6A82 file not found,
+ * 0x6A84 no room, 0x6A89 file exists, 0x6988 wrong secure-messaging MAC,
+ * 0x9302 MAC invalid, 0x9401 balance too low, ...): the first command refused
+ * stops the call. Status words are 0x6000 or above (these functions return
+ * int, so they keep their value), apart from the library's
+ * own statuses: KELT_E_BAD_ARGUMENT (nothing sent) for a null pointer, a
+ * reserved argument other than 0, or a value no command can carry;
+ * KELT_E_NO_CARD, KELT_E_NOT_ISO14443_4, KELT_E_TRANSMISSION (an answer of
+ * the wrong length or with a wrong MAC) and the reader statuses. Outputs are
+ * written only on success. Keys and PINs show as ****** in the trace.
+ *
+ * Rights (create_right, read_right, write_right): 0 none, 1 user PIN, 10
+ * external key; a right r is the access byte F r, met once the security
+ * state of the current directory is r or above. The keys these calls install
+ * set the state when verified: the external key to 10 (A), the PIN to 1, so
+ * the external key also meets the PIN's rights. (The blank card's MF has its
+ * own external key, state 1, which its create and erase rights F1 ask for.)
+ *
+ * Key types and what RKCosAddKey writes (WRITE KEY 80 D4 01 00: the card's
+ * type, use right F0, change right FA, then two bytes), every key with key
+ * identifier 00:
+ *   1 line protection key  type 36, 00 00             (8 or 16 bytes)
+ *   2 external key         type 39, state A, 3 tries  (8 or 16 bytes)
+ *   3 user PIN             type 3A, state 1, 3 tries  (2 to 6 bytes)
+ *   5 load key             type 3F, version 01, algorithm 00  (8 or 16 bytes)
+ *   7 purchase key         type 3E, version 01, algorithm 00  (8 or 16 bytes)
+ * Encryption types (enc_type): 0 plain, 1 plain with MAC, 2 enciphered with
+ * MAC; for a file created with it, every access must use that mode (CREATE
+ * FILE type | 80, | C0). The MAC and the enciphering use the line protection
+ * key passed (key, key_len: 8 or 16 bytes; ignored in plain mode) with a
+ * fresh GET CHALLENGE before each command.
+ *
+ * Transaction block (RKCosCredit, RKCosPurchase): 7 bytes, the terminal
+ * number (bytes 0-5) and the key identifier of the load or purchase key
+ * (byte 6); the date and time of the transaction are the host's local time.
+ */
 
-/* Activates the card; atr receives the answer (512 bytes), atr_len its length. */
+/* Activates the card (WUPA, anticollision, select, RATS); atr receives the
+ * ATS (at most 255 bytes; the caller's buffer: 512), atr_len its length. */
 KELT_API int RKCosReset(int handle, unsigned char* atr, int* atr_len);
+/* SELECT 00 A4 04 00 by name of the main application directory that
+ * RKCosCreateMainApp makes: identifier 3F01, name "KELT.MAIN.APP". 0x6A82
+ * until it exists. */
 KELT_API int RKCosSelecteApp(int handle);
+/* SELECT 00 A4 00 00 02 fid: 3F00 the MF, else a file of the current
+ * directory or a directory beside it. */
 KELT_API int RKCosSelectDirectory(int handle, unsigned short fid);
-/* key_type 2 external authentication key, 3 user PIN. */
+/* key_type 2: GET CHALLENGE (4 bytes) then EXTERNAL AUTHENTICATE 00 82 00 00
+ * with the challenge, padded with 00 00 00 00, enciphered with the key (DES
+ * for 8 bytes, 2-key triple DES for 16). key_type 3: VERIFY 00 20 00 00 with
+ * the PIN. Other types are KELT_E_BAD_ARGUMENT. */
 KELT_API int RKCosVerifyKey(int handle, const unsigned char* key, unsigned char key_len,
                             unsigned char key_type);
+/* ERASE DF 80 0E 00 00: everything in the current directory, its key file
+ * too; needs the directory's erase right. */
 KELT_API int RKCosDeleteFileSys(int handle);
+/* CREATE FILE of a directory (type 38) with the space given; erase right FA
+ * (the new directory's external key). reserved must be 0. The new directory
+ * becomes the current one. Until its key file holds an external key, the
+ * card enforces none of its rights. */
 KELT_API int RKCosCreateDirectory(int handle, unsigned short fid, unsigned short space,
                                   unsigned char create_right, unsigned char reserved);
-/* name: name_len (5-16) characters, no terminator needed. */
+/* A financial directory: a directory named with name_len (5-16) characters
+ * of name (no terminator needed), space 0800 (room for its key file and
+ * files), and in it the electronic purse (CREATE FILE type 2F, identifier
+ * 0018, balance readable always, loads and purchases after the user PIN).
+ * reserved must be 0. */
 KELT_API int RKCosCreateADF(int handle, unsigned short fid, unsigned char create_right,
                             unsigned char reserved, const char* name, unsigned char name_len);
+/* The main application directory in the current directory: identifier 3F01,
+ * name "KELT.MAIN.APP", space 0800, create right none, erase right FA. */
 KELT_API int RKCosCreateMainApp(int handle);
+/* CREATE FILE of the current directory's key file (type 3F) of size bytes;
+ * each key takes 5 bytes and its own. Keys are added freely (add-key right
+ * F0); replacing one needs its change right. reserved, reserved2 must be 0. */
 KELT_API int RKCosCreateKeyFile(int handle, unsigned char reserved, unsigned short fid,
                                 unsigned short size, unsigned char reserved2);
+/* WRITE KEY of a key of key_type (table above) into the current directory. */
 KELT_API int RKCosAddKey(int handle, unsigned char key_type, const unsigned char* key,
                          unsigned char key_len);
+/* Verifies the external key (as RKCosVerifyKey type 2), then writes the new
+ * key of key_type in place of the one installed. */
 KELT_API int RKCosUpdateKey(int handle, const unsigned char* external_key, unsigned char external_len,
                             const unsigned char* new_key, unsigned char new_len,
                             unsigned char key_type);
+/* CHANGE PIN 80 5E 01 00 with old FF new (2 to 6 bytes each). */
 KELT_API int RKCosUpdatePin(int handle, const unsigned char* old_pin, unsigned char old_len,
                             const unsigned char* new_pin, unsigned char new_len);
+/* CREATE FILE of a binary file (type 28 | mode) of length bytes. */
 KELT_API int RKCosCreateBinaryFile(int handle, unsigned char reserved, unsigned short fid,
                                    unsigned short length, unsigned char enc_type,
                                    unsigned char read_right, unsigned char write_right,
                                    unsigned char reserved2);
-/* file_type 0 fixed, 1 cyclic, 2 variable records. */
+/* file_type 0 fixed (type 2A), 1 cyclic (2E), 2 variable records (2C):
+ * record_count records of record_len bytes. */
 KELT_API int RKCosCreateRecordFile(int handle, unsigned char reserved, unsigned char file_type,
                                    unsigned short fid, unsigned char record_count,
                                    unsigned char record_len, unsigned char enc_type,
                                    unsigned char read_right, unsigned char write_right,
                                    unsigned char reserved2);
-/* data receives length bytes. */
+/* SELECT of the file, then READ BINARY from offset in parts of at most 240
+ * bytes; data receives length (1 or more) bytes. 0x6282 when the file ends
+ * first. */
 KELT_API int RKCosReadBinaryFile(int handle, unsigned short fid, unsigned short offset,
                                  unsigned char* data, unsigned short length, unsigned char enc_type,
                                  const unsigned char* key, unsigned char key_len);
+/* SELECT of the file, then READ RECORD of record (from 1) in plain mode,
+ * length 1 to 256; data receives length bytes: the record and zeros after a
+ * shorter one. file_type as RKCosCreateRecordFile. */
 KELT_API int RKCosReadRecord(int handle, unsigned char file_type, unsigned short fid,
                              unsigned char record, unsigned char* data, unsigned short length);
+/* SELECT of the file, then UPDATE BINARY of length bytes at offset, in parts
+ * of at most 240 bytes. */
 KELT_API int RKCosUpdateBinaryFile(int handle, unsigned short fid, unsigned short offset,
                                    const unsigned char* data, unsigned short length,
                                    unsigned char enc_type, const unsigned char* key,
                                    unsigned char key_len);
-/* record_type 0 fixed, 1 variable. */
+/* SELECT of the file, then UPDATE RECORD of record; record_type 0 fixed (the
+ * whole record), 1 variable (up to the record length). */
 KELT_API int RKCosUpdateRecord(int handle, unsigned char record_type, unsigned short fid,
                                unsigned char record, const unsigned char* data,
                                unsigned short length, unsigned char enc_type,
                                const unsigned char* key, unsigned char key_len);
+/* SELECT of the file, then APPEND RECORD: a cyclic file's newest record 1. */
 KELT_API int RKCosAppendRecord(int handle, unsigned short fid, const unsigned char* data,
                                unsigned short length, unsigned char enc_type,
                                const unsigned char* key, unsigned char key_len);
-/* transaction: 7 bytes; key: load (credit) or purchase key. */
+/* A load of amount (0 or more) with the load key: INITIALIZE FOR LOAD
+ * 80 50 00 02 (key identifier, amount, terminal number), the card's MAC1
+ * checked (0x9302 and nothing more sent when the key is not the card's),
+ * then CREDIT FOR LOAD 80 52 with date, time and MAC2 from the session key.
+ * KELT_E_VALUE_OVERFLOW when the balance would pass 2147483647. reserved
+ * must be 0. */
 KELT_API int RKCosCredit(int handle, unsigned char reserved, int32_t amount,
                          const unsigned char* transaction, const unsigned char* key,
                          unsigned char key_len);
+/* A purchase of amount with the purchase key: INITIALIZE FOR PURCHASE
+ * 80 50 01 02, then DEBIT FOR PURCHASE 80 54 01 00 with the terminal's
+ * transaction serial (the card's offline counter + 1), date, time and MAC1.
+ * 0x9401 when the balance is too low. */
 KELT_API int RKCosPurchase(int handle, unsigned char reserved, int32_t amount,
                            const unsigned char* transaction, const unsigned char* key,
                            unsigned char key_len);
+/* GET BALANCE 80 5C 00 02 of the current directory's purse;
+ * KELT_E_VALUE_OVERFLOW for a balance above 2147483647. */
 KELT_API int RKCosGetBalance(int handle, int32_t* balance);
 
 /* ------------------------------------------------------------------------- */

@@ -36,9 +36,13 @@ extern "C" {
 #define KELT_LAB_DEFAULT_ID_CARD_UID "06001259E3"
 #define KELT_LAB_DEFAULT_AT88RF020_PUPI "3C5A7E91"
 
-/* Wipes the lab's files in the folder (lab.txt, card-*.txt and the readers'
- * key stores keys-*.txt; other files such as presets.txt stay) and creates
- * the default lab. Closes this process's handles. */
+/* Creates the default lab in place of the folder's lab: lab.txt, the card
+ * files and the readers' key stores go (only files the lab made: card-ID.txt
+ * and keys-ID.txt that begin as the lab writes them, and what interrupted
+ * changes left); other files stay, presets.txt too. A damaged presets.txt is
+ * replaced by the defaults: then KELT_OK is returned and
+ * kelt_lab_last_error() says so. Nothing changes when reset fails. Closes
+ * this process's handles. */
 KELT_API int kelt_lab_reset(void);
 /* An empty lab: no readers, no cards. */
 KELT_API int kelt_lab_clear(void);
@@ -124,6 +128,10 @@ KELT_API int kelt_lab_fail_call(const char* function, int nth, int code);
  * cards in slot are taken out of the lab (as kelt_lab_remove_card). */
 KELT_API int kelt_lab_remove_card_after(int reader_id, const char* slot, int calls);
 KELT_API void kelt_lab_clear_faults(void);
+/* The nth file operation of the lab's next changes (writing a temporary
+ * file, replacing a file, the generation counter, syncing the folder) fails
+ * as an I/O error would; 0 disarms. Also cleared by kelt_lab_clear_faults. */
+KELT_API int kelt_lab_fail_file_operation(int nth);
 
 /* Trace of this process's rk_ and RKCos calls, one line per call in the form
  * "rk_getver(1, buf) = 0": input numbers in decimal, input bytes in hex,

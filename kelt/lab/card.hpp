@@ -83,6 +83,20 @@ struct Answer {
 
 inline Answer silence() { return {}; }
 
+class Card;
+
+// Told before a card model changes its lasting state, so that the change is
+// made to the card's current memory: the lab takes its exclusive lock and
+// brings the card's image up to date in place (same areas, same sizes), so
+// spans a model holds into image() stay valid.
+class ChangeGuard {
+ public:
+  virtual void before_change(Card& card) = 0;
+
+ protected:
+  ~ChangeGuard() = default;
+};
+
 class Card {
  public:
   explicit Card(CardImage image) : image_(std::move(image)) {}
@@ -93,6 +107,9 @@ class Card {
   const CardImage& image() const { return image_; }
   // Another process changed the card's memory; the volatile state stays.
   void replace_image(CardImage image) { image_ = std::move(image); }
+  // The same in place: assignment keeps the buffers of areas of equal size.
+  void refresh_image(const CardImage& image) { image_ = image; }
+  void set_change_guard(ChangeGuard* guard) { guard_ = guard; }
   // True once after a command changed the lasting state.
   bool take_dirty() { return std::exchange(dirty_, false); }
 
@@ -109,11 +126,17 @@ class Card {
   virtual void power_off() {}
 
  protected:
-  CardImage& memory() { return image_; }
+  // For changes only (read through image()): the first call in a library
+  // call takes the lab's exclusive lock until the change is on disk.
+  CardImage& memory() {
+    if (guard_ != nullptr) guard_->before_change(*this);
+    return image_;
+  }
   void mark_dirty() { dirty_ = true; }
 
  private:
   CardImage image_;
+  ChangeGuard* guard_ = nullptr;
   bool dirty_ = false;
 };
 
@@ -140,6 +163,9 @@ struct CardFamily {
   // The family's own view of its memory in a dump (pages, secrets masked);
   // nullptr: every area 16 bytes a line.
   std::string (*dump_memory)(const CardImage& image) = nullptr;
+  // A contactless card that also has contacts (a dual-interface CPU card)
+  // fits the contact slot and the SAM slots as well.
+  bool fits_contact_slots = false;
 };
 
 const CardFamily* find_family(std::string_view name);

@@ -28,11 +28,11 @@ bool fits(const CardFamily& family, Slot slot) {
     case Slot::Field:
       return family.contactless;
     case Slot::Contact:
-      return !family.contactless;
+      return !family.contactless || family.fits_contact_slots;
     case Slot::Sam1:
     case Slot::Sam2:
     case Slot::Sam3:
-      return !family.contactless && family.fits_sam_slots;
+      return (!family.contactless || family.fits_contact_slots) && family.fits_sam_slots;
   }
   return false;
 }

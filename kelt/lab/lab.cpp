@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <ctime>
+#include <unistd.h>
 
 #include "../include/kelt.h"
 #include "../include/kelt_lab.h"
@@ -12,14 +16,25 @@ namespace kelt::lab {
 namespace {
 
 constexpr std::string_view kLabFile = "lab.txt";
+constexpr std::string_view kLockFile = "lock";
 // The lab's serial of the default lab's SLE4442 (contact memory cards send none).
 constexpr std::string_view kDefaultSle4442Serial = "44420001";
 
-bool is_lab_file(std::string_view name) {
-  // Key stores belong to their readers and go with them.
-  const bool card = (name.starts_with("card-") || name.starts_with("keys-")) && name.ends_with(".txt");
-  const bool leftover = name.starts_with(".") && name.ends_with(".tmp");  // from an interrupted write
-  return name == kLabFile || card || leftover;
+// What reset may delete: the lab's own files, known by name and first line,
+// and what interrupted changes left behind. Files the lab never made stay.
+bool made_by_the_lab(const LabFolder& folder, const std::string& name) {
+  if (is_card_file_name(name)) return folder.file_begins_with(name, kCardFileHeader);
+  if (is_keys_file_name(name)) return folder.file_begins_with(name, kKeysFileHeader);
+  if (name.starts_with(".generation.") && name.ends_with(".tmp")) return true;
+  if (name.size() < 6 || !name.starts_with('.')) return false;
+  const std::string target = name.substr(1, name.size() - 5);
+  const bool lab_name = target == kLabFile || target == kPresetsFile || is_card_file_name(target) ||
+                        is_keys_file_name(target);
+  return lab_name && is_leftover_of(name, target);
+}
+
+int bump_generation(const LabFolder& folder, void* context) {
+  return folder.bump_generation(*static_cast<uint64_t*>(context));
 }
 
 }  // namespace
@@ -38,45 +53,155 @@ Lab::LiveCard* Lab::live(uint64_t card_id) {
   return nullptr;
 }
 
+Lab::LiveCard* Lab::live(const Card& card) {
+  for (auto& l : live_) {
+    if (l.card.get() == &card) return &l;
+  }
+  return nullptr;
+}
+
+void Lab::drop_view() {
+  abandon_transaction();
+  loaded_ = false;
+  failed_generation_.reset();
+  description_ = {};
+  live_.clear();
+  keys_.clear();
+}
+
 int Lab::open_from_environment(bool& folder_changed, bool load) {
   folder_changed = false;
   std::string why;
   std::string path = lab_folder_from_environment(why);
   if (path.empty()) return fail(KELT_E_LAB_IO, why);
   if (!folder_.is_open() || folder_.path() != path) {
-    folder_changed = folder_.is_open();
+    folder_changed = !folder_.path().empty() || replaced_;
     folder_.close();
-    loaded_ = false;
-    failed_generation_.reset();
-    description_ = {};
-    live_.clear();
+    drop_view();
     if (int status = folder_.open(std::move(path))) return status;
   }
-  return load ? refresh() : KELT_OK;
+  const char* named = std::getenv("KELT_LAB");
+  named_by_kelt_lab_ = named != nullptr && *named != '\0';
+  if (!load) return KELT_OK;
+  int status = refresh();
+  if (status == KELT_E_LAB_REPLACED) status = refresh();  // the new folder, read afresh
+  if (take_replaced()) folder_changed = true;
+  return status;
+}
+
+namespace {
+
+// Whether the environment may have changed since the last look, in a few
+// loads instead of a getenv at every call: setenv and unsetenv replace the
+// entry, move the end of the list or the list itself.
+class EnvironmentWatch {
+ public:
+  bool unchanged() const {
+    char** now = environ;
+    if (now == nullptr || now != list_ || now[count_] != nullptr) return false;
+    if (count_ > 0 && now[count_ - 1] != last_) return false;
+    return entry_ == nullptr || now[index_] == entry_;
+  }
+  void look() {
+    list_ = environ;
+    count_ = 0;
+    entry_ = nullptr;
+    if (list_ == nullptr) return;
+    constexpr std::string_view kName = "KELT_LAB=";
+    for (; list_[count_] != nullptr; ++count_) {
+      if (std::string_view(list_[count_]).starts_with(kName)) {
+        entry_ = list_[count_];
+        index_ = count_;
+      }
+    }
+    last_ = count_ > 0 ? list_[count_ - 1] : nullptr;
+  }
+
+ private:
+  char** list_ = nullptr;
+  size_t count_ = 0;
+  char* last_ = nullptr;
+  char* entry_ = nullptr;
+  size_t index_ = 0;
+};
+
+EnvironmentWatch g_environment;
+
+}  // namespace
+
+int Lab::refresh_for_call(bool& folder_changed) {
+  folder_changed = false;
+  if (folder_.is_open() && g_environment.unchanged()) {
+    const int status = refresh();
+    if (status == KELT_E_LAB_REPLACED) folder_changed = true;
+    return status;
+  }
+  g_environment.look();
+  const char* named = std::getenv("KELT_LAB");
+  const bool by_kelt_lab = named != nullptr && *named != '\0';
+  if (!folder_.is_open() || by_kelt_lab != named_by_kelt_lab_ || (by_kelt_lab && folder_.path() != named))
+    return open_from_environment(folder_changed);
+  int status = refresh();
+  if (status == KELT_E_LAB_REPLACED) folder_changed = true;
+  return status;
+}
+
+int Lab::reopen_replaced() {
+  const std::string why = last_error();
+  std::string path = folder_.path();
+  folder_.close();
+  drop_view();
+  replaced_ = true;
+  if (int status = folder_.open(std::move(path))) return status;
+  return fail(KELT_E_LAB_REPLACED, why);
 }
 
 int Lab::fail_again() const { return fail(failure_status_, failure_); }
 
+bool Lab::identity_check_due() {
+  // The clock is read every 64th call only; the coarse clock needs no system call.
+  constexpr unsigned kCallsBetweenLooks = 64;
+  if (++calls_since_look_ % kCallsBetweenLooks != 0 && identity_checked_at_ != 0) return false;
+  timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  if (now.tv_sec == identity_checked_at_) return false;
+  identity_checked_at_ = now.tv_sec;
+  return true;
+}
+
 int Lab::refresh() {
+  if (transaction_.open) abandon_transaction();
   if (!folder_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
+  if (folder_.mapping_lost()) {
+    // The counter was cut short; once it is mended the lab is read afresh.
+    if (int status = folder_.remap()) return status;
+    loaded_ = false;
+    failed_generation_.reset();
+  }
   const uint64_t generation = folder_.generation();
-  if (loaded_ && generation == loaded_generation_) return KELT_OK;
+  if (loaded_ && generation == loaded_generation_) {
+    // A folder deleted and made anew never bumps the counter this process
+    // maps, so its identity is looked at now and then (not at every call).
+    if (!identity_check_due()) return KELT_OK;
+    if (folder_.same_folder()) return KELT_OK;
+    fail(KELT_E_LAB_REPLACED, "the lab folder " + folder_.path() + " was deleted or replaced since this process read it");
+    return reopen_replaced();
+  }
   if (failed_generation_ && *failed_generation_ == generation) return fail_again();
   bool absent = false;
   {
     LabFolder::Lock shared;
-    if (int status = folder_.lock(false, shared)) return status;
+    if (int status = folder_.lock(false, shared)) return status == KELT_E_LAB_REPLACED ? reopen_replaced() : status;
     if (int status = load_locked(absent)) return status;
   }
   if (!absent) return KELT_OK;
-  LabFolder::Lock exclusive;
-  if (int status = folder_.lock(true, exclusive)) return status;
-  if (int status = load_locked(absent)) return status;
-  return absent ? create_default_locked() : KELT_OK;
+  std::optional<LabFolder::Lock> exclusive;
+  return lock_current(exclusive);
 }
 
 int Lab::load_locked(bool& absent) {
-  const uint64_t generation = folder_.generation();
+  uint64_t generation = 0;
+  if (int status = folder_.read_generation(generation)) return status;
   auto damaged = [&](int status) {
     failed_generation_ = generation;
     failure_ = last_error();
@@ -121,6 +246,11 @@ int Lab::load_locked(bool& absent) {
 }
 
 void Lab::adopt(LabDescription next, CardFiles files) {
+  adopting_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{adopting_};
   // A reader that lost power, or came back, powers its cards up afresh.
   for (const auto& reader : next.readers) {
     const ReaderDesc* before = description_.reader(reader.id);
@@ -147,7 +277,9 @@ void Lab::adopt(LabDescription next, CardFiles files) {
     }
     std::string why;
     auto card = place->family->make(std::move(image), why);
-    if (card) live_.push_back({*place, std::move(card)});
+    if (!card) continue;
+    card->set_change_guard(this);
+    live_.push_back({*place, std::move(card)});
   }
   for (auto& l : live_) {
     for (const auto& p : next.cards) {
@@ -163,30 +295,208 @@ void Lab::adopt(LabDescription next, CardFiles files) {
   description_ = std::move(next);
 }
 
-int Lab::write_change(const LabDescription& next, const CardFiles& files) {
-  for (const auto& [id, image] : files) {
-    if (int status = folder_.write_file(card_file_name(id), format_card(image))) return status;
+// --- Transactions of card memory ------------------------------------------------
+
+void Lab::before_change(Card& card) {
+  // A model that touches memory() while the lab adopts what it loaded (an RF
+  // reset of a reader plugged anew) changes nothing lasting, and the shared
+  // lock is held then: no transaction.
+  if (adopting_) return;
+  LiveCard* changing = live(card);
+  if (changing == nullptr) return;
+  Transaction& t = transaction_;
+  auto note = [&](int status) {
+    if (t.status == KELT_OK) {
+      t.status = status;
+      t.why = last_error();
+    }
+  };
+  if (!t.open) {
+    t.open = true;
+    t.lock.emplace();
+    uint64_t generation = 0;
+    if (int locked = folder_.lock(true, *t.lock)) {
+      note(locked);
+    } else if (int counted = folder_.read_generation(generation)) {
+      note(counted);
+    } else if (!loaded_ || generation != loaded_generation_) {
+      // Another process changed the lab since this call began: the card's
+      // memory is read again before the change is made to it.
+      std::string text;
+      bool exists = false;
+      std::string why;
+      LabDescription on_disk;
+      if (int read = folder_.read_file(kLabFile, text, exists)) {
+        note(read);
+      } else if (!exists || !parse_lab(text, on_disk, why)) {
+        note(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + folder_.file_path(kLabFile) + ": " +
+                                          (exists ? why : std::string("missing"))));
+      } else {
+        t.on_disk = std::move(on_disk);
+      }
+    }
   }
-  if (int status = folder_.write_file(kLabFile, format_lab(next))) return status;
+  const uint64_t id = changing->place.id;
+  for (const auto& touched : t.touched) {
+    if (touched.card_id == id) return;
+  }
+  t.touched.push_back({id, card.image(), changing->place.revision});
+  if (t.status != KELT_OK || !t.on_disk) return;
+  const CardPlacement* place = nullptr;
+  for (const auto& p : t.on_disk->cards) {
+    if (p.id == id) place = &p;
+  }
+  // A card another process took out keeps its image; its change is dropped at the end.
+  if (place == nullptr || place->revision == changing->place.revision) return;
+  const std::string name = card_file_name(id);
+  std::string text;
+  bool exists = false;
+  std::string why;
+  CardImage image;
+  if (int status = folder_.read_file(name, text, exists)) return note(status);
+  const bool fits = exists && parse_card(text, image, why) && image.family == place->family->name &&
+                    place->family->make(image, why) != nullptr && image.uid == card.image().uid &&
+                    image.areas.size() == card.image().areas.size();
+  if (!fits) {
+    note(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + folder_.file_path(name) + ": " + (exists ? why : "missing")));
+    return;
+  }
+  for (size_t i = 0; i < image.areas.size(); ++i) {
+    const auto& area = card.image().areas[i];
+    if (image.areas[i].name != area.name || image.areas[i].bytes.size() != area.bytes.size()) {
+      note(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + folder_.file_path(name) + ": its areas changed"));
+      return;
+    }
+  }
+  card.refresh_image(image);
+  changing->place.revision = place->revision;
+}
+
+void Lab::roll_back(Transaction& t) {
+  for (auto it = t.touched.rbegin(); it != t.touched.rend(); ++it) {
+    LiveCard* l = live(it->card_id);
+    if (l == nullptr) continue;
+    l->card->refresh_image(it->before);
+    l->card->take_dirty();
+    l->place.revision = it->revision_before;
+  }
+  // The view may now be behind the files: the next call reads them again.
+  loaded_ = false;
+}
+
+void Lab::abandon_transaction() {
+  if (!transaction_.open) return;
+  roll_back(transaction_);
+  transaction_.lock.reset();
+  transaction_.open = false;
+  transaction_.status = KELT_OK;
+  transaction_.why.clear();
+  transaction_.on_disk.reset();
+  transaction_.touched.clear();
+}
+
+int Lab::save_changed_cards(int) {
+  if (!transaction_.open) {
+    // Memory changes only through memory(), which opens the transaction.
+    for (auto& l : live_) l.card->take_dirty();
+    return KELT_OK;
+  }
+  // The lock goes when this call ends, whatever happens below.
+  struct Close {
+    Lab& lab;
+    ~Close() {
+      lab.transaction_.lock.reset();
+      lab.transaction_.open = false;
+      lab.transaction_.status = KELT_OK;
+      lab.transaction_.why.clear();
+      lab.transaction_.on_disk.reset();
+      lab.transaction_.touched.clear();
+    }
+  } close{*this};
+  Transaction& t = transaction_;
+  std::vector<uint64_t> dirty;
+  for (const auto& touched : t.touched) {
+    LiveCard* l = live(touched.card_id);
+    if (l != nullptr && l->card->take_dirty()) dirty.push_back(touched.card_id);
+  }
+  auto give_up = [&](int status) {
+    roll_back(t);
+    return status == KELT_E_LAB_REPLACED ? reopen_replaced() : status;
+  };
+  if (t.status != KELT_OK) return give_up(fail(t.status, t.why));
+  if (dirty.empty()) return KELT_OK;
+  if (t.on_disk) {
+    // The rest of the view catches up under the same lock; the touched cards
+    // already hold their current memory with the change made to it.
+    bool absent = false;
+    if (int status = load_locked(absent)) return give_up(status);
+    if (absent) return give_up(fail(KELT_E_LAB_DAMAGED, "lab file missing: " + folder_.file_path(kLabFile)));
+  }
+  LabDescription next = description_;
+  CardFiles files;
+  for (const uint64_t id : dirty) {
+    LiveCard* l = live(id);
+    for (auto& place : next.cards) {
+      if (place.id != id || l == nullptr) continue;
+      if (place.revision + 1 >= kRevisionLimit)
+        return give_up(fail(KELT_E_LAB_DAMAGED, "lab file damaged: card " + std::to_string(id) + " ran out of revisions"));
+      ++place.revision;
+      files.emplace_back(id, l->card->image());
+    }
+  }
+  if (files.empty()) return KELT_OK;  // taken out by another process meanwhile
+  if (int status = write_change(next, files)) return give_up(status);
+  adopt(std::move(next), {});
+  return KELT_OK;
+}
+
+// --- Changes of the lab ---------------------------------------------------------
+
+int Lab::write_change(const LabDescription& next, const CardFiles& files, std::vector<FileWrite> extra) {
+  // New cards' files first: nothing names them yet. Then lab.txt, and the
+  // files of cards that were there before: should a process die between the
+  // two, lab.txt tells every process to read those cards again, and what
+  // they read is what is on disk.
+  std::vector<FileWrite> writes = std::move(extra);
+  auto known = [&](uint64_t id) {
+    return std::any_of(description_.cards.begin(), description_.cards.end(), [&](const auto& p) { return p.id == id; });
+  };
+  for (const auto& [id, image] : files) {
+    if (!known(id)) writes.push_back({card_file_name(id), format_card(image)});
+  }
+  writes.push_back({std::string(kLabFile), format_lab(next)});
+  for (const auto& [id, image] : files) {
+    if (known(id)) writes.push_back({card_file_name(id), format_card(image)});
+  }
+  std::vector<std::string> removals;
   for (const auto& before : description_.cards) {
     const bool kept = std::any_of(next.cards.begin(), next.cards.end(), [&](const auto& p) { return p.id == before.id; });
-    if (kept) continue;
-    if (int status = folder_.remove_file(card_file_name(before.id))) return status;
+    if (!kept) removals.push_back(card_file_name(before.id));
   }
   for (const auto& before : description_.readers) {
-    if (next.reader(before.id) != nullptr) continue;
-    if (int status = folder_.remove_file(keys_file_name(before.id))) return status;
-    keys_.erase(before.id);
+    if (next.reader(before.id) == nullptr) removals.push_back(keys_file_name(before.id));
   }
-  loaded_generation_ = folder_.bump_generation();
+  uint64_t generation = 0;
+  if (int status = folder_.replace_files(writes, removals, bump_generation, &generation)) return status;
+  for (const auto& before : description_.readers) {
+    if (next.reader(before.id) == nullptr) keys_.erase(before.id);
+  }
+  loaded_generation_ = generation;
   loaded_ = true;
   return KELT_OK;
 }
 
-int Lab::lock_current(LabFolder::Lock& exclusive) {
+int Lab::lock_current(std::optional<LabFolder::Lock>& exclusive) {
   if (!folder_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
-  if (int status = folder_.lock(true, exclusive)) return status;
-  if (loaded_ && folder_.generation() == loaded_generation_) return KELT_OK;
+  if (!transaction_.open) {
+    exclusive.emplace();
+    if (int status = folder_.lock(true, *exclusive))
+      return status == KELT_E_LAB_REPLACED ? reopen_replaced() : status;
+  }
+  uint64_t generation = 0;
+  if (int status = folder_.read_generation(generation)) return status;
+  if (loaded_ && generation == loaded_generation_) return KELT_OK;
+  if (failed_generation_ && *failed_generation_ == generation) return fail_again();
   bool absent = false;
   if (int status = load_locked(absent)) return status;
   return absent ? create_default_locked() : KELT_OK;
@@ -194,18 +504,60 @@ int Lab::lock_current(LabFolder::Lock& exclusive) {
 
 template <class Edit>
 int Lab::change(Edit&& edit) {
-  LabFolder::Lock exclusive;
-  if (int status = lock_current(exclusive)) return status;
-  LabDescription next = description_;
-  CardFiles files;
-  if (int status = edit(next, files)) return status;
-  if (files.empty() && format_lab(next) == format_lab(description_)) return KELT_OK;  // nothing to write
-  if (int status = write_change(next, files)) return status;
-  adopt(std::move(next), std::move(files));
-  return KELT_OK;
+  for (int attempt = 0;; ++attempt) {
+    std::optional<LabFolder::Lock> exclusive;
+    int status = lock_current(exclusive);
+    // A folder made anew is read afresh, and the change made to it.
+    if (status == KELT_E_LAB_REPLACED && attempt == 0) continue;
+    if (status) return status;
+    LabDescription next = description_;
+    CardFiles files;
+    std::vector<FileWrite> extra;
+    if (int refused = edit(next, files, extra)) return refused;
+    if (files.empty() && extra.empty() && format_lab(next) == format_lab(description_)) return KELT_OK;  // nothing to write
+    if (int failed = write_change(next, files, std::move(extra))) return failed;
+    adopt(std::move(next), std::move(files));
+    return KELT_OK;
+  }
 }
 
-int Lab::create_default_locked() {
+namespace {
+
+// The default lab's second reader, on COM1 at 115200 baud, holds the CPU
+// cards: Type A and Type B in its field, contact cards in its contact slot
+// and in SAM1, each with only its MF, guarded by the preset external key.
+void add_default_cpu_reader(LabDescription& lab, std::vector<std::pair<uint64_t, CardImage>>& files,
+                            const Presets& presets) {
+  constexpr int kCom1 = 0;
+  constexpr int kRate = 115200;  // bits per second
+  struct DefaultCard {
+    Slot slot;
+    std::string_view family;
+    std::string_view uid;
+  };
+  static constexpr DefaultCard kCards[] = {
+      {Slot::Field, "cpu", "5A1C3E77"},
+      {Slot::Field, "cpu-b", "B2F40916"},
+      {Slot::Contact, "cpu", "C0A1E5D2"},
+      {Slot::Sam1, "cpu", "5A4D0001"},
+  };
+  ReaderDesc reader;
+  reader.id = lab.next_reader++;
+  reader.attachment = Attachment::Serial;
+  reader.port = kCom1;
+  reader.rate = kRate;
+  reader.version = KELT_LAB_DEFAULT_SERIAL_VERSION;
+  lab.readers.push_back(reader);
+  for (const DefaultCard& card : kCards) {
+    const CardFamily& family = *find_family(card.family);
+    CardPlacement place{lab.next_card++, reader.id, card.slot, &family, 0};
+    lab.cards.push_back(place);
+    files.emplace_back(place.id, family.preset(*parse_hex(card.uid), presets));
+  }
+}
+
+// The default lab: one USB reader with the default S50 in its field, ids from 1.
+LabDescription default_lab(const Presets& presets, std::vector<std::pair<uint64_t, CardImage>>& files) {
   LabDescription lab;
   ReaderDesc reader;
   reader.id = lab.next_reader++;
@@ -220,9 +572,6 @@ int Lab::create_default_locked() {
   const auto sle4442_serial = parse_hex(kDefaultSle4442Serial);
   const CardPlacement contact{lab.next_card++, reader.id, Slot::Contact, &sle4442, 0};
   lab.cards.push_back(contact);
-  Presets presets;
-  if (int status = presets_locked(presets)) return status;
-  CardFiles files;
   files.emplace_back(place.id, family.preset(*uid, presets));
   files.emplace_back(contact.id, sle4442.preset(*sle4442_serial, presets));
   // The field holds one card of each protocol, so that every contactless
@@ -243,33 +592,83 @@ int Lab::create_default_locked() {
     lab.cards.push_back(field);
     files.emplace_back(field.id, more.preset(*more_uid, presets));
   }
-  if (int status = write_change(lab, files)) return status;
+  add_default_cpu_reader(lab, files, presets);
+  return lab;
+}
+
+}  // namespace
+
+int Lab::create_default_locked() {
+  Presets presets;
+  std::vector<FileWrite> writes;
+  if (int status = presets_locked(presets, writes)) return status;
+  CardFiles files;
+  LabDescription lab = default_lab(presets, files);
+  if (int status = write_change(lab, files, std::move(writes))) return status;
   adopt(std::move(lab), std::move(files));
   return KELT_OK;
 }
 
-int Lab::reset() {
+int Lab::reset(std::string& notice) {
+  notice.clear();
   if (!folder_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
+  abandon_transaction();
+  // An empty folder standing where the lock belongs would keep every lock away.
+  folder_.remove_empty_folder(kLockFile);
   LabFolder::Lock exclusive;
-  if (int status = folder_.lock(true, exclusive)) return status;
-  for (const auto& name : folder_.file_names()) {
-    if (!is_lab_file(name)) continue;
-    if (int status = folder_.remove_file(name)) return status;
+  int status = folder_.lock(true, exclusive);
+  if (status == KELT_E_LAB_REPLACED) {
+    if (reopen_replaced() == KELT_E_LAB_REPLACED) status = folder_.lock(true, exclusive);
   }
-  live_.clear();
-  keys_.clear();
-  description_ = {};
-  failed_generation_.reset();
-  return create_default_locked();
+  if (status) return status;
+  if (int mended = folder_.mend_generation()) return mended;
+  if (folder_.mapping_lost()) {
+    if (int mapped = folder_.remap()) return mapped;
+  }
+  // What reset needs is checked before anything is deleted.
+  Presets presets;
+  std::vector<FileWrite> writes;
+  std::string text;
+  bool exists = false;
+  if (int read = folder_.read_file(kPresetsFile, text, exists)) return read;
+  std::string why;
+  if (!exists) {
+    writes.push_back({std::string(kPresetsFile), format_presets(presets)});
+  } else if (!parse_presets(text, presets, why)) {
+    presets = Presets{};
+    writes.push_back({std::string(kPresetsFile), format_presets(presets)});
+    notice = folder_.file_path(kPresetsFile) + " was damaged (" + why + "): replaced by the defaults";
+  }
+  CardFiles files;
+  LabDescription lab = default_lab(presets, files);
+  for (const auto& [id, image] : files) writes.push_back({card_file_name(id), format_card(image)});
+  folder_.remove_empty_folder(kLabFile);
+  writes.push_back({std::string(kLabFile), format_lab(lab)});
+  std::vector<std::string> removals;
+  for (const auto& name : folder_.file_names()) {
+    const bool rewritten = std::any_of(writes.begin(), writes.end(), [&](const FileWrite& w) { return w.name == name; });
+    if (!rewritten && made_by_the_lab(folder_, name)) removals.push_back(name);
+  }
+  uint64_t generation = 0;
+  if (int written = folder_.replace_files(writes, removals, bump_generation, &generation)) {
+    notice.clear();
+    return written;
+  }
+  drop_view();
+  adopt(std::move(lab), std::move(files));
+  loaded_ = true;
+  loaded_generation_ = generation;
+  return KELT_OK;
 }
 
-int Lab::presets_locked(Presets& presets) {
+int Lab::presets_locked(Presets& presets, std::vector<FileWrite>& writes) {
   std::string text;
   bool exists = false;
   if (int status = folder_.read_file(kPresetsFile, text, exists)) return status;
   if (!exists) {
     presets = Presets{};
-    return folder_.write_file(kPresetsFile, format_presets(presets));
+    writes.push_back({std::string(kPresetsFile), format_presets(presets)});
+    return KELT_OK;
   }
   std::string why;
   if (!parse_presets(text, presets, why))
@@ -278,7 +677,7 @@ int Lab::presets_locked(Presets& presets) {
 }
 
 int Lab::clear() {
-  return change([](LabDescription& next, CardFiles&) -> int {
+  return change([](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
     next.readers.clear();
     next.cards.clear();
     return KELT_OK;
@@ -294,12 +693,14 @@ int Lab::add_reader(ReaderDesc reader, int& id) {
     if (!serial_rate_acceptable(reader.rate))
       return fail(KELT_E_BAD_ARGUMENT, "rates are 1200 2400 4800 9600 14400 19200 28800 38400 57600 115200");
   }
-  return change([&](LabDescription& next, CardFiles&) -> int {
+  return change([&](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
     for (const auto& other : next.readers) {
       if (reader.attachment == Attachment::Serial && other.attachment == Attachment::Serial && other.port == reader.port)
         return fail(KELT_E_LAB_PORT_TAKEN, "reader " + std::to_string(other.id) + " is attached to COM" +
                                                std::to_string(reader.port + 1));
     }
+    if (next.next_reader + 1 >= kReaderIdLimit)
+      return fail(KELT_E_LAB_DAMAGED, "the lab ran out of reader ids (keltlab reset starts again)");
     reader.id = next.next_reader++;
     reader.plugged = true;
     reader.connection = 1;
@@ -310,7 +711,7 @@ int Lab::add_reader(ReaderDesc reader, int& id) {
 }
 
 int Lab::remove_reader(int id) {
-  return change([&](LabDescription& next, CardFiles&) -> int {
+  return change([&](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
     if (next.reader(id) == nullptr) return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(id) + " in the lab");
     std::erase_if(next.readers, [&](const ReaderDesc& r) { return r.id == id; });
     std::erase_if(next.cards, [&](const CardPlacement& c) { return c.reader_id == id; });
@@ -319,10 +720,14 @@ int Lab::remove_reader(int id) {
 }
 
 int Lab::set_plugged(int id, bool plugged) {
-  return change([&](LabDescription& next, CardFiles&) -> int {
+  return change([&](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
     ReaderDesc* reader = next.reader(id);
     if (reader == nullptr) return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(id) + " in the lab");
-    if (reader->plugged != plugged && plugged) ++reader->connection;
+    if (reader->plugged != plugged && plugged) {
+      if (reader->connection + 1 >= kConnectionLimit)
+        return fail(KELT_E_LAB_DAMAGED, "reader " + std::to_string(id) + " was plugged in too often (remove it)");
+      ++reader->connection;
+    }
     reader->plugged = plugged;
     return KELT_OK;
   });
@@ -334,15 +739,16 @@ int Lab::insert_card(int reader_id, Slot slot, const CardFamily& family, std::sp
   const bool size_ok = std::find(family.uid_sizes.begin(), family.uid_sizes.end(), chosen.size()) != family.uid_sizes.end();
   if (!size_ok || !family.uid_acceptable(chosen))
     return fail(KELT_E_BAD_ARGUMENT, "that UID does not fit a " + std::string(family.name) + " card");
-  return change([&](LabDescription& next, CardFiles& files) -> int {
+  return change([&](LabDescription& next, CardFiles& files, std::vector<FileWrite>& extra) -> int {
     if (int status = check_place(next, reader_id, slot, family)) {
       return fail(status, std::string(kelt_strerror(status)) + ": reader " + std::to_string(reader_id) + " " +
                               std::string(slot_name(slot)));
     }
     Presets presets;
     if (!factory) {
-      if (int status = presets_locked(presets)) return status;
+      if (int status = presets_locked(presets, extra)) return status;
     }
+    if (next.next_card + 1 >= kCardIdLimit) return fail(KELT_E_LAB_DAMAGED, "the lab ran out of card ids (keltlab reset starts again)");
     const CardPlacement place{next.next_card++, reader_id, slot, &family, 0};
     next.cards.push_back(place);
     files.emplace_back(place.id, factory ? family.blank(chosen) : family.preset(chosen, presets));
@@ -351,7 +757,7 @@ int Lab::insert_card(int reader_id, Slot slot, const CardFamily& family, std::sp
 }
 
 int Lab::remove_cards(int reader_id, Slot slot, const CardFamily* family) {
-  return change([&](LabDescription& next, CardFiles&) -> int {
+  return change([&](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
     if (next.reader(reader_id) == nullptr)
       return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
     const auto removed = std::erase_if(next.cards, [&](const CardPlacement& c) {
@@ -364,7 +770,7 @@ int Lab::remove_cards(int reader_id, Slot slot, const CardFamily* family) {
 }
 
 int Lab::move_card(int reader_id, Slot slot, const CardFamily& family, int to_reader_id, Slot to_slot) {
-  return change([&](LabDescription& next, CardFiles&) -> int {
+  return change([&](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
     if (next.reader(reader_id) == nullptr)
       return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
     const auto moving = std::find_if(next.cards.begin(), next.cards.end(), [&](const CardPlacement& c) {
@@ -391,7 +797,7 @@ int Lab::move_card(int reader_id, Slot slot, const CardFamily& family, int to_re
 int Lab::put_card_memory(int reader_id, Slot slot, const CardFamily& family, std::span<const uint8_t> uid,
                          const std::vector<uint8_t>& memory, bool force, bool& replaced) {
   const std::string place_name = "reader " + std::to_string(reader_id) + " " + std::string(slot_name(slot));
-  return change([&](LabDescription& next, CardFiles& files) -> int {
+  return change([&](LabDescription& next, CardFiles& files, std::vector<FileWrite>& extra) -> int {
     if (next.reader(reader_id) == nullptr)
       return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
     CardPlacement* existing = nullptr;
@@ -417,7 +823,7 @@ int Lab::put_card_memory(int reader_id, Slot slot, const CardFamily& family, std
       if (!size_ok || !family.uid_acceptable(chosen))
         return fail(KELT_E_IMAGE_REFUSED, "the UID " + to_hex(chosen) + " does not fit a " + std::string(family.name) + " card");
       Presets presets;
-      if (int status = presets_locked(presets)) return status;
+      if (int status = presets_locked(presets, extra)) return status;
       image = family.preset(chosen, presets);
     }
     if (!uid.empty()) image.uid.assign(uid.begin(), uid.end());
@@ -431,9 +837,13 @@ int Lab::put_card_memory(int reader_id, Slot slot, const CardFamily& family, std
     if (!family.make(image, why)) return fail(KELT_E_IMAGE_REFUSED, "the image does not fit the card: " + why);
     replaced = existing != nullptr;
     if (existing != nullptr) {
+      if (existing->revision + 1 >= kRevisionLimit)
+        return fail(KELT_E_LAB_DAMAGED, "the card at " + place_name + " ran out of revisions");
       ++existing->revision;
       files.emplace_back(existing->id, std::move(image));
     } else {
+      if (next.next_card + 1 >= kCardIdLimit)
+        return fail(KELT_E_LAB_DAMAGED, "the lab ran out of card ids (keltlab reset starts again)");
       const CardPlacement place{next.next_card++, reader_id, slot, &family, 0};
       next.cards.push_back(place);
       files.emplace_back(place.id, std::move(image));
@@ -465,25 +875,6 @@ void Lab::reset_field(int reader_id) {
   }
 }
 
-int Lab::save_changed_cards(int reader_id) {
-  CardFiles changed;
-  for (auto& l : live_) {
-    if (l.place.reader_id == reader_id && l.card->take_dirty()) changed.emplace_back(l.place.id, l.card->image());
-  }
-  if (changed.empty()) return KELT_OK;
-  // The last writer of a card wins, as when two programs write one card in turn.
-  return change([&](LabDescription& next, CardFiles& files) -> int {
-    for (auto& [id, image] : changed) {
-      for (auto& place : next.cards) {
-        if (place.id != id) continue;
-        ++place.revision;
-        files.emplace_back(id, std::move(image));
-      }
-    }
-    return KELT_OK;
-  });
-}
-
 int Lab::reader_keys(int reader_id, const ReaderKeys*& keys) {
   if (const auto known = keys_.find(reader_id); known != keys_.end()) {
     keys = &known->second;
@@ -503,7 +894,7 @@ int Lab::reader_keys(int reader_id, const ReaderKeys*& keys) {
 }
 
 int Lab::store_reader_key(int reader_id, KeySlot where, const StoredKey& key) {
-  LabFolder::Lock exclusive;
+  std::optional<LabFolder::Lock> exclusive;
   if (int status = lock_current(exclusive)) return status;
   if (description_.reader(reader_id) == nullptr)
     return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
@@ -512,29 +903,45 @@ int Lab::store_reader_key(int reader_id, KeySlot where, const StoredKey& key) {
   if (current->at(where) == key) return KELT_OK;  // loading the same key again writes nothing
   ReaderKeys next = *current;
   next.at(where) = key;
-  if (int status = folder_.write_file(keys_file_name(reader_id), format_keys(next))) return status;
-  loaded_generation_ = folder_.bump_generation();
+  uint64_t generation = 0;
+  const std::vector<FileWrite> writes = {{keys_file_name(reader_id), format_keys(next)}};
+  if (int status = folder_.replace_files(writes, {}, bump_generation, &generation)) return status;
+  loaded_generation_ = generation;  // the view was current under the lock, and stays so
   keys_.insert_or_assign(reader_id, next);
   return KELT_OK;
 }
 
 std::string dump_card(const CardImage& card) {
   constexpr size_t kBytesPerLine = 16;
+  const auto dump_bytes = [](std::string& text, std::span<const uint8_t> bytes) {
+    for (size_t offset = 0; offset < bytes.size(); offset += kBytesPerLine) {
+      char label[24];
+      std::snprintf(label, sizeof label, "%04zX:", offset);
+      text += label;
+      for (size_t i = offset; i < std::min(offset + kBytesPerLine, bytes.size()); ++i) {
+        text += ' ';
+        text += to_hex(bytes.subspan(i, 1));
+      }
+      text += '\n';
+    }
+  };
   std::string text = card.family + " uid " + to_hex(card.uid) + "\n";
   for (const auto& [name, value] : card.values) text += name + " = " + value + "\n";
   if (const CardFamily* family = find_family(card.family); family != nullptr && family->dump_memory != nullptr)
     return text + family->dump_memory(card);
   for (const auto& area : card.areas) {
     text += area.name + " (" + std::to_string(area.bytes.size()) + " bytes)\n";
-    for (size_t offset = 0; offset < area.bytes.size(); offset += kBytesPerLine) {
-      char label[24];
-      std::snprintf(label, sizeof label, "%04zX:", offset);
-      text += label;
-      for (size_t i = offset; i < std::min(offset + kBytesPerLine, area.bytes.size()); ++i) {
-        text += ' ';
-        text += to_hex(std::span(area.bytes).subspan(i, 1));
-      }
-      text += '\n';
+    dump_bytes(text, area.bytes);
+  }
+  // A CPU card's file tree: each file with its attributes, records and data.
+  for (const auto& file : card.files) {
+    text += "file " + file.path;
+    for (const auto& [name, value] : file.attributes) text += " " + name + "=" + value;
+    text += "\n";
+    for (const auto& record : file.records) text += "  record " + to_hex(record) + "\n";
+    if (!file.data.empty()) {
+      text += "  data (" + std::to_string(file.data.size()) + " bytes)\n";
+      dump_bytes(text, file.data);
     }
   }
   return text;

@@ -12,6 +12,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "card.hpp"
@@ -20,7 +21,12 @@
 
 namespace kelt::lab {
 
-class Lab {
+// Every change is one transaction: take the exclusive lock, bring this
+// process's view up to date, apply the change to that current state, write
+// it durably, then publish it in memory; a change that fails leaves the view
+// and the files as they were. Reads cost no file access while the mapped
+// generation counter stays the same.
+class Lab : private ChangeGuard {
  public:
   static Lab& instance();
 
@@ -28,12 +34,22 @@ class Lab {
   std::mutex& mutex() { return mutex_; }
 
   // Follows KELT_LAB (and the XDG fallbacks) and refreshes; folder_changed
-  // tells that a folder was open before and another one is now. With load
-  // false only the folder is bound (reset works on a damaged lab).
+  // tells that a folder was open before and another one is now (also when
+  // the same path now names a folder made anew). With load false only the
+  // folder is bound (reset works on a damaged lab).
   int open_from_environment(bool& folder_changed, bool load = true);
+  // The same at the start of a library call on a reader, cheaper: KELT_LAB
+  // is compared without building the path (the XDG fallbacks are followed
+  // by open_from_environment only).
+  int refresh_for_call(bool& folder_changed);
   // Reloads what another process changed; costs one load of the generation
   // counter when nothing did. Creates the default lab in an empty folder.
+  // KELT_E_LAB_REPLACED when the folder was deleted or made anew: this
+  // process then reads the new one afresh.
   int refresh();
+  // True once after the folder was found replaced: open handles belong to
+  // the old one.
+  bool take_replaced() { return std::exchange(replaced_, false); }
 
   const std::string& folder() const { return folder_.path(); }
   const LabDescription& description() const { return description_; }
@@ -44,8 +60,14 @@ class Lab {
   std::vector<std::pair<const CardPlacement*, const Card*>> cards_in(int reader_id, Slot slot) const;
   // RF off and on: every card in the reader's field starts afresh.
   void reset_field(int reader_id);
-  // Writes the memory of the reader's cards that a command changed.
+  // Ends the library call's transaction: a card model that changed its
+  // memory took the exclusive lock and the current image first (memory());
+  // here the change goes to disk, or, when that fails, every card the call
+  // touched gets its memory back.
   int save_changed_cards(int reader_id);
+  // For a library call that ends without save_changed_cards (an exception):
+  // the cards it touched get their memory back and the lock goes.
+  void abandon_transaction();
 
   // The reader's key store (its file, or zeros for a reader that never
   // loaded a key). The pointer is valid until the next call on the lab.
@@ -54,8 +76,10 @@ class Lab {
   int store_reader_key(int reader_id, KeySlot where, const StoredKey& key);
 
   // Changes: each is validated first, then written durably under the
-  // exclusive lock; a refused change leaves the lab as it was.
-  int reset();
+  // exclusive lock; a refused change leaves the lab as it was. Reset checks
+  // the presets before anything else, replaces a damaged presets file by the
+  // defaults (notice says so) and deletes only files the lab made.
+  int reset(std::string& notice);
   int clear();
   int add_reader(ReaderDesc reader, int& id);
   int remove_reader(int id);
@@ -80,24 +104,53 @@ class Lab {
   };
   // Card files an edit writes: new cards and cards whose memory changed.
   using CardFiles = std::vector<std::pair<uint64_t, CardImage>>;
+  // What a library call that changes card memory holds until it ends.
+  struct Transaction {
+    struct Touched {
+      uint64_t card_id;
+      CardImage before;  // for putting the memory back
+      uint64_t revision_before;
+    };
+    bool open = false;
+    std::optional<LabFolder::Lock> lock;
+    int status = 0;  // a failure met on the way, reported at the end
+    std::string why;
+    std::optional<LabDescription> on_disk;  // lab.txt under the lock, when this view was behind
+    std::vector<Touched> touched;
+  };
 
   Lab();
+  ~Lab() = default;
+  void before_change(Card& card) override;
+  void roll_back(Transaction& transaction);
   LiveCard* live(uint64_t card_id);
+  LiveCard* live(const Card& card);
   int load_locked(bool& absent);
-  // Takes the exclusive lock and brings the lab up to date under it.
-  int lock_current(LabFolder::Lock& exclusive);
+  // Takes the exclusive lock (unless this call's transaction holds it) and
+  // brings the lab up to date under it.
+  int lock_current(std::optional<LabFolder::Lock>& exclusive);
   int create_default_locked();
-  // The presets file, created with the defaults when missing.
-  int presets_locked(Presets& presets);
+  // The presets file; when missing the defaults, and the file to write with them.
+  int presets_locked(Presets& presets, std::vector<FileWrite>& writes);
   int fail_again() const;
+  // True at most once a second (and at the first call).
+  bool identity_check_due();
+  // The folder was found deleted or made anew: opened again, view dropped.
+  int reopen_replaced();
+  void drop_view();
   template <class Edit>
   int change(Edit&& edit);
-  int write_change(const LabDescription& next, const CardFiles& files);
+  int write_change(const LabDescription& next, const CardFiles& files, std::vector<FileWrite> extra = {});
   void adopt(LabDescription next, CardFiles files);
 
   std::mutex mutex_;
   LabFolder folder_;
   bool loaded_ = false;
+  bool replaced_ = false;
+  bool named_by_kelt_lab_ = false;  // the folder open is the one KELT_LAB named
+  long identity_checked_at_ = 0;     // second of the last look at the folder's identity
+  unsigned calls_since_look_ = 0;
+  bool adopting_ = false;
   uint64_t loaded_generation_ = 0;
   std::optional<uint64_t> failed_generation_;  // load failed at this generation
   std::string failure_;                          // and why
@@ -105,6 +158,7 @@ class Lab {
   LabDescription description_;
   std::vector<LiveCard> live_;
   std::map<int, ReaderKeys> keys_;  // key stores read since the last reload
+  Transaction transaction_;
   std::mt19937_64 random_;
 };
 

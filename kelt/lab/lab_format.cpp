@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 
 #include "../include/kelt.h"
 #include "hex.hpp"
@@ -25,6 +26,7 @@ constexpr size_t kFileIdDigits = 4;
 constexpr std::string_view kKeysHeader = "kelt-keys 1";
 constexpr std::string_view kPresetsHeader = "kelt-presets 1";
 constexpr std::string_view kClassicKeyPreset = "mifare-classic-key";
+constexpr std::string_view kCosExternalKeyPreset = "cos-external-key";
 constexpr std::string_view kAt88rf020PasswordPreset = "at88rf020-password";
 constexpr std::string_view kSle4442CodePreset = "sle4442-code";
 constexpr std::string_view kSle4428CodePreset = "sle4428-code";
@@ -92,7 +94,7 @@ bool parse_reader(const std::vector<std::string_view>& w, ReaderDesc& reader) {
   if (w.size() != at + 3) return false;
   if (w[at] != "plugged" && w[at] != "unplugged") return false;
   reader.plugged = w[at] == "plugged";
-  if (!parse_number(w[at + 1], reader.connection)) return false;
+  if (!parse_number(w[at + 1], reader.connection) || reader.connection >= kConnectionLimit) return false;
   reader.version = std::string(w[at + 2]);
   return version_acceptable(reader.version);
 }
@@ -118,6 +120,19 @@ bool serial_rate_acceptable(int rate) {
 }
 
 std::string card_file_name(uint64_t card_id) { return "card-" + std::to_string(card_id) + ".txt"; }
+
+namespace {
+bool is_numbered_file_name(std::string_view name, std::string_view prefix) {
+  constexpr std::string_view kSuffix = ".txt";
+  if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return false;
+  const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+  uint64_t id = 0;
+  return parse_number(digits, id) && id > 0 && std::to_string(id) == digits;
+}
+}  // namespace
+
+bool is_card_file_name(std::string_view name) { return is_numbered_file_name(name, "card-"); }
+bool is_keys_file_name(std::string_view name) { return is_numbered_file_name(name, "keys-"); }
 
 int check_place(const LabDescription& lab, int reader_id, Slot slot, const CardFamily& family) {
   if (lab.reader(reader_id) == nullptr) return KELT_E_LAB_NO_SUCH_READER;
@@ -160,10 +175,10 @@ bool parse_lab(std::string_view text, LabDescription& lab, std::string& why) {
   const auto next_reader = words(lines[1]);
   const auto next_card = words(lines[2]);
   if (next_reader.size() != 2 || next_reader[0] != "next-reader" || !parse_number(next_reader[1], parsed.next_reader) ||
-      parsed.next_reader <= 0)
+      parsed.next_reader <= 0 || parsed.next_reader >= kReaderIdLimit)
     return why = at_line(1, "expected \"next-reader N\""), false;
   if (next_card.size() != 2 || next_card[0] != "next-card" || !parse_number(next_card[1], parsed.next_card) ||
-      parsed.next_card == 0)
+      parsed.next_card == 0 || parsed.next_card >= kCardIdLimit)
     return why = at_line(2, "expected \"next-card N\""), false;
   for (size_t i = 3; i < lines.size(); ++i) {
     const auto w = words(lines[i]);
@@ -184,7 +199,8 @@ bool parse_lab(std::string_view text, LabDescription& lab, std::string& why) {
     } else if (w[0] == "card") {
       CardPlacement card;
       if (w.size() != 6 || !parse_number(w[1], card.id) || !parse_number(w[2], card.reader_id) ||
-          !parse_slot(w[3], card.slot) || !parse_number(w[5], card.revision) || card.id == 0 ||
+          !parse_slot(w[3], card.slot) || !parse_number(w[5], card.revision) || card.revision >= kRevisionLimit ||
+          card.id == 0 ||
           card.id >= parsed.next_card)
         return why = at_line(i, "bad card line"), false;
       card.family = find_family(w[4]);
@@ -421,6 +437,8 @@ std::string format_presets(const Presets& presets) {
   text += "\n";
   text += kClassicKeyPreset;
   text += " " + to_hex(presets.classic_key) + "\n";
+  text += kCosExternalKeyPreset;
+  text += " " + to_hex(presets.cos_external_key) + "\n";
   text += kSle4442CodePreset;
   text += " " + to_hex(presets.sle4442_code) + "\n";
   text += kSle4428CodePreset;
@@ -445,6 +463,9 @@ bool parse_presets(std::string_view text, Presets& presets, std::string& why) {
     seen.push_back(w[0]);
     if (w[0] == kClassicKeyPreset) {
       if (!parse_hex_into(w[1], parsed.classic_key)) return why = at_line(i, "expected 12 hex digits"), false;
+    } else if (w[0] == kCosExternalKeyPreset) {
+      // A presets file from before CPU cards lacks the line and keeps the default.
+      if (!parse_hex_into(w[1], parsed.cos_external_key)) return why = at_line(i, "expected 16 hex digits"), false;
     } else if (w[0] == kSle4442CodePreset) {
       if (!parse_hex_into(w[1], parsed.sle4442_code)) return why = at_line(i, "expected 6 hex digits"), false;
     } else if (w[0] == kSle4428CodePreset) {

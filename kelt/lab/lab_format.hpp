@@ -49,9 +49,25 @@ struct LabDescription {
   const ReaderDesc* reader(int id) const;
 };
 
+// Counters are refused when read at their limit, so that giving out the
+// next id or connection can never overflow; a change that would reach the
+// limit is refused too.
+inline constexpr int kReaderIdLimit = INT32_MAX;
+inline constexpr uint64_t kCardIdLimit = UINT64_MAX;
+inline constexpr uint32_t kConnectionLimit = UINT32_MAX;
+inline constexpr uint64_t kRevisionLimit = UINT64_MAX;
+
+// How each kind of lab file begins (a card file then names its version):
+// reset deletes only files that begin so.
+inline constexpr std::string_view kCardFileHeader = "kelt-card ";
+inline constexpr std::string_view kKeysFileHeader = "kelt-keys 1\n";
+
 bool version_acceptable(std::string_view version);
 bool serial_rate_acceptable(int rate);
 std::string card_file_name(uint64_t card_id);
+// Whether name has the form of a card file (card-ID.txt) or key store (keys-ID.txt).
+bool is_card_file_name(std::string_view name);
+bool is_keys_file_name(std::string_view name);
 
 // Where a card of that family would sit in that slot, or an error status
 // (wrong slot, place taken).

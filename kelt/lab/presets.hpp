@@ -16,6 +16,8 @@ inline constexpr std::array<uint8_t, 6> kDefaultClassicKey = {0x3C, 0x8E, 0x51, 
 inline constexpr std::array<uint8_t, 3> kDefaultSle4442Code = {0x2E, 0x7B, 0x94};
 inline constexpr std::array<uint8_t, 2> kDefaultSle4428Code = {0x9C, 0x3D};
 
+// The external authentication key of a CPU card's MF (Corvid's preset).
+inline constexpr std::array<uint8_t, 8> kDefaultCosExternalKey = {0x8D, 0x3A, 0x6E, 0x1C, 0x9B, 0x47, 0xF0, 0x25};
 // The 3DES key of a default Ultralight C (the Ultralight C dialog's preset).
 inline constexpr std::array<uint8_t, 16> kDefaultUltralightCKey = {0x7A, 0x3C, 0x19, 0xE2, 0xB5, 0xD8, 0x4F, 0x06,
                                                                    0xC1, 0xA9, 0x7E, 0x2D, 0x3B, 0x5F, 0x80, 0x64};
@@ -25,6 +27,7 @@ inline constexpr std::array<uint8_t, 8> kDefaultAt88rf020Password = {0x3F, 0x6A,
 
 struct Presets {
   std::array<uint8_t, 6> classic_key = kDefaultClassicKey;
+  std::array<uint8_t, 8> cos_external_key = kDefaultCosExternalKey;
   std::array<uint8_t, 3> sle4442_code = kDefaultSle4442Code;
   std::array<uint8_t, 2> sle4428_code = kDefaultSle4428Code;
   std::array<uint8_t, 16> ultralight_c_key = kDefaultUltralightCKey;

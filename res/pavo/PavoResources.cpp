@@ -14,7 +14,8 @@ std::span<const fw::DialogTemplate> dialogs() {
         for (auto area : {shellDialogs(), mifareSheetDialogs(), autoTestDialogs(), mifareShortcutDialogs(), mifareValueDialogs(),
                            contactDialogs(),
                            ultralightDialogs(),
-                           labelDialogs()})
+                           labelDialogs(),
+                           cpuDialogs()})
             joined.insert(joined.end(), area.begin(), area.end());
         return joined;
     }();

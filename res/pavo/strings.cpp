@@ -4,6 +4,7 @@
 #include "res/pavo/PavoData.h"
 #include "res/pavo/ids.h"
 #include "res/pavo/ids_contact.h"
+#include "res/pavo/ids_cpu.h"
 #include "res/pavo/ids_labels.h"
 
 namespace pavo::res {
@@ -174,6 +175,9 @@ constexpr fw::StringEntry kStrings[] = {
     // The label and AT88RF020 dialogs.
     {IDS_LABEL_LINE_NOT_BLOCK, "Line %1 is not %2 hex bytes, nothing written!"},
     {IDS_KEY_FILE_NOT_WRITTEN, "The key file %1 could not be written!"},
+    // Refusals of the CPU card dialogs.
+    {IDS_COMMAND_NOT_HEX, "The command holds characters that are not hex digits. Nothing was sent."},
+    {IDS_COMMAND_TOO_LONG, "The command is longer than %1 bytes. Nothing was sent."},
 
     // Contact memory cards.
     {IDS_PROTECTION_BITS, " protection bits"},

@@ -168,6 +168,23 @@ TEST_F(Icode2, WithoutALabelTheFieldsStayEmptyAndTheReadIsRefused)
     EXPECT_EQ(dialog->m_nPage, 2);
 }
 
+TEST_F(Icode2, AFailedInventoryEmptiesTheUidFieldAndTheRequestGoesToTheLastUid)
+{
+    open();
+    ASSERT_EQ(dialog->itemText(IDC_ICODE_SERIAL), kUidText);
+    ASSERT_EQ(kelt_lab_fail_call("rk_inventory", 1, KELT_E_NO_CARD), 0);
+    kelt_lab_trace_clear();
+    fwtest::click(*dialog, IDC_ICODE_SYSTEM_INFO);
+    EXPECT_EQ(dialog->itemText(IDC_ICODE_SERIAL), QString()) << "not the old UID";
+    // The label is still there and answers the UID of the last inventory.
+    EXPECT_EQ(status(), QStringLiteral("AFI: 00,DSFID: 00,BLOCKS: 27"));
+    const QStringList info = calls(QStringLiteral("rk_get_systeminfo"));
+    ASSERT_EQ(info.size(), 1);
+    EXPECT_TRUE(info.front().contains(QStringLiteral("78 56 34 12 00 01 04 E0")) ||
+                info.front().contains(QStringLiteral("78563412000104E0")))
+        << info.front().toStdString();
+}
+
 TEST_F(Icode2, AFailedBlockReadLeavesAnEmptyLineThatWriteSkips)
 {
     // Block 7 is the eighth block read.

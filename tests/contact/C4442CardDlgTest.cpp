@@ -97,11 +97,14 @@ TEST_F(Sle4442, TreeNodesOpenTheSheetOnTheirPage)
 // Two readers; only the second holds the card.
 class Sle4442TwoReaders : public Sle4442 {
 protected:
+    // The default lab's serial reader, with the CPU cards, is reader 2.
+    static constexpr int kSecondUsbReader = 3;
+
     void arrangeLab() override
     {
-        addUsbReader("KR-U100 V3.12");
+        ASSERT_EQ(addUsbReader("KR-U100 V3.12"), kSecondUsbReader);
         putInContactSlot(nullptr);
-        putInContactSlot("sle4442", 2);
+        putInContactSlot("sle4442", kSecondUsbReader);
     }
 };
 
@@ -123,7 +126,7 @@ TEST_F(Sle4442TwoReaders, ProbeMakesTheReaderWithTheCardCurrentAfterTheFirstRead
 
     // With no card anywhere the current reader stays.
     dialog.reset();
-    putInContactSlot(nullptr, 2);
+    putInContactSlot(nullptr, kSecondUsbReader);
     g_nReaderHandle = g_anReaderHandles[0];
     open(2);
     EXPECT_EQ(g_nReaderHandle, g_anReaderHandles[0]);

@@ -150,6 +150,13 @@ TEST(CardMemoryModel, HidesKeysUntilRevealedForTheCard) {
   EXPECT_EQ(sle4428.data(sle4428.index(63, 14)).toString(), "**");
   EXPECT_EQ(sle4428.data(sle4428.index(63, 15)).toString(), "**");
 
+  CardMemoryModel at88;
+  at88.setCard(cardOf("at88rf020", 256));
+  EXPECT_EQ(at88.data(at88.index(1, 7)).toString(), "41");  // page 2, the count
+  EXPECT_EQ(at88.data(at88.index(1, 8)).toString(), "**");  // page 3, the password
+  EXPECT_EQ(at88.data(at88.index(1, 15)).toString(), "**");
+  EXPECT_EQ(at88.data(at88.index(2, 0)).toString(), "41");
+
   CardMemoryModel ulc;
   ulc.setCard(cardOf("mifare-ultralight-c", 192));
   EXPECT_EQ(ulc.data(ulc.index(0x2B, 0)).toString(), "41");
@@ -185,7 +192,8 @@ TEST(CardMemoryModel, HighlightsChangedBytesForAWhile) {
 }
 
 // The desk on a private lab (the default lab: a USB reader, an S50 in its
-// field and an SLE4442 in its contact slot).
+// field and an SLE4442 in its contact slot, and a serial reader with the CPU
+// cards).
 class Desk : public kelt_test::LabFixture {
  protected:
   static int keltlab(const std::string& arguments) {
@@ -205,39 +213,39 @@ class Desk : public kelt_test::LabFixture {
 TEST_F(Desk, ShowsTheLabAndFollowsAnotherProcess) {
   desk::DeskWindow window;
   const DeskTreeModel& tree = window.treeModel();
-  ASSERT_EQ(tree.rowCount(), 1);
+  ASSERT_EQ(tree.rowCount(), 2);  // the USB reader and the serial one with the CPU cards
   EXPECT_TRUE(tree.findCard(1, "field", "mifare-s50").isValid());
   EXPECT_EQ(tree.rowCount(tree.index(0, 0)), 5);  // field, contact, three SAM slots
 
   ASSERT_EQ(keltlab("add-reader serial --port 2 --rate 9600"), 0);
-  EXPECT_TRUE(shows([&] { return tree.rowCount() == 2; }));
-  ASSERT_EQ(keltlab("insert 2 field mifare-s70 --uid 04112233445566"), 0);
-  EXPECT_TRUE(shows([&] { return tree.findCard(2, "field", "mifare-s70").isValid(); }));
-  ASSERT_EQ(keltlab("unplug 2"), 0);
-  EXPECT_TRUE(shows([&] { return tree.index(1, 0).data().toString().endsWith("(unplugged)"); }));
+  EXPECT_TRUE(shows([&] { return tree.rowCount() == 3; }));
+  ASSERT_EQ(keltlab("insert 3 field mifare-s70 --uid 04112233445566"), 0);
+  EXPECT_TRUE(shows([&] { return tree.findCard(3, "field", "mifare-s70").isValid(); }));
+  ASSERT_EQ(keltlab("unplug 3"), 0);
+  EXPECT_TRUE(shows([&] { return tree.index(2, 0).data().toString().endsWith("(unplugged)"); }));
 }
 
 TEST_F(Desk, ActionsReachTheLabAndRefusalsChangeNothing) {
   desk::DeskWindow window;
   EXPECT_TRUE(window.addUsbReader(QStringLiteral("KR-U100 V9")));
-  EXPECT_NE(described().find("reader 2 usb plugged \"KR-U100 V9\""), std::string::npos);
-  EXPECT_TRUE(window.insertCard(2, "field", "mifare-s70", "04A1B2C3D4E5F6", true));
+  EXPECT_NE(described().find("reader 3 usb plugged \"KR-U100 V9\""), std::string::npos);
+  EXPECT_TRUE(window.insertCard(3, "field", "mifare-s70", "04A1B2C3D4E5F6", true));
   EXPECT_NE(described().find("field mifare-s70 uid 04A1B2C3D4E5F6"), std::string::npos);
 
   const std::string before = described();
-  EXPECT_FALSE(window.insertCard(2, "field", "mifare-s50", "", false));  // the field holds one Type A card
+  EXPECT_FALSE(window.insertCard(3, "field", "mifare-s50", "", false));  // the field holds one Type A card
   EXPECT_FALSE(window.lastError().isEmpty());
-  EXPECT_FALSE(window.insertCard(2, "sam1", "sle4442", "", false));      // a memory card is no SAM
+  EXPECT_FALSE(window.insertCard(3, "sam1", "sle4442", "", false));      // a memory card is no SAM
   EXPECT_EQ(described(), before);
 
-  window.select(window.treeModel().findCard(2, "field", "mifare-s70"));
+  window.select(window.treeModel().findCard(3, "field", "mifare-s70"));
   EXPECT_TRUE(window.removeSelectedCard());
   EXPECT_EQ(described().find("mifare-s70"), std::string::npos);
-  window.select(window.treeModel().findSlot(2, "field"));
+  window.select(window.treeModel().findSlot(3, "field"));
   EXPECT_TRUE(window.setSelectedPlugged(false));
-  EXPECT_NE(described().find("reader 2 usb unplugged"), std::string::npos);
+  EXPECT_NE(described().find("reader 3 usb unplugged"), std::string::npos);
   EXPECT_TRUE(window.removeSelectedReader());
-  EXPECT_EQ(described().find("reader 2"), std::string::npos);
+  EXPECT_EQ(described().find("reader 3"), std::string::npos);
 }
 
 TEST_F(Desk, ADraggedCardMovesWithItsMemory) {
@@ -251,18 +259,18 @@ TEST_F(Desk, ADraggedCardMovesWithItsMemory) {
   ASSERT_TRUE(card.isValid());
   std::unique_ptr<QMimeData> drag(tree.mimeData({card}));
   ASSERT_TRUE(drag);
-  EXPECT_FALSE(tree.canDropMimeData(drag.get(), Qt::MoveAction, -1, -1, tree.index(1, 0)));  // not onto a reader
-  EXPECT_FALSE(tree.dropMimeData(drag.get(), Qt::MoveAction, -1, -1, tree.findSlot(2, "contact")));
-  EXPECT_TRUE(tree.findCard(2, "contact", "sle4442").isValid());
+  EXPECT_FALSE(tree.canDropMimeData(drag.get(), Qt::MoveAction, -1, -1, tree.index(2, 0)));  // not onto a reader
+  EXPECT_FALSE(tree.dropMimeData(drag.get(), Qt::MoveAction, -1, -1, tree.findSlot(3, "contact")));
+  EXPECT_TRUE(tree.findCard(3, "contact", "sle4442").isValid());
   EXPECT_FALSE(tree.findCard(1, "contact", "sle4442").isValid());
-  ASSERT_EQ(kelt_lab_dump_card(2, "contact", after.data(), static_cast<int>(after.size())), KELT_OK);
+  ASSERT_EQ(kelt_lab_dump_card(3, "contact", after.data(), static_cast<int>(after.size())), KELT_OK);
   EXPECT_STREQ(after.data(), before.data());
 
   // Onto a slot it does not fit: refused, the card stays.
-  std::unique_ptr<QMimeData> again(tree.mimeData({tree.findCard(2, "contact", "sle4442")}));
+  std::unique_ptr<QMimeData> again(tree.mimeData({tree.findCard(3, "contact", "sle4442")}));
   tree.dropMimeData(again.get(), Qt::MoveAction, -1, -1, tree.findSlot(1, "field"));
   EXPECT_FALSE(window.lastError().isEmpty());
-  EXPECT_TRUE(tree.findCard(2, "contact", "sle4442").isValid());
+  EXPECT_TRUE(tree.findCard(3, "contact", "sle4442").isValid());
 }
 
 TEST_F(Desk, AWriteElsewhereLightsUpItsBytes) {

@@ -34,12 +34,15 @@ std::string dump(int reader, const char* slot) {
 
 using Lab = LabFixture;
 
-TEST_F(Lab, TheDefaultLabIsOneUsbReaderWithACardOfEachProtocol) {
+TEST_F(Lab, TheDefaultLabIsAUsbReaderWithACardOfEachProtocolAndASerialReaderWithCpuCards) {
   EXPECT_EQ(describe(), "lab " + folder().string() +
                             "\nreader 1 usb plugged \"KR-U100 V3.12\"\n  field mifare-s50 uid " KELT_LAB_DEFAULT_UID
                             "\n  field icode-sli uid " KELT_LAB_DEFAULT_LABEL_UID
                             "\n  field em4100 uid " KELT_LAB_DEFAULT_ID_CARD_UID
-                            "\n  field at88rf020 uid " KELT_LAB_DEFAULT_AT88RF020_PUPI "\n  contact sle4442 uid 44420001\n");
+                            "\n  field at88rf020 uid " KELT_LAB_DEFAULT_AT88RF020_PUPI "\n  contact sle4442 uid 44420001\n"
+                            "reader 2 serial COM1 115200 plugged \"KR-S200 V2.05\"\n"
+                            "  field cpu uid 5A1C3E77\n  field cpu-b uid B2F40916\n"
+                            "  contact cpu uid C0A1E5D2\n  sam1 cpu uid 5A4D0001\n");
   const std::string memory = dump(1, "field");
   EXPECT_EQ(memory.rfind("mifare-s50 uid 5AC37E91\n", 0), 0u) << memory;
   EXPECT_NE(memory.find("0000: 5A C3 7E 91 76 08 04 00"), std::string::npos) << "UID, BCC, SAK, ATQA";
@@ -75,7 +78,7 @@ TEST_F(Lab, ChangesReachOtherProcesses) {
   const pid_t child = ::fork();
   if (child == 0) {
     const bool ok = kelt_lab_add_serial_reader(4, 38400, "KR-S300 V1.00", nullptr) == KELT_OK &&
-                    kelt_lab_insert_card(2, "field", "mifare-s70", "11223344") == KELT_OK;
+                    kelt_lab_insert_card(3, "field", "mifare-s70", "11223344") == KELT_OK;
     ::_exit(ok ? 0 : 1);
   }
   int status = -1;
@@ -131,7 +134,7 @@ TEST_F(Lab, RefusedChangesChangeNothing) {
 
 TEST_F(Lab, NoTemporaryFilesStayBehind) {
   ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, nullptr), KELT_OK);
-  ASSERT_EQ(kelt_lab_insert_card(2, "field", "mifare-s70", nullptr), KELT_OK);
+  ASSERT_EQ(kelt_lab_insert_card(3, "field", "mifare-s70", nullptr), KELT_OK);
   ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), KELT_OK);
   std::vector<std::string> names;
   int card_files = 0;  // the S70's alone, whatever its number after the default cards
@@ -144,7 +147,7 @@ TEST_F(Lab, NoTemporaryFilesStayBehind) {
     }
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(card_files, 2) << "the SLE4442 of the contact slot and the S70";
+  EXPECT_EQ(card_files, 6) << "the SLE4442 of the contact slot, the S70 and the serial reader's four CPU cards";
   EXPECT_EQ(names, (std::vector<std::string>{"generation", "lab.txt", "lock", "presets.txt"}));
 }
 
@@ -176,6 +179,10 @@ TEST_F(DamagedLab, AnotherProcessNamesTheFileAndLeavesItAlone) {
       {"lab.txt", "kelt-lab 1\nnext-reader 2\nnext-card 2\nreader 1 usb plugged 1 KR-U100"},  // no line end
       {"card-1.txt", "kelt-card 1\nfamily mifare-s50\nuid 5AC37E91\narea main 1024\n0000 00\n"},
       {"card-1.txt", "kelt-card 1\nfamily mifare-s70\nuid 5AC37E91\nend\n"},
+      // Counters at their limit would overflow at the next id or plug-in.
+      {"lab.txt", "kelt-lab 1\nnext-reader 2147483647\nnext-card 2\nreader 1 usb plugged 1 KR-U100 V3.12\n"},
+      {"lab.txt", "kelt-lab 1\nnext-reader 2\nnext-card 18446744073709551615\n"},
+      {"lab.txt", "kelt-lab 1\nnext-reader 2\nnext-card 2\nreader 1 usb unplugged 4294967295 KR-U100 V3.12\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.text);

@@ -231,7 +231,7 @@ TEST_F(ClassicMemory, TheTraceNeverShowsAKey) {
 
 TEST_F(ClassicMemory, PresetsComeFromTheLabFolder) {
   EXPECT_EQ(lab_file("presets.txt"),
-            "kelt-presets 1\nmifare-classic-key 3C8E51A9D274\nsle4442-code 2E7B94\nsle4428-code 9C3D\n"
+            "kelt-presets 1\nmifare-classic-key 3C8E51A9D274\ncos-external-key 8D3A6E1C9B47F025\nsle4442-code 2E7B94\nsle4428-code 9C3D\n"
             "ultralight-c-key 7A3C19E2B5D84F06C1A97E2D3B5F8064\n"
             "at88rf020-password 3F6A1C9E0B7D2458\n");
   write_file(folder() / "presets.txt", "kelt-presets 1\nmifare-classic-key 0102030405A6\n");

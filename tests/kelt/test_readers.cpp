@@ -122,8 +122,8 @@ TEST_F(Readers, TheLabRefusesVersionsThatCallersCannotHold) {
   }
   EXPECT_EQ(kelt_lab_add_serial_reader(6, 9600, nullptr, nullptr), KELT_E_BAD_ARGUMENT);
   EXPECT_EQ(kelt_lab_add_serial_reader(0, 9601, nullptr, nullptr), KELT_E_BAD_ARGUMENT);
-  ASSERT_EQ(kelt_lab_add_serial_reader(0, 9600, nullptr, nullptr), KELT_OK);
-  EXPECT_EQ(kelt_lab_add_serial_reader(0, 115200, nullptr, nullptr), KELT_E_LAB_PORT_TAKEN);
+  ASSERT_EQ(kelt_lab_add_serial_reader(1, 9600, nullptr, nullptr), KELT_OK);
+  EXPECT_EQ(kelt_lab_add_serial_reader(1, 115200, nullptr, nullptr), KELT_E_LAB_PORT_TAKEN);
 }
 
 TEST_F(Readers, UnknownHandlesAreRefused) {

@@ -74,8 +74,8 @@ TEST_F(Keltlab, RefusedCommandsGiveStatus1AndChangeNothing) {
 }
 
 TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
-  EXPECT_EQ(run_program(KELTLAB_PATH, {"add-reader", "serial", "--port", "2", "--rate", "9600"}).out, "reader 2\n");
-  EXPECT_EQ(run_program(KELTLAB_PATH, {"insert", "2", "field", "mifare-s70", "--uid", "04112233445566"}).exit_status,
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"add-reader", "serial", "--port", "2", "--rate", "9600"}).out, "reader 3\n");
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"insert", "3", "field", "mifare-s70", "--uid", "04112233445566"}).exit_status,
             0);
   EXPECT_EQ(run_program(KELTLAB_PATH, {"unplug", "1"}).exit_status, 0);
   const auto shown = run_program(KELTLAB_PATH, {"show"});
@@ -86,7 +86,10 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
                            "  field em4100 uid 06001259E3\n"
                            "  field at88rf020 uid 3C5A7E91\n"
                            "  contact sle4442 uid 44420001\n"
-                           "reader 2 serial COM3 9600 plugged \"KR-S200 V2.05\"\n"
+                           "reader 2 serial COM1 115200 plugged \"KR-S200 V2.05\"\n"
+                           "  field cpu uid 5A1C3E77\n  field cpu-b uid B2F40916\n"
+                           "  contact cpu uid C0A1E5D2\n  sam1 cpu uid 5A4D0001\n"
+                           "reader 3 serial COM3 9600 plugged \"KR-S200 V2.05\"\n"
                            "  field mifare-s70 uid 04112233445566\n");
 
   EXPECT_EQ(rk_init(KELT_PORT_USB, 0), -1) << "the USB reader is unplugged";
@@ -96,14 +99,14 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   ASSERT_EQ(rk_request(handle, 0, &tag), KELT_OK);
   EXPECT_EQ(tag, 0x0042u);
 
-  const auto dumped = run_program(KELTLAB_PATH, {"dump", "2", "field"});
+  const auto dumped = run_program(KELTLAB_PATH, {"dump", "3", "field"});
   EXPECT_EQ(dumped.exit_status, 0);
   EXPECT_EQ(dumped.out.rfind("mifare-s70 uid 04112233445566\n", 0), 0u);
 
-  EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "2", "field"}).exit_status, 0);
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "3", "field"}).exit_status, 0);
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_NO_CARD);
   EXPECT_EQ(run_program(KELTLAB_PATH, {"reset"}).exit_status, 0);
-  EXPECT_EQ(lab_file("card-6.txt"), "") << "the S70 after the default cards";
+  EXPECT_EQ(lab_file("card-10.txt"), "") << "the S70 after the default cards";
 }
 
 TEST_F(Keltlab, ExportsAndImportsCardImages) {

@@ -254,7 +254,9 @@ TEST_F(ChangKeyPageTest, WrittenAccessBytesAreEnforcedByTheCard)
 
 TEST_F(ChangKeyPageTest, UpdateOverASerialReaderLeavesTheCardAwake)
 {
-    const int serialReader = addSerialReader(0, 115200, nullptr);
+    // The default lab's serial reader on COM1, with an S50 in place of its Type A CPU card.
+    const int serialReader = 2;
+    ASSERT_EQ(kelt_lab_remove_card(serialReader, "field", "cpu"), 0) << kelt_lab_last_error();
     ASSERT_EQ(kelt_lab_insert_card(serialReader, "field", "mifare-s50", "5AC37E92"), 0) << kelt_lab_last_error();
     ASSERT_TRUE(frame().commands().execute(pavo::ids::ID_CLOSE_PORT));
     openPort(1);

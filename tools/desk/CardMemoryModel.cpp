@@ -33,6 +33,8 @@ bool areaIsSecret(const std::string& name) {
 constexpr size_t kUltralightCKeyFirstPage = 0x2C;
 constexpr size_t kUltralightCKeyPages = 4;
 constexpr size_t kSle4428CodeOffset = 0x3FE;  // the 2-byte code the chip keeps in its last bytes
+constexpr size_t kAt88rf020PasswordOffset = 3 * 8;  // page 3 of 8-byte pages
+constexpr size_t kAt88rf020PasswordSize = 8;
 
 }  // namespace
 
@@ -144,6 +146,8 @@ bool CardMemoryModel::isSecret(size_t area, size_t offset) const {
     return block == first + blocks - 1 && (inBlock < 6 || inBlock >= 10);  // key A, key B
   }
   if (card_.family == "sle4428") return offset >= kSle4428CodeOffset && offset < kSle4428CodeOffset + 2;
+  if (card_.family == "at88rf020")
+    return offset >= kAt88rf020PasswordOffset && offset < kAt88rf020PasswordOffset + kAt88rf020PasswordSize;
   if (card_.family == "mifare-ultralight-c") {
     const size_t page = offset / 4;
     return page >= kUltralightCKeyFirstPage && page < kUltralightCKeyFirstPage + kUltralightCKeyPages;

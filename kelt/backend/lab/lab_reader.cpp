@@ -4,10 +4,12 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../../lab/cards/mifare_classic.hpp"
+#include "../../lab/iso14443_4.hpp"
 #include "../../lab/iso14443a.hpp"
 #include "../../lab/iso14443b.hpp"
 #include "../../lab/last_error.hpp"
@@ -18,6 +20,7 @@ namespace {
 namespace a = kelt::iso14443a;
 namespace b = kelt::iso14443b;
 namespace m = kelt::mifare;
+namespace p4 = kelt::iso14443_4;
 
 using AnswerBuffer = std::array<uint8_t, lab::kMaxAnswer>;
 
@@ -112,6 +115,12 @@ constexpr size_t kMifareDataAnswer = m::kBlockSize + a::kCrcSize;
 constexpr uint8_t kAttribParam1 = 0x00;
 constexpr uint8_t kAttribParam2 = 0x08;
 constexpr uint8_t kAttribParam3 = 0x00;
+// RATS parameter: FSDI 8 (the reader takes 256-byte frames), CID 0.
+constexpr uint8_t kRatsParameter = 0x80;
+constexpr uint8_t kDefaultFsci = 2;  // 32 bytes, for an ATS without T0
+// ATQB protocol info byte 2: maximum frame size code (high nibble) and
+// protocol type (bit 0: ISO 14443-4).
+constexpr size_t kAtqbFrameInfo = 1 + b::kPupiSize + b::kApplicationDataSize + 1;
 
 // A Mifare answer: nothing, a 4-bit ACK or NAK, or bytes.
 struct MifareReply {
@@ -150,17 +159,37 @@ class LabReader final : public Reader {
     lab::Lab& lab = lab::Lab::instance();
     std::lock_guard lab_lock(lab.mutex());
     if (!current()) return KELT_E_BAD_HANDLE;
-    if (int status = lab.refresh()) return status;
+    // KELT_LAB names another folder, or the folder was made anew: the
+    // readers of the old one are gone.
+    bool folder_changed = false;
+    const int refreshed = lab.refresh_for_call(folder_changed);
+    if (folder_changed || lab.take_replaced()) {
+      retire_readers();
+      return fail(KELT_E_LAB_REPLACED, "the lab folder changed since the reader was opened: open it again");
+    }
+    if (refreshed) return refreshed;
     const lab::ReaderDesc* reader = lab.description().reader(reader_id_);
     int status = KELT_E_READER_NOT_ANSWERING;
     // A reader that was unplugged (or removed) since it was opened stays dead for it.
     if (reader != nullptr && reader->plugged && reader->connection == connection_) {
       lab_ = &lab;
       reader_ = reader;
-      status = body(context, *this);
+      try {
+        status = body(context, *this);
+      } catch (...) {
+        // No lock may outlive the call: what the body changed is undone.
+        lab.abandon_transaction();
+        lab_ = nullptr;
+        reader_ = nullptr;
+        throw;
+      }
       lab_ = nullptr;
       reader_ = nullptr;
       if (int saved = lab.save_changed_cards(reader_id_); saved != KELT_OK && status == KELT_OK) status = saved;
+      if (lab.take_replaced()) {
+        retire_readers();
+        return status;
+      }
     }
     count_call(lab, reader_id_);
     return status;
@@ -189,15 +218,18 @@ class LabReader final : public Reader {
 
   int set_protocol(Protocol protocol) override {
     protocol_ = field_protocol(protocol);
+    blocks_.reset();
     return reset_field();
   }
 
   int reset_field() override {
+    blocks_.reset();
     lab_->reset_field(reader_id_);
     return KELT_OK;
   }
 
   int request_a(bool wakeup, uint16_t& atqa) override {
+    blocks_.reset();
     const uint8_t command = wakeup ? a::kWupa : a::kReqa;
     AnswerBuffer answer;
     for (int attempt = 0; attempt < kRequestAttempts; ++attempt) {
@@ -252,6 +284,8 @@ class LabReader final : public Reader {
     if (int status = exchange_b(payload, answer, length)) return status;
     if (length != atqb.size() || answer[0] != b::kAtqbFirst) return KELT_E_TRANSMISSION;
     std::copy_n(answer.begin(), atqb.size(), atqb.begin());
+    blocks_.reset();
+    atqb_frame_info_ = atqb[kAtqbFrameInfo];
     return KELT_OK;
   }
 
@@ -267,7 +301,62 @@ class LabReader final : public Reader {
     size_t length = 0;
     if (int status = exchange_b(payload, answer, length)) return status;
     if (length + b::kCrcSize != b::kAttribAnswerSize || (answer[0] & b::kCidMask) != cid) return KELT_E_TRANSMISSION;
+    // A card that speaks ISO 14443-4 takes blocks from now on, with the CID it was given.
+    if (atqb_frame_info_ && (*atqb_frame_info_ & 0x01) != 0) {
+      BlockSession session{lab::FieldProtocol::Iso14443B, {}};
+      session.blocks.fsc = p4::frame_size(*atqb_frame_info_ >> 4);
+      if (cid != 0) session.blocks.cid = cid;
+      blocks_ = session;
+    }
     return KELT_OK;
+  }
+
+  int activate_iso14443_4_a(std::span<uint8_t> ats, size_t& length) override {
+    blocks_.reset();
+    const std::array<uint8_t, p4::kRatsSize> rats = {p4::kRats, kRatsParameter};
+    const auto got = send_block(lab::FieldProtocol::Iso14443A, rats);
+    if (!got) return KELT_E_NO_CARD;
+    // TL counts the ATS itself.
+    if (got->empty() || (*got)[0] != got->size()) return KELT_E_TRANSMISSION;
+    if (got->size() > ats.size()) return KELT_E_BUFFER_TOO_SMALL;
+    BlockSession session{lab::FieldProtocol::Iso14443A, {}};
+    session.blocks.fsc = p4::frame_size(got->size() > 1 ? ((*got)[1] & 0x0F) : kDefaultFsci);
+    blocks_ = session;
+    std::copy(got->begin(), got->end(), ats.begin());
+    length = got->size();
+    return KELT_OK;
+  }
+
+  int exchange_apdu_field(std::span<const uint8_t> command, std::span<uint8_t> response, size_t& length) override {
+    if (!blocks_) return KELT_E_CARD_NOT_RESET;
+    std::vector<uint8_t> answer;
+    const lab::FieldProtocol protocol = blocks_->protocol;
+    const auto result = p4::exchange_apdu(
+        blocks_->blocks, command, [&](std::span<const uint8_t> block) { return send_block(protocol, block); }, answer);
+    switch (result) {
+      case p4::ExchangeResult::Ok:
+        break;
+      case p4::ExchangeResult::NoAnswer:
+        blocks_.reset();  // gone or reset: it must be activated again
+        return KELT_E_NO_CARD;
+      case p4::ExchangeResult::AnswerTooLong:
+        return KELT_E_BUFFER_TOO_SMALL;
+      case p4::ExchangeResult::ProtocolError:
+        return KELT_E_TRANSMISSION;
+    }
+    if (answer.size() > response.size()) return KELT_E_BUFFER_TOO_SMALL;
+    std::copy(answer.begin(), answer.end(), response.begin());
+    length = answer.size();
+    return KELT_OK;
+  }
+
+  int deselect_field() override {
+    if (!blocks_) return KELT_E_CARD_NOT_RESET;
+    const BlockSession session = *blocks_;
+    blocks_.reset();
+    const bool confirmed = p4::deselect(
+        session.blocks, [&](std::span<const uint8_t> block) { return send_block(session.protocol, block); });
+    return confirmed ? KELT_OK : KELT_E_NO_CARD;
   }
 
   int load_key(KeySlot where, const MifareKey& key) override {
@@ -425,6 +514,28 @@ class LabReader final : public Reader {
     return mifare_frame(payload);
   }
 
+  // One ISO 14443-4 block (or RATS) with the CRC of its protocol; the answer
+  // without its CRC, or nullopt for silence or a garbled answer.
+  std::optional<std::vector<uint8_t>> send_block(lab::FieldProtocol protocol, std::span<const uint8_t> block) {
+    std::array<uint8_t, lab::kMaxAnswer> frame{};
+    AnswerBuffer answer;
+    const size_t size = block.size() + a::kCrcSize;
+    if (size > frame.size()) return std::nullopt;
+    std::copy(block.begin(), block.end(), frame.begin());
+    const auto sent = std::span(frame).first(size);
+    if (protocol == lab::FieldProtocol::Iso14443A) {
+      a::put_crc_a(sent);
+    } else {
+      b::put_crc_b(sent);
+    }
+    const lab::Answer got = send(protocol, sent, 8, answer);
+    if (!got.answered || got.last_bits != 8 || got.length < a::kCrcSize) return std::nullopt;
+    const auto received = std::span(answer).first(got.length);
+    const bool crc_ok = protocol == lab::FieldProtocol::Iso14443A ? a::crc_a_ok(received) : b::crc_b_ok(received);
+    if (!crc_ok) return std::nullopt;
+    return std::vector<uint8_t>(answer.begin(), answer.begin() + static_cast<long>(got.length - a::kCrcSize));
+  }
+
   // payload with its CRC_B to the Type B card; on KELT_OK answer holds length
   // bytes without the CRC_B.
   int exchange_b(std::span<const uint8_t> payload, std::span<uint8_t, lab::kMaxAnswer> answer, size_t& length) {
@@ -445,6 +556,13 @@ class LabReader final : public Reader {
   const uint32_t connection_;  // of the lab reader when it was opened
   const uint64_t binding_;     // of the lab folder when it was opened
   lab::FieldProtocol protocol_ = lab::FieldProtocol::Iso14443A;
+  // ISO 14443-4 with the card in the field, from RATS or ATTRIB on.
+  struct BlockSession {
+    lab::FieldProtocol protocol;
+    p4::ReaderState blocks;
+  };
+  std::optional<BlockSession> blocks_;
+  std::optional<uint8_t> atqb_frame_info_;  // of the last ATQB, for ATTRIB
   // The lab and this reader's description, during a transaction.
   lab::Lab* lab_ = nullptr;
   const lab::ReaderDesc* reader_ = nullptr;
@@ -533,7 +651,7 @@ int card_at_place(int reader_id, lab::Slot slot, CardAtPlace& card) {
 int bind_lab(lab::Lab& lab, bool load) {
   bool folder_changed = false;
   const int status = lab.open_from_environment(folder_changed, load);
-  if (folder_changed) retire_readers();
+  if (folder_changed || lab.take_replaced()) retire_readers();
   return status;
 }
 

@@ -3,8 +3,10 @@
 //
 // A lab reader is bound to the lab folder this process had open when the
 // reader was opened: once the process follows another folder (KELT_LAB
-// changed) or resets the lab, every reader opened before is gone for it
-// (KELT_E_BAD_HANDLE), as a reader unplugged is (KELT_E_READER_NOT_ANSWERING).
+// changed, or the folder was deleted and made anew) or resets the lab, every
+// reader opened before is gone for it (KELT_E_BAD_HANDLE; the call that
+// finds the folder changed says KELT_E_LAB_REPLACED), as a reader unplugged
+// is (KELT_E_READER_NOT_ANSWERING).
 #pragma once
 
 #include <memory>

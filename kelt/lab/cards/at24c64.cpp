@@ -47,7 +47,10 @@ class At24c64 final : public Card {
   }
 
  private:
-  std::span<uint8_t> main() { return memory().area(kMainArea)->bytes; }
+  // Reads take no lock; a change goes through memory(), which takes the
+  // lab's lock and brings the image up to date first.
+  std::span<const uint8_t> main() const { return image().area(kMainArea)->bytes; }
+  std::span<uint8_t> main_to_change() { return memory().area(kMainArea)->bytes; }
 
   Answer read(size_t count, std::span<uint8_t, kMaxAnswer> answer) {
     for (size_t i = 0; i < count; ++i) {
@@ -61,8 +64,9 @@ class At24c64 final : public Card {
   void write(std::span<const uint8_t> data) {
     const size_t page = counter_ - counter_ % e::kPageSize;
     size_t offset = counter_ % e::kPageSize;
+    const auto bytes = main_to_change();
     for (uint8_t byte : data) {
-      uint8_t& stored = main()[page + offset];
+      uint8_t& stored = bytes[page + offset];
       if (stored != byte) {
         stored = byte;
         mark_dirty();

@@ -101,14 +101,19 @@ class At88rf020 final : public Card {
   }
 
  private:
-  std::span<uint8_t> page(size_t number) {
+  // Reads take no lock; a change goes through memory(), which takes the
+  // lab's lock and brings the image up to date first.
+  std::span<const uint8_t> page(size_t number) const {
+    return std::span(image().area(kMainArea)->bytes).subspan(number * at::kPageSize, at::kPageSize);
+  }
+  std::span<uint8_t> page_to_change(size_t number) {
     return std::span(memory().area(kMainArea)->bytes).subspan(number * at::kPageSize, at::kPageSize);
   }
-  bool locked(size_t number) {
+  bool locked(size_t number) const {
     const auto identity = page(at::kIdentityPage);
     return (identity[at::kLockBitsAt + number / 8] >> (number % 8)) & 1u;
   }
-  bool password_is(std::span<const uint8_t> given) {
+  bool password_is(std::span<const uint8_t> given) const {
     const auto password = page(at::kPasswordPage);
     return std::equal(password.begin(), password.end(), given.begin(), given.end());
   }
@@ -139,10 +144,13 @@ class At88rf020 final : public Card {
           return nack(answer);
         return ack(answer, page(param));
       case at::kWrite:
-        if (param >= at::kPages || param == at::kIdentityPage || param == at::kCounterPage || !checked_ ||
-            locked(param))
+        if (param >= at::kPages || param == at::kIdentityPage || param == at::kCounterPage || !checked_)
           return nack(answer);
-        std::copy(data.begin(), data.end(), page(param).begin());
+        if (const auto target = page_to_change(param); !locked(param)) {  // the current lock bits
+          std::copy(data.begin(), data.end(), target.begin());
+        } else {
+          return nack(answer);
+        }
         mark_dirty();
         return ack(answer);
       case at::kCount:
@@ -159,7 +167,7 @@ class At88rf020 final : public Card {
   }
 
   Answer on_count(std::span<const uint8_t> password, std::span<uint8_t, kMaxAnswer> answer) {
-    const auto counter_page = page(at::kCounterPage);
+    const auto counter_page = page_to_change(at::kCounterPage);
     const uint16_t counter = static_cast<uint16_t>(counter_page[0] | counter_page[1] << 8);
     if (counter == kCounterEnd) return nack(answer);
     const uint16_t next = static_cast<uint16_t>(counter + 1);

@@ -17,7 +17,9 @@
   row(kAt24c64)                     \
   row(kIcodeSli)                    \
   row(kEm4100)                      \
-  row(kAt88rf020)
+  row(kAt88rf020)                   \
+  row(kCpu)                         \
+  row(kCpuB)
 
 namespace kelt::lab {
 

@@ -133,8 +133,11 @@ class IcodeSli final : public Card {
  private:
   enum class State { Ready, Quiet, Selected };
 
-  std::span<uint8_t> area(std::string_view name) { return memory().area(name)->bytes; }
-  std::span<uint8_t> system() { return area(kSystemArea); }
+  // Reads take no lock; a change goes through memory(), which takes the
+  // lab's lock and brings the image up to date first.
+  std::span<const uint8_t> area(std::string_view name) const { return image().area(name)->bytes; }
+  std::span<uint8_t> area_to_change(std::string_view name) { return memory().area(name)->bytes; }
+  std::span<const uint8_t> system() const { return area(kSystemArea); }
 
   static Answer finish(std::span<uint8_t, kMaxAnswer> answer, size_t payload) {
     v::put_crc(answer.first(payload + v::kCrcSize));
@@ -240,15 +243,16 @@ class IcodeSli final : public Card {
 
   Answer on_write(size_t block, std::span<const uint8_t> data, std::span<uint8_t, kMaxAnswer> answer) {
     if (!blocks_exist(block, 1)) return error(v::kErrorNoSuchBlock, answer);
+    const auto main = area_to_change(kMainArea);  // first, so that the lock read is the current one
     if (area(kLocksArea)[block] != 0) return error(v::kErrorLocked, answer);
-    std::copy(data.begin(), data.end(), area(kMainArea).begin() + static_cast<long>(block * v::kSliBlockSize));
+    std::copy(data.begin(), data.end(), main.begin() + static_cast<long>(block * v::kSliBlockSize));
     mark_dirty();
     return ok(answer);
   }
 
   Answer on_lock_block(size_t block, std::span<uint8_t, kMaxAnswer> answer) {
     if (!blocks_exist(block, 1)) return error(v::kErrorNoSuchBlock, answer);
-    uint8_t& lock = area(kLocksArea)[block];
+    uint8_t& lock = area_to_change(kLocksArea)[block];
     if (lock != 0) return error(v::kErrorAlreadyLocked, answer);
     lock = v::kBlockLocked;
     mark_dirty();
@@ -257,15 +261,17 @@ class IcodeSli final : public Card {
 
   Answer on_write_setting(size_t at, uint8_t value, std::span<uint8_t, kMaxAnswer> answer) {
     const size_t lock_at = at == kAfiAt ? kAfiLockAt : kDsfidLockAt;
-    if (system()[lock_at] != 0) return error(v::kErrorLocked, answer);
-    system()[at] = value;
+    const auto settings = area_to_change(kSystemArea);
+    if (settings[lock_at] != 0) return error(v::kErrorLocked, answer);
+    settings[at] = value;
     mark_dirty();
     return ok(answer);
   }
 
   Answer on_lock_setting(size_t lock_at, std::span<uint8_t, kMaxAnswer> answer) {
-    if (system()[lock_at] != 0) return error(v::kErrorAlreadyLocked, answer);
-    system()[lock_at] = 1;
+    const auto settings = area_to_change(kSystemArea);
+    if (settings[lock_at] != 0) return error(v::kErrorAlreadyLocked, answer);
+    settings[lock_at] = 1;
     mark_dirty();
     return ok(answer);
   }

@@ -222,7 +222,11 @@ class MifareClassic final : public Card {
     return four_bits(buffer_ ? m::kNakCrcBufferValid : m::kNakCrcBufferInvalid, answer);
   }
 
-  std::span<uint8_t> block_bytes(size_t block) {
+  std::span<const uint8_t> block_bytes(size_t block) const {
+    return std::span(image().area(kMainArea)->bytes).subspan(block * m::kBlockSize, m::kBlockSize);
+  }
+  // Writing goes through memory(), which brings the image up to date first.
+  std::span<uint8_t> block_to_change(size_t block) {
     return std::span(memory().area(kMainArea)->bytes).subspan(block * m::kBlockSize, m::kBlockSize);
   }
 
@@ -350,9 +354,10 @@ class MifareClassic final : public Card {
   Answer on_write_data(std::span<const uint8_t> frame, std::span<uint8_t, kMaxAnswer> answer) {
     state_ = State::Authenticated;
     if (frame.size() != kDataFrame || !a::crc_a_ok(frame)) return nak_crc(answer);
+    // Taken first, so that the access check sees the current trailer too.
+    const auto bytes = block_to_change(pending_block_);
     const auto conditions = usable_conditions();
     if (!conditions) return nak(answer);
-    const auto bytes = block_bytes(pending_block_);
     if (m::is_trailer(pending_block_)) {
       const TrailerParts parts = writable_parts(*conditions);
       if (parts.key_a) std::copy_n(frame.begin(), m::kKeySize, bytes.begin());
@@ -406,10 +411,11 @@ class MifareClassic final : public Card {
   // allows decrement, transfer and restore; the buffer stays valid for
   // another transfer (unsure).
   Answer on_transfer(size_t block, std::span<uint8_t, kMaxAnswer> answer) {
+    if (!buffer_ || block == 0 || m::is_trailer(block)) return nak(answer);
+    const auto bytes = block_to_change(block);  // first, as for a write
     const auto conditions = usable_conditions();
-    if (!conditions || !buffer_ || block == 0 || m::is_trailer(block)) return nak(answer);
-    if (!may(kDataRights[(*conditions)[group_of(block)]].decrement)) return nak(answer);
-    std::copy(buffer_->begin(), buffer_->end(), block_bytes(block).begin());
+    if (!conditions || !may(kDataRights[(*conditions)[group_of(block)]].decrement)) return nak(answer);
+    std::copy(buffer_->begin(), buffer_->end(), bytes.begin());
     mark_dirty();
     return ack(answer);
   }

@@ -133,13 +133,17 @@ class MifareUltralight final : public Card {
  private:
   std::span<uint8_t> main() { return memory().area(kMainArea)->bytes; }
   std::span<const uint8_t> main() const { return image().area(kMainArea)->bytes; }
+  // Reads go through the const accessors and take no lock; a change goes
+  // through memory(), which takes the lab's lock and brings the image up to date.
   std::span<uint8_t> page_bytes(size_t page) { return main().subspan(page * u::kPageSize, u::kPageSize); }
+  std::span<const uint8_t> page_read(size_t page) const { return main().subspan(page * u::kPageSize, u::kPageSize); }
   uint8_t config_byte(size_t page) const { return main()[page * u::kPageSize]; }
 
   void take_in_force() {
-    locks_in_force_ = lock_word(main(), model_.pages);
+    const auto memory_now = std::as_const(*this).main();
+    locks_in_force_ = lock_word(memory_now, model_.pages);
     if (model_.ultralight_c)
-      key_in_force_ = u::key_of_pages(main().subspan(u::kFirstKeyPage * u::kPageSize).first<u::kKeyPages * u::kPageSize>());
+      key_in_force_ = u::key_of_pages(memory_now.subspan(u::kFirstKeyPage * u::kPageSize).first<u::kKeyPages * u::kPageSize>());
   }
 
   void end_authentication() {
@@ -196,7 +200,7 @@ class MifareUltralight final : public Card {
     const size_t end = readable_end();
     if (page >= end) return nak(answer);
     for (size_t i = 0; i < u::kReadPages; ++i) {
-      const auto source = page_bytes((page + i) % end);
+      const auto source = page_read((page + i) % end);
       std::copy(source.begin(), source.end(), answer.begin() + static_cast<long>(i * u::kPageSize));
     }
     a::put_crc_a(answer.first(u::kReadAnswer + a::kCrcSize));

@@ -84,9 +84,13 @@ class Sle4428 final : public Card {
   }
 
  private:
-  std::span<uint8_t> main() { return memory().area(kMainArea)->bytes; }
-  std::span<uint8_t> protection() { return memory().area(kProtectionArea)->bytes; }
-  bool is_protected(size_t address) { return (protection()[address / 8] & (1u << (address % 8))) == 0; }
+  // Reads take no lock; a change goes through memory(), which takes the
+  // lab's lock and brings the image up to date first.
+  std::span<const uint8_t> main() const { return image().area(kMainArea)->bytes; }
+  std::span<const uint8_t> protection() const { return image().area(kProtectionArea)->bytes; }
+  std::span<uint8_t> main_to_change() { return memory().area(kMainArea)->bytes; }
+  std::span<uint8_t> protection_to_change() { return memory().area(kProtectionArea)->bytes; }
+  bool is_protected(size_t address) const { return (protection()[address / 8] & (1u << (address % 8))) == 0; }
 
   void store(uint8_t& byte, uint8_t value) {
     if (byte == value) return;
@@ -94,7 +98,7 @@ class Sle4428 final : public Card {
     mark_dirty();
   }
   void protect(size_t address) {
-    auto& bits = protection()[address / 8];
+    auto& bits = protection_to_change()[address / 8];
     store(bits, static_cast<uint8_t>(bits & ~(1u << (address % 8))));
   }
 
@@ -114,14 +118,17 @@ class Sle4428 final : public Card {
       write_counter(data);
       return;
     }
-    if (!check_.unlocked() || is_protected(address)) return;
-    store(main()[address], data);
+    if (!check_.unlocked()) return;
+    const auto bytes = main_to_change();  // first, so that the protection read is the current one
+    if (is_protected(address)) return;
+    store(bytes[address], data);
     if (then_protect) protect(address);
   }
 
   void write_counter(uint8_t data) {
+    const auto bytes = main_to_change();
     if (is_protected(s::kCounterAt)) return;
-    if (const auto counter = check_.write_counter(main()[s::kCounterAt], data)) store(main()[s::kCounterAt], *counter);
+    if (const auto counter = check_.write_counter(bytes[s::kCounterAt], data)) store(bytes[s::kCounterAt], *counter);
   }
 
   cm::CodeCheck check_{s::kCodeSize, s::kFullCounter};

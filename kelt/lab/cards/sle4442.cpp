@@ -82,15 +82,19 @@ class Sle4442 final : public Card {
         std::copy_n(area(kProtectionArea).begin(), s::kProtectionSize, answer.begin());
         return {true, s::kProtectionSize, 8};
       case s::kUpdateMain:
-        if (check_.unlocked() && !s::is_protected(area(kProtectionArea).data(), address)) store(main()[address], data);
+        if (check_.unlocked()) {
+          const auto bytes = area_to_change(kMainArea);
+          if (!s::is_protected(area(kProtectionArea).data(), address)) store(bytes[address], data);
+        }
         return cm::taken();
       case s::kUpdateSecurity:
         update_security(address, data);
         return cm::taken();
       case s::kWriteProtection:
-        if (check_.unlocked() && address < s::kProtectedBytes && main()[address] == data) {
-          auto& bits = area(kProtectionArea)[address / 8];
-          store(bits, static_cast<uint8_t>(bits & ~(1u << (address % 8))));  // never undone
+        if (check_.unlocked() && address < s::kProtectedBytes) {
+          const auto protection = area_to_change(kProtectionArea);
+          auto& bits = protection[address / 8];
+          if (main()[address] == data) store(bits, static_cast<uint8_t>(bits & ~(1u << (address % 8))));  // never undone
         }
         return cm::taken();
       case s::kCompare:
@@ -102,8 +106,11 @@ class Sle4442 final : public Card {
   }
 
  private:
-  std::span<uint8_t> area(std::string_view name) { return memory().area(name)->bytes; }
-  std::span<uint8_t> main() { return area(kMainArea); }
+  // Reads take no lock; a change goes through memory(), which takes the
+  // lab's lock and brings the image up to date first.
+  std::span<const uint8_t> area(std::string_view name) const { return image().area(name)->bytes; }
+  std::span<uint8_t> area_to_change(std::string_view name) { return memory().area(name)->bytes; }
+  std::span<const uint8_t> main() const { return area(kMainArea); }
 
   void store(uint8_t& byte, uint8_t value) {
     if (byte == value) return;
@@ -112,7 +119,7 @@ class Sle4442 final : public Card {
   }
 
   void update_security(uint8_t address, uint8_t data) {
-    auto security = area(kSecurityArea);
+    const auto security = area_to_change(kSecurityArea);
     if (address == 0) {
       if (const auto counter = check_.write_counter(security[0], data)) store(security[0], *counter);
     } else if (address < s::kSecuritySize && check_.unlocked()) {

@@ -1,0 +1,34 @@
+// A program that starts, shows its first window and quits as soon as the
+// event loop runs: built as Corvid (CORVID_START_UP, the same steps as
+// cosdemo/main.cpp) and as a bare Qt main window, so that the benchmark can
+// start both the same way.
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+#ifdef CORVID_START_UP
+#include "cosdemo/CCorvidApp.h"
+#include "framework/Application.h"
+#include "framework/Resources.h"
+#include "res/corvid/CorvidResources.h"
+#endif
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+#ifdef CORVID_START_UP
+    corvid::installCorvidResources();
+    installCorvidFonts();
+    fw::setApplicationTitle(fw::loadString(corvid::ids::IDS_APP_TITLE));
+    CCorvidApp theApp;
+    if (!theApp.InitInstance()) return 1;
+    const int result = app.exec();
+    theApp.ExitInstance();
+    return result;
+#else
+    QMainWindow window;
+    window.showMaximized();
+    return app.exec();
+#endif
+}

@@ -1,0 +1,10 @@
+// The About box: the icon, "Corvid 1.0 版" and "确定".
+#pragma once
+
+#include "framework/Dialog.h"
+
+class CAboutDlg : public fw::Dialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};

@@ -1,0 +1,56 @@
+#include "cosdemo/CCorvidApp.h"
+
+#include "cosdemo/CCorvidDoc.h"
+#include "cosdemo/CMainFrame.h"
+#include "framework/Application.h"
+#include "res/corvid/CorvidResources.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStringList>
+
+CCorvidApp::CCorvidApp() = default;
+
+CCorvidApp::~CCorvidApp()
+{
+    // Widgets cannot outlive the QApplication; a frame left at exit is abandoned.
+    if (m_pMainWnd && QApplication::instance() == nullptr) static_cast<void>(m_pMainWnd.release());
+}
+
+bool CCorvidApp::InitInstance()
+{
+    // The profile; its recent-file list is never shown.
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kSettingsOrganisation));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kSettingsApplication));
+    // The single document with its frame and views.
+    m_pDocument = std::make_unique<CCorvidDoc>();
+    m_pMainWnd = std::make_unique<CMainFrame>(m_pDocument.get());
+    if (!m_pMainWnd->LoadFrame()) {
+        m_pMainWnd.reset();
+        return false;
+    }
+    // The framework's title of a new document: its name, then the template's title.
+    m_pMainWnd->setWindowTitle(QStringLiteral("无标题 - Demo"));
+    m_pMainWnd->show();
+    m_pMainWnd->update();
+    return true;
+}
+
+void CCorvidApp::ExitInstance()
+{
+    m_pMainWnd.reset();
+    m_pDocument.reset();
+}
+
+void installCorvidFonts()
+{
+    fw::installFontSubstitutions();
+    const QStringList cjkFirst = {
+        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+        QStringLiteral("DejaVu Sans"),
+    };
+    const QString face = QString::fromUtf8(corvid::kDialogFont);
+    QFont::removeSubstitutions(face);
+    QFont::insertSubstitutions(face, cjkFirst);
+    QApplication::setFont(QFont(face, corvid::kDialogPoints));
+}

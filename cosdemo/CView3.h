@@ -1,0 +1,27 @@
+// The application file form: create binary and record files with their
+// protection, verify the external key or the user PIN, and read and write
+// files in plain, MAC or enciphered mode.
+#pragma once
+
+#include "cosdemo/CView.h"
+
+class CView3 : public CFormView {
+    Q_OBJECT
+public:
+    // Bounds of the data the form reads and writes.
+    static constexpr int kMaxReadLength = 4096;      // bytes
+    static constexpr int kMaxWriteText = 4096;       // hex characters
+    static constexpr int kMaxRecordLength = 248;     // bytes
+
+    CView3();
+
+    void OnInitialUpdate() override;
+
+    // 0xFF binary, 0 fixed records, 2 variable records, 1 cyclic records.
+    int GetFileType() const;
+
+    void OnCreate();
+    void OnVerify();
+    void OnRead();
+    void OnWrite();
+};
