@@ -34,8 +34,10 @@ command -v unshare >/dev/null || skip "unshare is missing, so pcscd cannot get a
 work="$(mktemp -d)"
 pcscd_pid=""
 bridge_pid=""
+cpu_bridge_pid=""
 stop() {
-  # Ends only the two children started here, by their ids.
+  # Ends only the children started here, by their ids.
+  [ -n "$cpu_bridge_pid" ] && kill -TERM "$cpu_bridge_pid" 2>/dev/null || true
   [ -n "$bridge_pid" ] && kill -TERM "$bridge_pid" 2>/dev/null || true
   [ -n "$pcscd_pid" ] && kill -TERM "$pcscd_pid" 2>/dev/null || true
   [ -n "$bridge_pid" ] && wait "$bridge_pid" 2>/dev/null || true
@@ -83,6 +85,9 @@ fi
 
 "$bridge" --reader 1 --slot field --port "$port" --wait 10 >"$work/bridge.log" 2>&1 &
 bridge_pid=$!
+# The default lab's CPU card reader (reader 2) in vpcd's second slot.
+"$bridge" --reader 2 --slot field --port "$((port + 1))" --wait 10 >"$work/cpu-bridge.log" 2>&1 &
+cpu_bridge_pid=$!
 
 # The bridge's card shows once pcscd polled the slot.
 if ! card_answers; then
@@ -97,6 +102,11 @@ if [ "${2:-}" = "--bench" ] || [ "${1:-}" = "--bench" ]; then
   "$bin/pcsc_bench"
   exit 0
 fi
+
+# A scriptor session sends SELECT MF to the lab's CPU card through pcscd.
+printf '00 a4 00 00 02 3f 00\n' | timeout 10 scriptor -r "Kelt Lab 00 01" 2>&1 | grep -Eq "< .*(90 00|61 [0-9A-F]{2}) :" ||
+  { echo "SELECT MF through pcscd got no 90 00" >&2; cat "$work/cpu-bridge.log" >&2; exit 1; }
+echo "scriptor: SELECT MF on the lab's CPU card answered"
 
 echo "== PC/SC: the library over both backends =="
 timeout 300 "$tests" --gtest_filter='*Backends*:Pcsc.*'

@@ -183,6 +183,49 @@ TEST_P(Backends, UltralightPagesAreReadAndWritten) {
   }
 }
 
+// The default lab's CPU card reader: on COM1 in the lab, vpcd's second slot
+// over PC/SC (opened after the first).
+class CpuReader {
+ public:
+  explicit CpuReader(const char* backend) {
+    ::setenv("KELT_BACKEND", backend, 1);
+    if (std::strcmp(backend, "pcsc") == 0) {
+      first_ = rk_init(KELT_PORT_USB, 0);
+      handle_ = rk_init(KELT_PORT_USB, 0);
+    } else {
+      handle_ = rk_init(0, 115200);
+    }
+  }
+  ~CpuReader() {
+    if (handle_ > 0) rk_exit(handle_);
+    if (first_ > 0) rk_exit(first_);
+  }
+  int get() const { return handle_; }
+
+ private:
+  int first_ = -1;
+  int handle_ = -1;
+};
+
+TEST_P(Backends, TheContactlessCpuCardTakesApdusUntilItIsHalted) {
+  CpuReader reader(GetParam());
+  ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+  unsigned char length = 0, ats[255] = {};
+  ASSERT_EQ(rk_reset_mifarepro(reader.get(), &length, ats), KELT_OK) << kelt_lab_last_error();
+  ASSERT_GE(length, 2);
+  EXPECT_EQ(ats[0], length) << "TL counts the whole ATS";
+  const unsigned char select_mf[] = {0x00, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00};
+  unsigned char answer_length = 0, answer[255] = {};
+  ASSERT_EQ(rk_apdu_mifarepro(reader.get(), sizeof select_mf, select_mf, &answer_length, answer), KELT_OK)
+      << kelt_lab_last_error();
+  ASSERT_GE(answer_length, 2);
+  const int sw1 = answer[answer_length - 2];
+  EXPECT_TRUE(sw1 == 0x90 || sw1 == 0x61) << sw1;
+  EXPECT_EQ(rk_halt_mifarepro(reader.get()), KELT_OK);
+  EXPECT_EQ(rk_apdu_mifarepro(reader.get(), sizeof select_mf, select_mf, &answer_length, answer),
+            KELT_E_CARD_NOT_RESET);
+}
+
 std::string backend_name(const ::testing::TestParamInfo<const char*>& backend) { return backend.param; }
 INSTANTIATE_TEST_SUITE_P(Both, Backends, ::testing::Values("lab", "pcsc"), backend_name);
 
@@ -197,16 +240,16 @@ TEST(Pcsc, SerialPortsAndABadBackendNameOpenNothing) {
 TEST(Pcsc, EachReaderOpensOnceAndTheReaderOwnFunctionsAreNotThere) {
   Handle first("pcsc");
   ASSERT_GT(first.get(), 0) << kelt_lab_last_error();
-  Handle second("pcsc");  // vpcd's second slot, which serves nothing
+  Handle second("pcsc");  // vpcd's second slot: the CPU card reader's field
   ASSERT_GT(second.get(), 0) << kelt_lab_last_error();
   char version[KELT_VERSION_SIZE] = {};
   ASSERT_EQ(rk_getver(second.get(), version), KELT_OK);
   EXPECT_STREQ(version, "Kelt Lab 00 01");
   Handle third("pcsc");
   EXPECT_EQ(third.get(), -1);
-  uint32_t serial = 0;
-  EXPECT_EQ(rk_card(second.get(), 1, &serial), KELT_E_NO_CARD);
   EXPECT_EQ(rk_beep(first.get(), 10), KELT_E_NOT_SUPPORTED);
+  // SAM slot 1 of the first is the second's PC/SC reader; the device has no third slot.
+  EXPECT_EQ(rk_setcpu(first.get(), 0x0D), KELT_OK);
 }
 
 TEST(Pcsc, AnIdleReaderIsFreeForAnotherProgram) {

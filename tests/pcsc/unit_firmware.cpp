@@ -120,6 +120,32 @@ TEST_F(FirmwareTest, AnUltralightIsNamedInItsAtrAndItsPagesReadAndWritten) {
   EXPECT_EQ(sw(send({0xFF, 0xD6, 0x00, 0x00, 0x04, 1, 2, 3, 4})), sc::kSwSecurityNotSatisfied);
 }
 
+// The default lab's second reader holds CPU cards in its field and slots.
+TEST_F(FirmwareTest, CpuCardsGetTheirAtrAndTheirApdus) {
+  const Bytes select_mf = {0x00, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00};
+  std::unique_ptr<Reader> cpu_reader;
+  ASSERT_EQ(kelt::backend::lab_reader::open_reader_by_id(2, cpu_reader), KELT_OK) << kelt_lab_last_error();
+  for (const Place place : {Place::Field, Place::Contact}) {
+    SCOPED_TRACE(place == Place::Field ? "field" : "contact");
+    Firmware firmware(place);
+    ASSERT_EQ(in_transaction(*cpu_reader, [&](Reader& r) { return firmware.power_on(r); }), KELT_OK);
+    const auto atr = firmware.atr();
+    ASSERT_GE(atr.size(), 2u);
+    EXPECT_EQ(atr[0], 0x3B);
+    EXPECT_FALSE(sc::card_name_of_atr(atr));
+    Bytes answer;
+    ASSERT_EQ(in_transaction(*cpu_reader,
+                             [&](Reader& r) {
+                               answer = firmware.apdu(r, select_mf);
+                               return int{KELT_OK};
+                             }),
+              KELT_OK);
+    // The card answers itself: 9000, or 61xx with the FCI waiting.
+    const uint16_t status = sc::status_word(answer);
+    EXPECT_TRUE(status == 0x9000 || (status >> 8) == 0x61) << std::hex << status;
+  }
+}
+
 TEST(StorageCardAtr, BuiltAndReadBackAndAnythingElseIsNoStorageCard) {
   auto atr = sc::storage_card_atr(sc::kCardNameClassic4k);
   EXPECT_EQ(atr[0], 0x3B);

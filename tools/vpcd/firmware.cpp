@@ -66,10 +66,20 @@ int Firmware::power_on(backend::Reader& reader) {
     atr_size_ = atr.size();
     return KELT_OK;
   }
-  // An ISO 14443-4 card: the ATR carries the historical bytes of its ATS,
-  // which only a reader that gets the ATS has; without them the ATR is bare.
+  // An ISO 14443-4 card: the reader sends RATS, and the ATR carries the
+  // historical bytes of the ATS (after TL, T0 and the TA, TB, TC that T0 names).
+  std::array<uint8_t, 256> ats{};
+  size_t ats_size = 0;
+  if (int status = reader.activate_iso14443_4_a(ats, ats_size)) return status;
+  historical_.clear();
+  if (ats_size >= 2) {
+    size_t at = 2;
+    for (uint8_t present : {0x10, 0x20, 0x40})
+      if ((ats[1] & present) != 0) ++at;
+    if (at < ats_size) historical_.assign(ats.begin() + static_cast<std::ptrdiff_t>(at), ats.begin() + static_cast<std::ptrdiff_t>(ats_size));
+  }
   std::array<uint8_t, sc::kMaxContactlessAtr> atr{};
-  atr_size_ = sc::iso14443_4_atr({}, atr);
+  atr_size_ = sc::iso14443_4_atr(historical_, atr);
   std::copy_n(atr.begin(), atr_size_, atr_.begin());
   return KELT_OK;
 }
@@ -152,7 +162,10 @@ std::vector<uint8_t> Firmware::get_data(std::span<const uint8_t> command) const 
     if (le != 0 && le != uid_.size()) return {sc::kSwWrongLe, static_cast<uint8_t>(uid_.size())};
     return with_sw(uid_, sc::kSwDone);
   }
-  if (command[2] == sc::kGetDataHistoricalBytes) return sw_only(sc::kSwNotSupported);  // storage cards have no ATS
+  if (command[2] == sc::kGetDataHistoricalBytes) {
+    if (card_name_) return sw_only(sc::kSwNotSupported);  // storage cards have no ATS
+    return with_sw(historical_, sc::kSwDone);
+  }
   return sw_only(sc::kSwWrongParameters);
 }
 

@@ -52,6 +52,7 @@ class Firmware {
   std::vector<uint8_t> uid_;
   uint8_t sak_ = 0;
   std::optional<uint16_t> card_name_;  // a storage card
+  std::vector<uint8_t> historical_;    // of an ISO 14443-4 card's ATS
   std::array<std::optional<backend::MifareKey>, kKeySlots> keys_{};
 };
 

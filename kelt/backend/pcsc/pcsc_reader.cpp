@@ -40,6 +40,7 @@ constexpr size_t kLevels4 = 1, kLevels7 = 2, kLevels10 = 3;
 constexpr uint8_t kCascadeTag = 0x88;
 constexpr uint8_t kSakCascade = 0x04;
 constexpr uint8_t kSakIso14443_4 = 0x20;
+constexpr uint8_t kAtsFormatFsci8 = 0x08;
 
 // What a pcsc-lite result means for the caller.
 int status_of(LONG rv) {
@@ -189,7 +190,7 @@ class PcscReader final : public Reader {
   // UID of GET DATA). A card that had state is reset first, as a request
   // starts the card afresh.
   int request_a(bool, uint16_t& atqa) override {
-    const bool had_state = field_.authenticated || connections_[0].disturbed;
+    const bool had_state = field_.authenticated || field_.iso14443_4 || connections_[0].disturbed;
     forget_field_card();
     if (int status = connect(0)) return status;
     if (had_state) {
@@ -354,8 +355,39 @@ class PcscReader final : public Reader {
     return unsupported("transparent frames but Ultralight page reads and writes");
   }
 
+  // The reader did the RATS when it activated the card; the ATS is built
+  // from the historical bytes its ATR carries (3B 8n 80 01 ... TCK), with
+  // the frame size the reader takes (FSCI 8, 256 bytes) and no TA, TB or TC.
+  int activate_iso14443_4_a(std::span<uint8_t> ats, size_t& length) override {
+    if (field_.uid.empty()) return KELT_E_NO_CARD;
+    if (field_.name) return KELT_E_NOT_ISO14443_4;
+    if (int status = connect(0)) return status;
+    std::array<uint8_t, MAX_ATR_SIZE> atr{};
+    size_t atr_size = 0;
+    if (int status = read_atr(0, atr, atr_size)) return status;
+    const size_t historical = atr_size >= 5 && atr[0] == 0x3B && (atr[1] & 0xF0) == 0x80 ? atr[1] & 0x0F : 0;
+    if (4 + historical + 1 > atr_size) return KELT_E_TRANSMISSION;
+    const size_t size = 2 + historical;
+    if (size > ats.size()) return KELT_E_BUFFER_TOO_SMALL;
+    ats[0] = static_cast<uint8_t>(size);
+    ats[1] = kAtsFormatFsci8;
+    std::copy_n(atr.begin() + 4, historical, ats.begin() + 2);
+    length = size;
+    field_.iso14443_4 = true;
+    connections_[0].held = true;  // the card's session (a selected DF) lives on the connection
+    return KELT_OK;
+  }
+
   int exchange_apdu_field(std::span<const uint8_t> command, std::span<uint8_t> response, size_t& length) override {
+    if (!field_.iso14443_4) return KELT_E_CARD_NOT_RESET;
     return exchange(0, command, response, length);
+  }
+
+  // The reader deselects the card when it lets go of it with a reset.
+  int deselect_field() override {
+    forget_field_card();
+    if (connections_[0].open) release(0, SCARD_RESET_CARD);
+    return KELT_OK;
   }
 
   // A card in a PC/SC slot is named by its ATR: a CPU card's starts with TS.
@@ -390,6 +422,14 @@ class PcscReader final : public Reader {
 
   int exchange_contact(ContactSlot slot, std::span<const uint8_t> command, std::span<uint8_t> response,
                        size_t& length) override {
+    // A PPS: the PC/SC reader chose the protocol itself when it powered the
+    // card, so it is confirmed as the card would, by its echo.
+    if (is_pps(command)) {
+      if (command.size() > response.size()) return KELT_E_BUFFER_TOO_SMALL;
+      std::copy(command.begin(), command.end(), response.begin());
+      length = command.size();
+      return KELT_OK;
+    }
     return exchange(place_of(slot), command, response, length);
   }
 
@@ -412,6 +452,7 @@ class PcscReader final : public Reader {
     std::optional<uint16_t> name;
     uint8_t sak = 0;
     bool authenticated = false;
+    bool iso14443_4 = false;  // activated for APDUs
   };
 
   static size_t place_of(ContactSlot slot) {
@@ -426,6 +467,14 @@ class PcscReader final : public Reader {
         break;
     }
     return 3;
+  }
+
+  // PPSS FF, PPS0, up to three parameters, PCK making the whole XOR to 0.
+  static bool is_pps(std::span<const uint8_t> command) {
+    if (command.size() < 3 || command.size() > 6 || command[0] != 0xFF) return false;
+    uint8_t check = 0;
+    for (uint8_t byte : command) check ^= byte;
+    return check == 0;
   }
 
   static int four_bit_answer(uint8_t code, std::span<uint8_t> answer, size_t& length, uint8_t& last_bits) {
