@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kelt.h"
 #include "kelt_lab.h"
@@ -226,6 +227,54 @@ TEST_P(Backends, TheContactlessCpuCardTakesApdusUntilItIsHalted) {
             KELT_E_CARD_NOT_RESET);
 }
 
+std::vector<unsigned char> hex_bytes(const std::string& text) {
+  std::vector<unsigned char> out(text.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<unsigned char>(std::stoi(text.substr(2 * i, 2), nullptr, 16));
+  return out;
+}
+
+// Corvid's issuance on a blank CPU card: the same calls issue the lab's card
+// over either backend.
+TEST_P(Backends, TheCardOperatingSystemIssuesABlankCardAndRunsItsPurse) {
+  ASSERT_EQ(kelt_lab_remove_card(2, "field", "cpu"), KELT_OK);
+  ASSERT_EQ(kelt_lab_insert_card(2, "field", "cpu", "5A1C3E77"), KELT_OK) << kelt_lab_last_error();
+  const auto mf_key = hex_bytes("8D3A6E1C9B47F025");
+  const auto key = hex_bytes("1B9E4C7A3D6F2085E9C1A47B5D3F8260");
+  const auto pin = hex_bytes("5E2A9C7D");
+  const auto data = hex_bytes("A7C3E91B5D2F4068B1D9E37C5A2F6084");
+  const unsigned char transaction[7] = {0, 0, 0, 0, 0, 1, 0};
+  constexpr unsigned short kAdf = 0x00E0;
+  CpuReader reader(GetParam());
+  const int h = reader.get();
+  ASSERT_GT(h, 0) << kelt_lab_last_error();
+  unsigned char atr[512] = {};
+  int atr_length = 0;
+  // Over PC/SC the blank card shows once the reader polled its slot.
+  ASSERT_TRUE(eventually([&] {
+    return RKCosReset(h, atr, &atr_length) == 0 && RKCosSelectDirectory(h, 0x3F00) == 0 &&
+           RKCosVerifyKey(h, mf_key.data(), static_cast<unsigned char>(mf_key.size()), 2) == 0;
+  })) << kelt_lab_last_error();
+  ASSERT_EQ(RKCosCreateADF(h, kAdf, 0, 0, "ADF12", 5), 0);
+  ASSERT_EQ(RKCosReset(h, atr, &atr_length), 0);
+  ASSERT_EQ(RKCosSelectDirectory(h, kAdf), 0);
+  ASSERT_EQ(RKCosCreateKeyFile(h, 0, 0x0001, 0x0070, 0), 0);
+  for (unsigned char type : {2, 1, 5, 7})
+    ASSERT_EQ(RKCosAddKey(h, type, key.data(), static_cast<unsigned char>(key.size())), 0) << int{type};
+  ASSERT_EQ(RKCosAddKey(h, 3, pin.data(), static_cast<unsigned char>(pin.size())), 0);
+  ASSERT_EQ(RKCosCreateBinaryFile(h, 0, 0x0002, 0x0080, 0, 0, 0, 0), 0);
+  ASSERT_EQ(RKCosUpdateBinaryFile(h, 0x0002, 1, data.data(), 16, 0, key.data(), 16), 0);
+  unsigned char read[16] = {};
+  ASSERT_EQ(RKCosReadBinaryFile(h, 0x0002, 1, read, 16, 0, key.data(), 16), 0);
+  EXPECT_EQ(std::memcmp(read, data.data(), 16), 0);
+  ASSERT_EQ(RKCosVerifyKey(h, pin.data(), static_cast<unsigned char>(pin.size()), 3), 0);
+  ASSERT_EQ(RKCosCredit(h, 0, 10000, transaction, key.data(), 16), 0);
+  ASSERT_EQ(RKCosPurchase(h, 0, 100, transaction, key.data(), 16), 0);
+  int32_t balance = -1;
+  ASSERT_EQ(RKCosGetBalance(h, &balance), 0);
+  EXPECT_EQ(balance, 9900);
+}
+
 std::string backend_name(const ::testing::TestParamInfo<const char*>& backend) { return backend.param; }
 INSTANTIATE_TEST_SUITE_P(Both, Backends, ::testing::Values("lab", "pcsc"), backend_name);
 
@@ -259,12 +308,12 @@ TEST(Pcsc, AnIdleReaderIsFreeForAnotherProgram) {
   ASSERT_EQ(rk_card(reader.get(), 1, &serial), KELT_OK);
   // Nothing is held between calls, so pcsc_scan's kind of program (here a
   // second process's worth: a shell's scriptor) gets the card.
-  const int status = std::system("echo 'ff ca 00 00 00' | timeout 10 scriptor >/dev/null 2>&1");
+  const int status = std::system("echo 'ff ca 00 00 00' | timeout 10 scriptor -r \"Kelt Lab 00 00\" >/dev/null 2>&1");
   EXPECT_EQ(status, 0);
   // While an authentication is in force the card is ours alone.
   ASSERT_EQ(select_and_authenticate(reader.get(), 0), KELT_OK);
   const auto started = Clock::now();
-  EXPECT_NE(std::system("echo 'ff ca 00 00 00' | timeout 10 scriptor >/dev/null 2>&1"), 0);
+  EXPECT_NE(std::system("echo 'ff ca 00 00 00' | timeout 10 scriptor -r \"Kelt Lab 00 00\" >/dev/null 2>&1"), 0);
   EXPECT_LT(Clock::now() - started, 8s);
   EXPECT_EQ(rk_halt(reader.get()), KELT_OK);
 }
