@@ -318,6 +318,19 @@ TEST(Pcsc, AnIdleReaderIsFreeForAnotherProgram) {
   EXPECT_EQ(rk_halt(reader.get()), KELT_OK);
 }
 
+TEST(Pcsc, AReaderAnotherProgramHoldsIsReportedInUseAfterABoundedWait) {
+  Handle reader("pcsc");
+  ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+  // scriptor keeps its connection while it waits for its input.
+  ASSERT_EQ(std::system("(sleep 4 | timeout 10 scriptor -r \"Kelt Lab 00 00\" >/dev/null 2>&1 &)"), 0);
+  uint32_t serial = 0;
+  ASSERT_TRUE(eventually([&] { return rk_card(reader.get(), 1, &serial) == KELT_E_SHARING_VIOLATION; }, 3000ms))
+      << kelt_lab_last_error();
+  EXPECT_NE(std::string(kelt_lab_last_error()).find("SCardConnect"), std::string::npos) << kelt_lab_last_error();
+  // Once it has let go, the reader is ours again.
+  EXPECT_TRUE(eventually([&] { return rk_card(reader.get(), 1, &serial) == KELT_OK; }, 8000ms));
+}
+
 TEST(Pcsc, ACardTakenOutMidSequenceIsReportedAndWorksWhenPutBack) {
   Handle reader("pcsc");
   ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
