@@ -76,6 +76,16 @@ TEST(LabSnapshot, ReadsADumpAndRefusesABrokenOne) {
   ASSERT_NE((*paged)[0].area("main"), nullptr);
   EXPECT_EQ((*paged)[0].area("main")->bytes, (std::vector<uint8_t>{0x04, 0xEA, 0x88, 0xEE, 0, 0, 0, 0}));
 
+  // A card with a file tree: a file an area, its records one after another.
+  const auto files = desk::parseDump(
+      "cpu uid C0A1E5D2\nfile 3F00 type=mf space=1E00\nfile 3F00/0000 type=keys sfi=00\n  record 3900F0\n  record 3A01\n"
+      "file 3F00/0001 type=binary size=0002\n  data (2 bytes)\n0000: AB CD\n");
+  ASSERT_TRUE(files);
+  ASSERT_EQ((*files)[0].areas.size(), 3u);
+  EXPECT_EQ((*files)[0].areas[2].bytes, (std::vector<uint8_t>{0xAB, 0xCD}));
+  EXPECT_EQ((*files)[0].areas[1].name, "3F00/0000 type=keys sfi=00");
+  EXPECT_EQ((*files)[0].areas[1].bytes, (std::vector<uint8_t>{0x39, 0x00, 0xF0, 0x3A, 0x01}));
+
   for (const char* text : {"x uid 01\nmain (2 bytes)\n0000: 00\n",           // ends inside the area
                            "x uid 01\nmain (2 bytes)\n0001: 00 01\n",        // wrong offset
                            "x uid 01\nmain (1 bytes)\n0000: 0G\n",           // not hex
