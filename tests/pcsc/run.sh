@@ -112,12 +112,22 @@ echo "== PC/SC: the library over both backends =="
 timeout 300 "$tests" --gtest_filter='*Backends*:Pcsc.*'
 
 echo "== PC/SC: pcscd restarted =="
-# The bridge connects again to the new pcscd, and the library opens anew.
+# The bridges connect again to the new pcscd; a handle opened before works
+# with it, and the library opens anew.
+mkdir "$work/markers"
+KELT_PCSC_MARKERS="$work/markers" timeout 60 "$tests" --gtest_filter='AcrossRestart.*' >"$work/across.log" 2>&1 &
+across_pid=$!
+for _ in $(seq 100); do [ -e "$work/markers/opened" ] && break; sleep 0.1; done
 kill -TERM "$pcscd_pid"
 wait "$pcscd_pid" 2>/dev/null || true
 pcscd_pid=""
 start_pcscd || { echo "pcscd did not start again" >&2; exit 1; }
 card_answers || { echo "kelt-vpcd did not come back to the restarted pcscd" >&2; cat "$work/bridge.log" >&2; exit 1; }
+touch "$work/markers/restarted"
+across=0
+wait "$across_pid" || across=$?
+cat "$work/across.log"
+[ "$across" -eq 0 ] || { echo "a handle opened before the restart failed" >&2; exit 1; }
 timeout 60 "$tests" --gtest_filter='*Backends.SelectsTheS50*'
 echo "kelt-vpcd serves the restarted pcscd"
 

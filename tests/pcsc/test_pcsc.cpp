@@ -8,7 +8,9 @@
 //   Pcsc.*            what only the PC/SC backend does
 //   WithoutService.*  run with PCSCLITE_CSOCK_NAME naming no pcscd
 //   WithoutBridge.*   run after kelt-vpcd was killed
+//   AcrossRestart.*   run while the script restarts pcscd
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -350,6 +352,23 @@ TEST(Pcsc, ACardTakenOutMidSequenceIsReportedAndWorksWhenPutBack) {
   EXPECT_TRUE(eventually([&] { return (status = select_and_authenticate(reader.get(), 0)) == KELT_OK; }))
       << status << " " << kelt_lab_last_error();
   EXPECT_EQ(rk_read(reader.get(), 0, block.data()), KELT_OK);
+}
+
+// run.sh restarts pcscd between the two marker files in KELT_PCSC_MARKERS.
+TEST(AcrossRestart, AHandleOpenedBeforeWorksWithTheNewPcscd) {
+  const char* markers = std::getenv("KELT_PCSC_MARKERS");
+  ASSERT_NE(markers, nullptr) << "run by tests/pcsc/run.sh only";
+  Handle reader("pcsc");
+  ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+  uint32_t serial = 0;
+  ASSERT_EQ(rk_card(reader.get(), 1, &serial), KELT_OK) << kelt_lab_last_error();
+  std::FILE* opened = std::fopen((std::string(markers) + "/opened").c_str(), "w");
+  ASSERT_NE(opened, nullptr);
+  std::fclose(opened);
+  const std::string restarted = std::string(markers) + "/restarted";
+  ASSERT_TRUE(eventually([&] { return ::access(restarted.c_str(), F_OK) == 0; }, 30000ms));
+  EXPECT_TRUE(eventually([&] { return rk_card(reader.get(), 1, &serial) == KELT_OK; }, 8000ms)) << kelt_lab_last_error();
+  EXPECT_EQ(serial, kDefaultS50Serial);
 }
 
 TEST(WithoutService, RkInitSaysTheServiceIsNotRunning) {

@@ -494,14 +494,23 @@ class PcscReader final : public Reader {
     connections_[0].held = false;
   }
 
-  // pcscd restarted: the context and every connection of it are gone.
   int ensure_context() {
     if (SCardIsValidContext(context_) == SCARD_S_SUCCESS) return KELT_OK;
+    return renew_context();
+  }
+
+  // pcscd restarted: the context and every connection of it are gone.
+  int renew_context() {
     SCardReleaseContext(context_);
+    context_ = 0;
+    const bool held = std::any_of(connections_.begin(), connections_.end(), [](const Connection& c) { return c.held; });
     connections_ = {};
     field_ = {};
     const LONG rv = SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context_);
-    return rv == SCARD_S_SUCCESS ? KELT_OK : failed(rv, "SCardEstablishContext", name_);
+    if (rv != SCARD_S_SUCCESS) return failed(rv, "SCardEstablishContext", name_);
+    // A card whose state the program relied on was lost with the old pcscd.
+    return held ? fail(KELT_E_CARD_REMOVED, "PC/SC: pcscd restarted; the card of \"" + name_ + "\" starts afresh")
+                : KELT_OK;
   }
 
   int connect(size_t place) {
@@ -510,8 +519,19 @@ class PcscReader final : public Reader {
     if (places_[place].empty()) return fail(KELT_E_NO_CARD, "the PC/SC device of \"" + name_ + "\" has no such slot");
     const auto deadline = std::chrono::steady_clock::now() + kSharingWait;
     LONG rv = SCARD_S_SUCCESS;
+    bool context_renewed = false;
     for (;;) {
       rv = SCardConnect(context_, places_[place].c_str(), SCARD_SHARE_EXCLUSIVE, kProtocols, &c.handle, &c.protocol);
+      // pcscd restarted since the context was made: the context is stale
+      // (the library only finds out now), so one new context is tried.
+      if (!context_renewed && (rv == SCARD_E_NO_SERVICE || rv == SCARD_E_SERVICE_STOPPED ||
+                               rv == SCARD_E_INVALID_HANDLE || rv == SCARD_E_UNKNOWN_READER)) {
+        context_renewed = true;
+        const int renewed = renew_context();
+        if (renewed == KELT_OK) continue;
+        c = {};
+        return renewed;
+      }
       if (rv != SCARD_E_SHARING_VIOLATION || std::chrono::steady_clock::now() >= deadline) break;
       std::this_thread::sleep_for(kSharingRetry);
     }
@@ -717,8 +737,8 @@ int PcscBackend::open(int port, int baud, std::unique_ptr<Reader>& reader) {
         if (std::find(names.begin(), names.end(), sam) != names.end()) places[n] = sam;
       }
     }
-    open.names.insert(name);
     reader = std::make_unique<PcscReader>(context, name, std::move(places));
+    open.names.insert(name);
     return KELT_OK;
   }
   SCardReleaseContext(context);
