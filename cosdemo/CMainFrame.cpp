@@ -15,6 +15,8 @@
 #include "res/corvid/ids.h"
 
 #include <QAction>
+
+#include <cstring>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -133,9 +135,14 @@ void CMainFrame::OnConnect()
         return;
     }
     COpenPortDlg dlg(this);
-    if (dlg.DoModal() == fw::IDOK)
-        AddLog(QStringLiteral("连接读写器成功"));
-    else
+    if (dlg.DoModal() == fw::IDOK) {
+        // A backend other than the lab (KELT_BACKEND=pcsc: real readers) shows in the line.
+        QString line = QStringLiteral("连接读写器成功");
+        const char* backend = kelt_backend_name();
+        if (backend != nullptr && std::strcmp(backend, "lab") != 0)
+            line += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(backend));
+        AddLog(line);
+    } else
         AddLog(QStringLiteral("连接读写器失败"));
 }
 

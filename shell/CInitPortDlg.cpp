@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+#include <cstring>
+
 using namespace pavo::ids;
 
 namespace {
@@ -97,7 +99,11 @@ void CInitPortDlg::OnOK()
     else
         OpenSerialReader(version, sizeof version);
 
-    const QString portText = fw::loadString(IDS_PORT_TYPE) + PortName(m_nPort == 0 ? kUsbPort : m_nPort - 1);
+    QString portText = fw::loadString(IDS_PORT_TYPE) + PortName(m_nPort == 0 ? kUsbPort : m_nPort - 1);
+    // A backend other than the lab (KELT_BACKEND=pcsc: real readers) shows beside the port.
+    const char* backend = kelt_backend_name.available() ? kelt_backend_name() : nullptr;
+    if (backend != nullptr && std::strcmp(backend, "lab") != 0)
+        portText += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(backend));
 
     // Nothing opened: the dialog stays for another try.
     if (g_nReaderCount == 0) {

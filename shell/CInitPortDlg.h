@@ -36,4 +36,5 @@ private:
     KELT_FUNCTION(rk_init);
     KELT_FUNCTION(rk_beep);
     KELT_FUNCTION(rk_getver);
+    KELT_FUNCTION(kelt_backend_name);
 };

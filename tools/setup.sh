@@ -13,6 +13,9 @@ packages=(
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-cjk
   xvfb xauth
+  # PC/SC: the library's backend for real readers, and the end-to-end tests
+  # through pcscd and its virtual reader driver (tests/pcsc/run.sh)
+  libpcsclite-dev pcscd vsmartcard-vpcd pcsc-tools
 )
 
 missing=()

@@ -116,3 +116,8 @@ KELT_API short rk_reset(int handle, unsigned short msec) {
 }
 
 }  // extern "C"
+
+extern "C" KELT_API const char* kelt_backend_name(void) {
+  // Points into the environment, or at a literal.
+  return kelt::backend::chosen_backend_name().data();
+}

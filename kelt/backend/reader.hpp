@@ -127,6 +127,13 @@ class Reader {
   // command but refused the operand.
   virtual int load_key(KeySlot where, const MifareKey& key) = 0;
   virtual int mifare_authenticate(KeySlot where, uint8_t block) = 0;
+  // The same with a key the caller gives rather than one of the key store,
+  // as a reader's firmware does for the key a PC/SC host loaded into its
+  // volatile key slots.
+  virtual int mifare_authenticate_key(KeyType type, const MifareKey& key, uint8_t block) {
+    (void)type, (void)key, (void)block;
+    return KELT_E_NOT_SUPPORTED;
+  }
   virtual int mifare_read(uint8_t block, MifareBlock& data) = 0;
   virtual int mifare_write(uint8_t block, const MifareBlock& data) = 0;
   virtual int mifare_value(ValueOperation operation, uint8_t block, int32_t operand) = 0;
@@ -243,8 +250,11 @@ class Backend {
   virtual int open(int port, int baud, std::unique_ptr<Reader>& reader) = 0;
 };
 
-// The backend rk_init opens readers with: the lab's unless one was installed.
+// The backend rk_init opens readers with: the one installed, else the one
+// KELT_BACKEND names ("lab", the default, or "pcsc"), read at every rk_init.
 Backend& current_backend();
+// The name KELT_BACKEND gives ("lab" when it is unset or empty).
+std::string_view chosen_backend_name();
 // Installs another backend (the tests' double); nullptr brings the lab back.
 // Handles already open keep the reader they were opened with.
 void install_backend(Backend* backend);

@@ -81,7 +81,11 @@ extern "C" {
   X(KELT_E_IMAGE_NEEDS_FORCE, 55, "the image changes the card's UID or blocks a sector: force it") \
   X(KELT_E_ALREADY_LOCKED, 46, "already locked") \
   X(KELT_E_LOCKED, 47, "locked: the card does not allow the change") \
-  X(KELT_E_LABEL_ERROR, 48, "the label answered with an error code")
+  X(KELT_E_LABEL_ERROR, 48, "the label answered with an error code") \
+  X(KELT_E_CARD_REMOVED, 60, "the card was taken out or reset by another program") \
+  X(KELT_E_SHARING_VIOLATION, 61, "another program is using the reader") \
+  X(KELT_E_SERVICE_NOT_RUNNING, 62, "the PC/SC service (pcscd) is not running") \
+  X(KELT_E_PCSC_FAILED, 63, "the PC/SC service refused the call (kelt_lab_last_error says why)")
 
 enum kelt_status {
 #define KELT_STATUS_ENUM_(name, number, message) name = number,
@@ -92,6 +96,47 @@ enum kelt_status {
 /* The message of a status code; "unknown status" for a number not in the list.
  * The text is static and must not be freed. */
 KELT_API const char* kelt_strerror(int status);
+
+/* ------------------------------------------------------------------------- */
+/* Backends                                                                   */
+
+/* The environment variable KELT_BACKEND, read at every rk_init, chooses what
+ * the next handle talks to; a handle keeps its backend for its whole life.
+ *  - "lab" (the default, also when unset or empty): the virtual lab.
+ *  - "pcsc": card readers reached through pcscd (PC/SC). rk_init(100, 0)
+ *    opens the next PC/SC reader, in the order pcscd lists them, not yet open
+ *    in this process; serial ports are refused (-1). rk_getver gives the
+ *    reader's PC/SC name. The field and the contact slot are that PC/SC
+ *    reader; SAM slot n (rk_setcpu) is the PC/SC reader n slots further on in
+ *    the same device (pcscd names a device's slots "NAME dd ss", the slot
+ *    number ss counting 00, 01, ...), if pcscd lists it.
+ *    Mifare Classic and Ultralight storage cards go through the reader's
+ *    class-FF pseudo-APDUs (GET DATA, LOAD KEYS, GENERAL AUTHENTICATE, READ
+ *    BINARY, UPDATE BINARY): rk_request gives the tag type and rk_card the
+ *    SAK of the card that the reader's storage-card ATR names, and the UID
+ *    from GET DATA; the reader activates the card itself, so a halted card
+ *    answers the next request. rk_load_key keeps the key sets in the library
+ *    (per reader name, for the process's life) and loads the needed key into
+ *    the reader's volatile key slot 0 just before each authentication.
+ *    rk_increment, rk_decrement, rk_transfer and rk_restore return
+ *    KELT_E_NOT_SUPPORTED: the standard has no value operations, and a plain
+ *    write would be judged by other access conditions. CPU card APDUs go to
+ *    the card with SCardTransmit. The reader's own functions that PC/SC does
+ *    not offer (buzzer, LED, LCD, clock, note memory, key register) return
+ *    KELT_E_NOT_SUPPORTED; rk_des and the conversions work as with the lab.
+ *    A card connection is held (exclusively) only while the card keeps state
+ *    between calls: an authenticated sector, a powered CPU card. Failures of
+ *    pcscd become KELT_E_SERVICE_NOT_RUNNING, KELT_E_SHARING_VIOLATION (after
+ *    waiting up to 1.5 s for the other program), KELT_E_CARD_REMOVED (the
+ *    card went or was reset while the library held it: the next call starts
+ *    afresh), KELT_E_NO_CARD, KELT_E_READER_NOT_ANSWERING or
+ *    KELT_E_PCSC_FAILED; kelt_lab_last_error then gives pcsc-lite's words.
+ * Any other name opens no reader (rk_init returns -1 and
+ * kelt_lab_last_error says why). */
+
+/* The backend KELT_BACKEND chooses now ("lab", "pcsc" or the name given).
+ * The text is valid until the environment changes. */
+KELT_API const char* kelt_backend_name(void);
 
 /* ------------------------------------------------------------------------- */
 /* Readers                                                                    */

@@ -376,15 +376,11 @@ class LabReader final : public Reader {
   int mifare_authenticate(KeySlot where, uint8_t block) override {
     const lab::ReaderKeys* keys = nullptr;
     if (int status = lab_->reader_keys(reader_id_, keys)) return status;
-    const uint8_t code = where.type == KeyType::A ? m::kAuthKeyA : m::kAuthKeyB;
-    const MifareReply challenge = mifare_command(code, block);
-    if (challenge.silent()) return KELT_E_NO_CARD;
-    if (challenge.nak()) return KELT_E_CARD_REFUSED;  // a block the card does not have
-    if (challenge.got.length != m::kNonceSize) return KELT_E_TRANSMISSION;
-    // The lab's cards take the key itself for the cipher's answer.
-    const MifareReply confirmed = mifare_frame(keys->at(key_slot(where)));
-    if (confirmed.silent()) return KELT_E_AUTH_REFUSED;
-    return confirmed.ack() ? KELT_OK : KELT_E_TRANSMISSION;
+    return authenticate_with(where.type, keys->at(key_slot(where)), block);
+  }
+
+  int mifare_authenticate_key(KeyType type, const MifareKey& key, uint8_t block) override {
+    return authenticate_with(type, key, block);
   }
 
   int mifare_read(uint8_t block, MifareBlock& data) override {
@@ -608,6 +604,19 @@ class LabReader final : public Reader {
     });
   }
 
+  template <class Key>
+  int authenticate_with(KeyType type, const Key& key, uint8_t block) {
+    const uint8_t code = type == KeyType::A ? m::kAuthKeyA : m::kAuthKeyB;
+    const MifareReply challenge = mifare_command(code, block);
+    if (challenge.silent()) return KELT_E_NO_CARD;
+    if (challenge.nak()) return KELT_E_CARD_REFUSED;  // a block the card does not have
+    if (challenge.got.length != m::kNonceSize) return KELT_E_TRANSMISSION;
+    // The lab's cards take the key itself for the cipher's answer.
+    const MifareReply confirmed = mifare_frame(key);
+    if (confirmed.silent()) return KELT_E_AUTH_REFUSED;
+    return confirmed.ack() ? KELT_OK : KELT_E_TRANSMISSION;
+  }
+
   static lab::KeySlot key_slot(KeySlot where) {
     return {where.set, where.slot, where.type == KeyType::A ? lab::KeyType::A : lab::KeyType::B};
   }
@@ -745,6 +754,31 @@ int LabBackend::open(int port, int baud, std::unique_ptr<Reader>& reader) {
     return open_reader(desc, reader);
   }
   return fail(KELT_E_NO_READER, "no reader on " + name);
+}
+
+int open_reader_by_id(int reader_id, std::unique_ptr<Reader>& reader) {
+  lab::Lab& lab = lab::Lab::instance();
+  std::lock_guard lock(lab.mutex());
+  if (int status = bind_lab(lab)) return status;
+  const lab::ReaderDesc* desc = lab.description().reader(reader_id);
+  if (desc == nullptr) return fail(KELT_E_NO_READER, "no reader " + std::to_string(reader_id) + " in lab " + lab.folder());
+  if (!desc->plugged) return fail(KELT_E_NO_READER, "reader " + std::to_string(reader_id) + " is unplugged");
+  if (is_open(*desc)) return fail(KELT_E_NO_READER, "reader " + std::to_string(reader_id) + " is open already");
+  return open_reader(*desc, reader);
+}
+
+int card_at_place(int reader_id, lab::Slot slot, CardAtPlace& card) {
+  lab::Lab& lab = lab::Lab::instance();
+  std::lock_guard lock(lab.mutex());
+  if (int status = bind_lab(lab)) return status;
+  card = {};
+  for (const auto& [placement, model] : lab.cards_in(reader_id, slot)) {
+    (void)model;
+    if (slot == lab::Slot::Field && placement->family->protocol != lab::FieldProtocol::Iso14443A) continue;
+    card = {placement->id, placement->family};
+    break;
+  }
+  return KELT_OK;
 }
 
 int bind_lab(lab::Lab& lab, bool load) {

@@ -23,6 +23,19 @@ class LabBackend final : public Backend {
   int open(int port, int baud, std::unique_ptr<Reader>& reader) override;
 };
 
+// The lab reader reader_id itself, whatever it is attached to, for a
+// program that serves one reader's cards (kelt-vpcd). KELT_E_NO_READER when
+// there is no such reader plugged in and free in this process.
+int open_reader_by_id(int reader_id, std::unique_ptr<Reader>& reader);
+
+// The card at a place as the lab holds it now: its card file id (0 for an
+// empty place) and family. In the field, the Type A card. Touches no card.
+struct CardAtPlace {
+  uint64_t id = 0;
+  const lab::CardFamily* family = nullptr;
+};
+int card_at_place(int reader_id, lab::Slot slot, CardAtPlace& card);
+
 // Binds this process to the lab folder of the environment and, with load,
 // brings the lab up to date; the readers of a folder left behind are gone.
 // Caller holds the lab's mutex.

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The PC/SC tests end to end: a pcscd of our own in the foreground, with vpcd
+# as its only driver, kelt-vpcd serving a fresh lab's reader 1 field, the
+# library's tests over both backends, then the faults (no pcscd, the bridge
+# killed), and both stopped at the end. Only loopback is used.
+#
+# The pcscd runs in a mount namespace of its own where /run/pcscd is a
+# private folder, so its socket and pid file never meet a system pcscd; the
+# tests find it through PCSCLITE_CSOCK_NAME. Where such a pcscd cannot start
+# (no pcscd or vpcd installed, no namespaces) the tests are skipped with the
+# reason. Usage: tests/pcsc/run.sh [BUILD_DIR] [--bench]; with --bench it runs
+# the PC/SC benchmark instead of the tests.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build_dir="${BUILD_DIR:-$here/build}"
+[ -n "${1:-}" ] && [ "$1" != "--bench" ] && build_dir="$1"
+bin="$build_dir/bin"
+tests="$bin/pcsc_tests"
+bridge="$bin/kelt-vpcd"
+vpcd_driver=/usr/lib/pcsc/drivers/serial/libifdvpcd.so
+port="${KELT_VPCD_PORT:-35990}"  # not vpcd's usual 35963, which a system pcscd may hold
+
+skip() {
+  echo "PC/SC tests skipped: $*"
+  exit 0
+}
+
+[ -x "$tests" ] && [ -x "$bridge" ] || { echo "build first: $tests or $bridge missing" >&2; exit 1; }
+command -v pcscd >/dev/null || skip "pcscd is not installed (tools/setup.sh installs it)"
+[ -e "$vpcd_driver" ] || skip "vpcd is not installed (package vsmartcard-vpcd)"
+command -v unshare >/dev/null || skip "unshare is missing, so pcscd cannot get a private /run/pcscd"
+
+work="$(mktemp -d)"
+pcscd_pid=""
+bridge_pid=""
+cpu_bridge_pid=""
+stop() {
+  # Ends only the children started here, by their ids.
+  [ -n "$cpu_bridge_pid" ] && kill -TERM "$cpu_bridge_pid" 2>/dev/null || true
+  [ -n "$bridge_pid" ] && kill -TERM "$bridge_pid" 2>/dev/null || true
+  [ -n "$pcscd_pid" ] && kill -TERM "$pcscd_pid" 2>/dev/null || true
+  [ -n "$bridge_pid" ] && wait "$bridge_pid" 2>/dev/null || true
+  [ -n "$pcscd_pid" ] && wait "$pcscd_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap stop EXIT
+
+mkdir -p "$work/conf" "$work/run" "$work/lab"
+cat >"$work/conf/vpcd" <<EOF
+FRIENDLYNAME "Kelt Lab"
+DEVICENAME   /dev/null:$port
+LIBPATH      $vpcd_driver
+EOF
+export KELT_LAB="$work/lab"
+export PCSCLITE_CSOCK_NAME="$work/run/pcscd.comm"
+
+# unshare execs pcscd, so the child's id is pcscd's own.
+start_pcscd() {
+  unshare --mount --propagation private sh -c \
+    'mkdir -p /run/pcscd && mount --bind "$1" /run/pcscd && exec pcscd --foreground --config "$2"' \
+    sh "$work/run" "$work/conf" >>"$work/pcscd.log" 2>&1 &
+  pcscd_pid=$!
+  for _ in $(seq 50); do
+    [ -S "$PCSCLITE_CSOCK_NAME" ] && return 0
+    kill -0 "$pcscd_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# The lab's card answers a scriptor session through pcscd within 5 s.
+card_answers() {
+  for _ in $(seq 50); do
+    printf 'ff ca 00 00 00\n' | timeout 5 scriptor 2>/dev/null | grep -q "90 00" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+if ! start_pcscd; then
+  reason="$(tail -3 "$work/pcscd.log" | tr '\n' ' ')"
+  skip "pcscd could not start here: ${reason:-no socket after 5 s}"
+fi
+
+"$bridge" --reader 1 --slot field --port "$port" --wait 10 >"$work/bridge.log" 2>&1 &
+bridge_pid=$!
+# The default lab's CPU card reader (reader 2) in vpcd's second slot.
+"$bridge" --reader 2 --slot field --port "$((port + 1))" --wait 10 >"$work/cpu-bridge.log" 2>&1 &
+cpu_bridge_pid=$!
+
+# The bridge's card shows once pcscd polled the slot.
+if ! card_answers; then
+  echo "the lab's card did not show through pcscd; pcscd said:" >&2
+  tail -20 "$work/pcscd.log" >&2
+  cat "$work/bridge.log" >&2
+  exit 1
+fi
+
+if [ "${2:-}" = "--bench" ] || [ "${1:-}" = "--bench" ]; then
+  [ -x "$bin/pcsc_bench" ] || { echo "pcsc_bench is not built (benchmarks off?)" >&2; exit 1; }
+  "$bin/pcsc_bench"
+  exit 0
+fi
+
+# A scriptor session sends SELECT MF to the lab's CPU card through pcscd.
+printf '00 a4 00 00 02 3f 00\n' | timeout 10 scriptor -r "Kelt Lab 00 01" 2>&1 | grep -Eq "< .*(90 00|61 [0-9A-F]{2}) :" ||
+  { echo "SELECT MF through pcscd got no 90 00" >&2; cat "$work/cpu-bridge.log" >&2; exit 1; }
+echo "scriptor: SELECT MF on the lab's CPU card answered"
+
+echo "== PC/SC: the library over both backends =="
+timeout 300 "$tests" --gtest_filter='*Backends*:Pcsc.*'
+
+echo "== PC/SC: pcscd restarted =="
+# The bridges connect again to the new pcscd; a handle opened before works
+# with it, and the library opens anew.
+mkdir "$work/markers"
+KELT_PCSC_MARKERS="$work/markers" timeout 60 "$tests" --gtest_filter='AcrossRestart.*' >"$work/across.log" 2>&1 &
+across_pid=$!
+for _ in $(seq 100); do [ -e "$work/markers/opened" ] && break; sleep 0.1; done
+kill -TERM "$pcscd_pid"
+wait "$pcscd_pid" 2>/dev/null || true
+pcscd_pid=""
+start_pcscd || { echo "pcscd did not start again" >&2; exit 1; }
+card_answers || { echo "kelt-vpcd did not come back to the restarted pcscd" >&2; cat "$work/bridge.log" >&2; exit 1; }
+touch "$work/markers/restarted"
+across=0
+wait "$across_pid" || across=$?
+cat "$work/across.log"
+[ "$across" -eq 0 ] || { echo "a handle opened before the restart failed" >&2; exit 1; }
+timeout 60 "$tests" --gtest_filter='*Backends.SelectsTheS50*'
+echo "kelt-vpcd serves the restarted pcscd"
+
+echo "== PC/SC: faults =="
+PCSCLITE_CSOCK_NAME="$work/no-pcscd.comm" timeout 60 "$tests" --gtest_filter='WithoutService.*'
+kill -KILL "$bridge_pid"
+wait "$bridge_pid" 2>/dev/null || true
+bridge_pid=""
+timeout 60 "$tests" --gtest_filter='WithoutBridge.*'
+
+# The bridge comes back and serves again; SIGTERM ends it cleanly.
+"$bridge" --reader 1 --slot field --port "$port" --wait 10 >"$work/bridge.log" 2>&1 &
+bridge_pid=$!
+card_answers || { echo "kelt-vpcd did not serve again after it was killed" >&2; exit 1; }
+kill -TERM "$bridge_pid"
+status=0
+wait "$bridge_pid" || status=$?
+bridge_pid=""
+[ "$status" -eq 0 ] || { echo "kelt-vpcd ended with $status on SIGTERM" >&2; exit 1; }
+echo "kelt-vpcd ended cleanly on SIGTERM"

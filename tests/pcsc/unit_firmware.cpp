@@ -1,0 +1,165 @@
+// kelt-vpcd's reader firmware in front of the default lab's S50, without
+// sockets: the ATR it builds, and its answers to the class-FF pseudo-APDUs
+// as a PC/SC host sends them.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "../../kelt/backend/lab/lab_reader.hpp"
+#include "../../kelt/backend/pcsc/storage_card.hpp"
+#include "../../tools/vpcd/firmware.hpp"
+#include "../kelt/lab_fixture.h"
+
+namespace {
+
+using kelt::backend::Reader;
+using kelt::vpcd::Firmware;
+using kelt::vpcd::Place;
+using Bytes = std::vector<uint8_t>;
+namespace sc = kelt::pcsc;
+
+template <class Function>
+int in_transaction(Reader& reader, Function function) {
+  return reader.transaction([](void* context, Reader& r) { return (*static_cast<Function*>(context))(r); },
+                            &function);
+}
+
+class FirmwareTest : public kelt_test::LabFixture {
+ protected:
+  void SetUp() override {
+    LabFixture::SetUp();
+    ASSERT_EQ(kelt::backend::lab_reader::open_reader_by_id(1, reader_), KELT_OK) << kelt_lab_last_error();
+    ASSERT_EQ(in_transaction(*reader_, [&](Reader& r) { return firmware_.power_on(r); }), KELT_OK);
+  }
+
+  Bytes send(const Bytes& command) {
+    Bytes answer;
+    EXPECT_EQ(in_transaction(*reader_,
+                             [&](Reader& r) {
+                               answer = firmware_.apdu(r, command);
+                               return int{KELT_OK};
+                             }),
+              KELT_OK);
+    return answer;
+  }
+
+  static uint16_t sw(const Bytes& answer) { return sc::status_word(answer); }
+
+  std::unique_ptr<Reader> reader_;
+  Firmware firmware_{Place::Field};
+};
+
+const Bytes kLoadPresetKey = {0xFF, 0x82, 0x00, 0x00, 0x06, 0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
+const Bytes kAuthenticateBlock0 = {0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, 0x00, 0x60, 0x00};
+
+TEST_F(FirmwareTest, TheAtrNamesA1kStorageCardAndGetDataGivesItsUid) {
+  const auto atr = firmware_.atr();
+  EXPECT_EQ(sc::card_name_of_atr(atr), sc::kCardNameClassic1k);
+  EXPECT_EQ(send({0xFF, 0xCA, 0x00, 0x00, 0x00}), (Bytes{0x5A, 0xC3, 0x7E, 0x91, 0x90, 0x00}));
+  EXPECT_EQ(send({0xFF, 0xCA, 0x00, 0x00, 0x02}), (Bytes{0x6C, 0x04})) << "the right Le is told";
+}
+
+TEST_F(FirmwareTest, AuthenticatesReadsAndWritesWithALoadedKey) {
+  ASSERT_EQ(sw(send(kLoadPresetKey)), sc::kSwDone);
+  ASSERT_EQ(sw(send(kAuthenticateBlock0)), sc::kSwDone);
+  const Bytes block0 = send({0xFF, 0xB0, 0x00, 0x00, 0x10});
+  ASSERT_EQ(block0.size(), 18u);
+  EXPECT_EQ(Bytes(block0.begin(), block0.begin() + 4), (Bytes{0x5A, 0xC3, 0x7E, 0x91}));
+  Bytes write = {0xFF, 0xD6, 0x00, 0x02, 0x10};
+  for (uint8_t i = 0; i < 16; ++i) write.push_back(static_cast<uint8_t>(0xF0 ^ i));
+  ASSERT_EQ(sw(send(write)), sc::kSwDone);
+  const Bytes back = send({0xFF, 0xB0, 0x00, 0x02, 0x04});  // the first four bytes only
+  EXPECT_EQ(back, (Bytes{0xF0, 0xF1, 0xF2, 0xF3, 0x90, 0x00}));
+  // The obsolete AUTHENTICATE form reaches the same card.
+  EXPECT_EQ(sw(send({0xFF, 0x88, 0x00, 0x04, 0x02, 0x60, 0x00})), sc::kSwDone);
+  EXPECT_EQ(sw(send({0xFF, 0xB0, 0x00, 0x04, 0x10})), sc::kSwDone);
+}
+
+TEST_F(FirmwareTest, RefusalsAndMalformedCommandsGetTheirStatusWords) {
+  struct Case {
+    const char* what;
+    Bytes command;
+    uint16_t sw;
+  };
+  const Case cases[] = {
+      {"no key in slot 1", {0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, 0x00, 0x60, 0x01}, sc::kSwKeyNumberInvalid},
+      {"key slot out of range", {0xFF, 0x82, 0x00, 0x02, 0x06, 1, 2, 3, 4, 5, 6}, sc::kSwKeyNumberInvalid},
+      {"five-byte key", {0xFF, 0x82, 0x00, 0x00, 0x05, 1, 2, 3, 4, 5}, sc::kSwKeyLengthWrong},
+      {"non-volatile key", {0xFF, 0x82, 0x20, 0x00, 0x06, 1, 2, 3, 4, 5, 6}, 0x6988},
+      {"Lc disagrees", {0xFF, 0x82, 0x00, 0x00, 0x06, 1, 2}, sc::kSwWrongLength},
+      {"read before authentication", {0xFF, 0xB0, 0x00, 0x01, 0x10}, sc::kSwSecurityNotSatisfied},
+      {"read of 17 bytes", {0xFF, 0xB0, 0x00, 0x01, 0x11}, 0x6C10},
+      {"write of 15 bytes", {0xFF, 0xD6, 0x00, 0x01, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       sc::kSwWrongLength},
+      {"key type C", {0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, 0x00, 0x62, 0x00}, sc::kSwWrongParameters},
+      {"an APDU for a CPU card", {0x00, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00}, sc::kSwClassNotSupported},
+      {"three bytes", {0xFF, 0xCA, 0x00}, sc::kSwWrongLength},
+      {"unknown instruction", {0xFF, 0x44, 0x00, 0x00, 0x00}, 0x6D00},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sw(send(c.command)), c.sw) << c.what;
+}
+
+TEST_F(FirmwareTest, AWrongKeyFailsAndTheCardNeedsPoweringAgain) {
+  ASSERT_EQ(sw(send({0xFF, 0x82, 0x00, 0x01, 0x06, 0, 0, 0, 0, 0, 0})), sc::kSwDone);
+  EXPECT_EQ(sw(send({0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, 0x00, 0x60, 0x01})), sc::kSwFailed);
+  ASSERT_EQ(sw(send(kLoadPresetKey)), sc::kSwDone);
+  EXPECT_NE(sw(send(kAuthenticateBlock0)), sc::kSwDone) << "the card fell silent";
+  ASSERT_EQ(in_transaction(*reader_, [&](Reader& r) { return firmware_.power_on(r); }), KELT_OK);
+  EXPECT_EQ(sw(send(kAuthenticateBlock0)), sc::kSwDone) << "keys stay in the reader across a power cycle";
+}
+
+TEST_F(FirmwareTest, AnUltralightIsNamedInItsAtrAndItsPagesReadAndWritten) {
+  ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), KELT_OK);
+  ASSERT_EQ(kelt_lab_insert_card(1, "field", "mifare-ultralight", "04A1B2C3D4E5F6"), KELT_OK) << kelt_lab_last_error();
+  ASSERT_EQ(in_transaction(*reader_, [&](Reader& r) { return firmware_.power_on(r); }), KELT_OK);
+  EXPECT_EQ(sc::card_name_of_atr(firmware_.atr()), sc::kCardNameUltralight);
+  EXPECT_EQ(send({0xFF, 0xCA, 0x00, 0x00, 0x00}), (Bytes{0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x90, 0x00}));
+  ASSERT_EQ(sw(send({0xFF, 0xD6, 0x00, 0x05, 0x04, 0xCA, 0xFE, 0xBA, 0xBE})), sc::kSwDone);
+  EXPECT_EQ(send({0xFF, 0xB0, 0x00, 0x05, 0x04}), (Bytes{0xCA, 0xFE, 0xBA, 0xBE, 0x90, 0x00}));
+  // Page 0 holds the UID: the card refuses the write.
+  EXPECT_EQ(sw(send({0xFF, 0xD6, 0x00, 0x00, 0x04, 1, 2, 3, 4})), sc::kSwSecurityNotSatisfied);
+}
+
+// The default lab's second reader holds CPU cards in its field and slots.
+TEST_F(FirmwareTest, CpuCardsGetTheirAtrAndTheirApdus) {
+  const Bytes select_mf = {0x00, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00};
+  std::unique_ptr<Reader> cpu_reader;
+  ASSERT_EQ(kelt::backend::lab_reader::open_reader_by_id(2, cpu_reader), KELT_OK) << kelt_lab_last_error();
+  for (const Place place : {Place::Field, Place::Contact}) {
+    SCOPED_TRACE(place == Place::Field ? "field" : "contact");
+    Firmware firmware(place);
+    ASSERT_EQ(in_transaction(*cpu_reader, [&](Reader& r) { return firmware.power_on(r); }), KELT_OK);
+    const auto atr = firmware.atr();
+    ASSERT_GE(atr.size(), 2u);
+    EXPECT_EQ(atr[0], 0x3B);
+    EXPECT_FALSE(sc::card_name_of_atr(atr));
+    Bytes answer;
+    ASSERT_EQ(in_transaction(*cpu_reader,
+                             [&](Reader& r) {
+                               answer = firmware.apdu(r, select_mf);
+                               return int{KELT_OK};
+                             }),
+              KELT_OK);
+    // The card answers itself: 9000, or 61xx with the FCI waiting.
+    const uint16_t status = sc::status_word(answer);
+    EXPECT_TRUE(status == 0x9000 || (status >> 8) == 0x61) << std::hex << status;
+  }
+}
+
+TEST(StorageCardAtr, BuiltAndReadBackAndAnythingElseIsNoStorageCard) {
+  auto atr = sc::storage_card_atr(sc::kCardNameClassic4k);
+  EXPECT_EQ(atr[0], 0x3B);
+  EXPECT_EQ(sc::card_name_of_atr(atr), sc::kCardNameClassic4k);
+  atr[19] ^= 1;  // the check byte
+  EXPECT_FALSE(sc::card_name_of_atr(atr));
+  const std::array<uint8_t, 5> iso14443_4 = {0x3B, 0x80, 0x80, 0x01, 0x01};
+  EXPECT_FALSE(sc::card_name_of_atr(iso14443_4));
+  std::array<uint8_t, sc::kMaxContactlessAtr> built{};
+  const std::array<uint8_t, 3> historical = {0x11, 0x22, 0x33};
+  const size_t size = sc::iso14443_4_atr(historical, built);
+  EXPECT_EQ(size, 8u);
+  EXPECT_EQ(built[1], 0x83);
+  EXPECT_EQ(sc::atr_check_byte(std::span(built).first(size)), 0) << "TCK makes the ATR after TS XOR to zero";
+}
+
+}  // namespace

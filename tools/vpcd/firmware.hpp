@@ -1,0 +1,59 @@
+// What a PC/SC reader's firmware does in front of one place of a lab
+// reader: it powers the card (activates it in the field, resets it in a
+// contact slot), builds the ATR a PC/SC reader builds, and answers APDUs:
+// the class-FF pseudo-APDUs of storage cards it plays itself with the
+// reader's Mifare operations, every other APDU goes to the card.
+//
+// Every call expects to run inside a transaction of the reader.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "../../kelt/backend/pcsc/storage_card.hpp"
+#include "../../kelt/backend/reader.hpp"
+
+namespace kelt::vpcd {
+
+enum class Place : uint8_t { Field, Contact, Sam1, Sam2, Sam3 };
+
+class Firmware {
+ public:
+  explicit Firmware(Place place) : place_(place) {}
+
+  // Powers the card and builds its ATR; KELT_E_NO_CARD when none answers.
+  int power_on(backend::Reader& reader);
+  void power_off(backend::Reader& reader);
+  // The ATR of the last power_on (empty before one succeeded).
+  std::span<const uint8_t> atr() const { return std::span(atr_).first(atr_size_); }
+  // The answer to one APDU, status word included; never empty.
+  std::vector<uint8_t> apdu(backend::Reader& reader, std::span<const uint8_t> command);
+
+  // Volatile key slots a PC/SC host loads keys into.
+  static constexpr size_t kKeySlots = 2;
+
+ private:
+  std::vector<uint8_t> pseudo_apdu(backend::Reader& reader, std::span<const uint8_t> command);
+  std::vector<uint8_t> get_data(std::span<const uint8_t> command) const;
+  std::vector<uint8_t> load_keys(std::span<const uint8_t> command);
+  std::vector<uint8_t> authenticate(backend::Reader& reader, uint16_t block, uint8_t key_type, uint8_t key_number);
+  std::vector<uint8_t> read_binary(backend::Reader& reader, std::span<const uint8_t> command);
+  std::vector<uint8_t> update_binary(backend::Reader& reader, std::span<const uint8_t> command);
+  std::vector<uint8_t> write_page(backend::Reader& reader, uint8_t msb, uint8_t page, std::span<const uint8_t> data);
+  int activate_field(backend::Reader& reader);
+
+  const Place place_;
+  std::array<uint8_t, 33> atr_{};
+  size_t atr_size_ = 0;
+  // The field card the reader activated.
+  std::vector<uint8_t> uid_;
+  uint8_t sak_ = 0;
+  std::optional<uint16_t> card_name_;  // a storage card
+  std::vector<uint8_t> historical_;    // of an ISO 14443-4 card's ATS
+  std::array<std::optional<backend::MifareKey>, kKeySlots> keys_{};
+};
+
+}  // namespace kelt::vpcd
