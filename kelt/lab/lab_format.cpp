@@ -31,6 +31,7 @@ constexpr std::string_view kAt88rf020PasswordPreset = "at88rf020-password";
 constexpr std::string_view kSle4442CodePreset = "sle4442-code";
 constexpr std::string_view kSle4428CodePreset = "sle4428-code";
 constexpr std::string_view kUltralightCKeyPreset = "ultralight-c-key";
+constexpr std::string_view kMifarePlusKeyPreset = "mifare-plus-key";
 constexpr size_t kBytesPerLine = 16;
 constexpr std::array<int, 10> kSerialRates = {1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200};
 
@@ -447,6 +448,8 @@ std::string format_presets(const Presets& presets) {
   text += " " + to_hex(presets.ultralight_c_key) + "\n";
   text += kAt88rf020PasswordPreset;
   text += " " + to_hex(presets.at88rf020_password) + "\n";
+  text += kMifarePlusKeyPreset;
+  text += " " + to_hex(presets.mifare_plus_key) + "\n";
   return text;
 }
 
@@ -474,6 +477,8 @@ bool parse_presets(std::string_view text, Presets& presets, std::string& why) {
       if (!parse_hex_into(w[1], parsed.ultralight_c_key)) return why = at_line(i, "expected 32 hex digits"), false;
     } else if (w[0] == kAt88rf020PasswordPreset) {
       if (!parse_hex_into(w[1], parsed.at88rf020_password)) return why = at_line(i, "expected 16 hex digits"), false;
+    } else if (w[0] == kMifarePlusKeyPreset) {
+      if (!parse_hex_into(w[1], parsed.mifare_plus_key)) return why = at_line(i, "expected 32 hex digits"), false;
     } else {
       return why = at_line(i, "unknown preset \"" + std::string(w[0]) + "\""), false;
     }

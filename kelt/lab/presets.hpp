@@ -25,6 +25,11 @@ inline constexpr std::array<uint8_t, 16> kDefaultUltralightCKey = {0x7A, 0x3C, 0
 // file first offers it).
 inline constexpr std::array<uint8_t, 8> kDefaultAt88rf020Password = {0x3F, 0x6A, 0x1C, 0x9E, 0x0B, 0x7D, 0x24, 0x58};
 
+// The AES key of every sector key and card key of a default Mifare Plus
+// (the MF-PLUS dialog's preset).
+inline constexpr std::array<uint8_t, 16> kDefaultMifarePlusKey = {0x5E, 0x91, 0x2C, 0xA7, 0x38, 0xD4, 0x6B, 0x0F,
+                                                                  0xE2, 0x47, 0x9A, 0x13, 0xC8, 0x75, 0x2D, 0xB6};
+
 struct Presets {
   std::array<uint8_t, 6> classic_key = kDefaultClassicKey;
   std::array<uint8_t, 8> cos_external_key = kDefaultCosExternalKey;
@@ -32,6 +37,7 @@ struct Presets {
   std::array<uint8_t, 2> sle4428_code = kDefaultSle4428Code;
   std::array<uint8_t, 16> ultralight_c_key = kDefaultUltralightCKey;
   std::array<uint8_t, 8> at88rf020_password = kDefaultAt88rf020Password;
+  std::array<uint8_t, 16> mifare_plus_key = kDefaultMifarePlusKey;
 };
 
 }  // namespace kelt::lab

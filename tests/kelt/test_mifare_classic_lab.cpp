@@ -233,7 +233,8 @@ TEST_F(ClassicMemory, PresetsComeFromTheLabFolder) {
   EXPECT_EQ(lab_file("presets.txt"),
             "kelt-presets 1\nmifare-classic-key 3C8E51A9D274\ncos-external-key 8D3A6E1C9B47F025\nsle4442-code 2E7B94\nsle4428-code 9C3D\n"
             "ultralight-c-key 7A3C19E2B5D84F06C1A97E2D3B5F8064\n"
-            "at88rf020-password 3F6A1C9E0B7D2458\n");
+            "at88rf020-password 3F6A1C9E0B7D2458\n"
+            "mifare-plus-key 5E912CA738D46B0FE2479A13C8752DB6\n");
   write_file(folder() / "presets.txt", "kelt-presets 1\nmifare-classic-key 0102030405A6\n");
   use_card("mifare-s70", "04112233445566");
   EXPECT_NE(dump(1).find("0FF0: 01 02 03 04 05 A6 FF 07 80 69 01 02 03 04 05 A6"), std::string::npos);

@@ -19,7 +19,9 @@
   row(kEm4100)                      \
   row(kAt88rf020)                   \
   row(kCpu)                         \
-  row(kCpuB)
+  row(kCpuB)                        \
+  row(kMifarePlus2k)                \
+  row(kMifarePlus4k)
 
 namespace kelt::lab {
 

@@ -30,6 +30,7 @@
 #include "../iso14443a_activation.hpp"
 #include "families.hpp"
 #include "mifare_classic.hpp"
+#include "mifare_classic_card.hpp"
 
 namespace kelt::lab {
 namespace {
@@ -488,5 +489,26 @@ const CardFamily kMifareS70 = {
     },
     [](CardImage image, std::string& why) { return make_classic(std::move(image), kS70Model, why); },
 };
+
+}  // namespace kelt::lab
+
+// --- Classic cards of other families (mifare_classic_card.hpp) --------------
+
+namespace kelt::lab {
+namespace {
+constexpr ClassicModel kPlus2kLevel1 = {"mifare-plus-2k", 2 * m::kS50Blocks, 0x08, 0x0004};
+constexpr ClassicModel kPlus4kLevel1 = {"mifare-plus-4k", m::kS70Blocks, 0x18, 0x0002};
+const ClassicModel& model_of(ClassicSize size) { return size == ClassicSize::Plus2k ? kPlus2kLevel1 : kPlus4kLevel1; }
+}  // namespace
+
+MemoryArea classic_main_area(ClassicSize size, std::span<const uint8_t> uid, std::span<const uint8_t, 6> key,
+                             bool with_text) {
+  CardImage image = image_with_key(model_of(size), uid, key, with_text);
+  return std::move(image.areas.front());
+}
+
+std::unique_ptr<Card> make_classic_card(ClassicSize size, CardImage image, std::string& why) {
+  return make_classic(std::move(image), model_of(size), why);
+}
 
 }  // namespace kelt::lab
