@@ -2,6 +2,7 @@
 
 #include "cards/RegisterCardsDialogs.h"
 #include "contact/RegisterContactDialogs.h"
+#include "device/RegisterDeviceDialogs.h"
 #include "mifare/RegisterMifareDialogs.h"
 #include "shell/DialogRegistry.h"
 
@@ -13,6 +14,7 @@ void registerPavoDialogs()
     registerMifareDialogs();
     registerCardsDialogs();
     registerContactDialogs();
+    registerDeviceDialogs();
 }
 
 }  // namespace pavo

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "../lab/card_images.hpp"
 #include "../lab/hex.hpp"
 #include "../lab/last_error.hpp"
+#include "../lab/reader_panel.hpp"
 #include "call.hpp"
 
 namespace kelt::api {
@@ -60,6 +62,30 @@ int insert(int reader_id, const char* slot_name, const char* family_name, const 
     uid = std::move(*parsed);
   }
   return with_lab([&](lab::Lab& lab) { return lab.insert_card(reader_id, slot, *family, uid, factory); });
+}
+
+// The panels of the readers that used theirs; a damaged panel file is
+// named, not fatal, so that the other readers still show.
+std::string describe_panels(const lab::Lab& lab) {
+  std::string all;
+  for (const auto& reader : lab.description().readers) {
+    const std::string name = lab::panel_file_name(reader.id);
+    std::string text;
+    bool exists = false;
+    const int status = lab.read_reader_file(name, text, exists);
+    if (status == KELT_OK && !exists) continue;
+    all += "panel of reader " + std::to_string(reader.id) + "\n";
+    lab::ReaderPanel panel;
+    std::string why;
+    if (status != KELT_OK) {
+      all += "  " + std::string(kelt::last_error()) + "\n";
+    } else if (!lab::parse_panel(text, panel, why)) {
+      all += "  damaged: " + lab.folder() + "/" + name + ": " + why + "\n";
+    } else {
+      all += lab::describe_panel(panel, static_cast<int64_t>(std::time(nullptr)));
+    }
+  }
+  return all;
 }
 
 std::string describe(const lab::Lab& lab) {
@@ -351,6 +377,10 @@ KELT_API int kelt_lab_import_card(int reader_id, const char* slot_name, const ch
 
 KELT_API int kelt_lab_describe(char* buf, int size) {
   return with_lab([&](lab::Lab& lab) { return copy_out(describe(lab), buf, size); });
+}
+
+KELT_API int kelt_lab_describe_panels(char* buf, int size) {
+  return with_lab([&](lab::Lab& lab) { return copy_out(describe_panels(lab), buf, size); });
 }
 
 KELT_API const char* kelt_lab_family_name(int index) {

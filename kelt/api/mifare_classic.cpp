@@ -236,7 +236,8 @@ KELT_API int rk_transfer(int handle, unsigned char block) {
   return reader_call(
       "rk_transfer", handle,
       [&](ReaderCall& call) {
-        if (!call.session.type_a.classic) return int{KELT_E_NOT_SUPPORTED};
+        // Without an authenticated sector the reader copies its key register instead.
+        if (!call.session.type_a.classic) return call.reader.store_key_register(block);
         return transfer(call, block);
       },
       block);
@@ -246,7 +247,7 @@ KELT_API int rk_restore(int handle, unsigned char block) {
   return reader_call(
       "rk_restore", handle,
       [&](ReaderCall& call) {
-        if (!call.session.type_a.classic) return int{KELT_E_NOT_SUPPORTED};
+        if (!call.session.type_a.classic) return call.reader.load_key_register(block);
         return value_operation(call, kelt::backend::ValueOperation::Restore, block, 0);
       },
       block);

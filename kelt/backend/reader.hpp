@@ -57,6 +57,21 @@ using MifareKey = std::array<uint8_t, 6>;
 using MifareBlock = std::array<uint8_t, 16>;
 enum class ValueOperation : uint8_t { Increment, Decrement, Restore };
 
+// The reader's panel and memories: the size of the note memory, the LCD's
+// characters, the entries of the key register's EEPROM; a clock time.
+inline constexpr size_t kNoteMemorySize = 2048;
+inline constexpr size_t kLcdCharacters = 32;  // two lines of 16
+inline constexpr size_t kLedDigitBytes = 8;
+inline constexpr size_t kKeyEepromEntries = 64;
+struct ClockTime {
+  int year = 2000;  // the full year, 0-9999 as the BCD century allows
+  int month = 1;    // 1-12
+  int day = 1;      // 1-31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
 // ISO 14443-3: the four UID bytes of a cascade level (CT first where one
 // follows); the ATQB without its CRC_B; the PUPI it carries.
 using UidPart = std::array<uint8_t, 4>;
@@ -168,7 +183,9 @@ class Reader {
                                size_t& length) = 0;
   virtual int power_off(ContactSlot slot) = 0;
 
-  // The reader's own memory and panel.
+  // The reader's own memory and panel. Its note memory (user EEPROM) takes
+  // reads and writes that lie wholly inside it; one that runs past its end
+  // is KELT_E_OUT_OF_RANGE and changes nothing.
   virtual int read_memory(size_t offset, std::span<uint8_t> bytes) {
     (void)offset, (void)bytes;
     return KELT_E_NOT_SUPPORTED;
@@ -177,8 +194,43 @@ class Reader {
     (void)offset, (void)bytes;
     return KELT_E_NOT_SUPPORTED;
   }
+  // The clock, which runs on from the time set.
+  virtual int set_clock(const ClockTime& time) {
+    (void)time;
+    return KELT_E_NOT_SUPPORTED;
+  }
+  // The LED display: the reader drives it (showing its clock's time or
+  // date) or shows the digit bytes the host sends.
+  virtual int set_led_driven_by_reader(bool by_reader) {
+    (void)by_reader;
+    return KELT_E_NOT_SUPPORTED;
+  }
+  virtual int set_led_shows_time(bool time) {
+    (void)time;
+    return KELT_E_NOT_SUPPORTED;
+  }
+  virtual int show_led_digits(std::span<const uint8_t> digits) {
+    (void)digits;
+    return KELT_E_NOT_SUPPORTED;
+  }
+  // The LCD: backlight 0-15, a text that fits it, cleared.
+  virtual int set_lcd_backlight(uint8_t level) {
+    (void)level;
+    return KELT_E_NOT_SUPPORTED;
+  }
   virtual int show_text(std::string_view text) {
     (void)text;
+    return KELT_E_NOT_SUPPORTED;
+  }
+  virtual int clear_lcd() { return KELT_E_NOT_SUPPORTED; }
+  // The key register and its EEPROM of kKeyEepromEntries entries: the
+  // register to entry address, or entry address to the register.
+  virtual int store_key_register(uint8_t address) {
+    (void)address;
+    return KELT_E_NOT_SUPPORTED;
+  }
+  virtual int load_key_register(uint8_t address) {
+    (void)address;
     return KELT_E_NOT_SUPPORTED;
   }
 };

@@ -176,7 +176,8 @@ KELT_API int rk_exit(int handle);
 KELT_API int rk_getver(int handle, char* version);
 
 /* Sounds the buzzer for duration x 10 ms. 0 when the reader answered; the lab
- * returns at once. */
+ * returns at once and keeps the sound's length and time with the reader's
+ * panel (keltlab show). */
 KELT_API int rk_beep(int handle, unsigned short duration);
 
 /* Chooses the contactless protocol: 'A' (65) ISO 14443 Type A, 'B' (66)
@@ -190,34 +191,49 @@ KELT_API unsigned short rk_config_card(int handle, unsigned char protocol);
  * and Mifare authentication end. The lab returns at once. */
 KELT_API short rk_reset(int handle, unsigned short msec);
 
-/* Not supported yet. */
+/* The reader's panel and memories. The lab keeps them per reader, across
+ * handles and processes, until the reader is removed or the lab reset
+ * (keltlab show lists them). KELT_E_BAD_ARGUMENT (nothing changes) for a null
+ * pointer and for the values named below. */
 
-/* Sets the clock: 7 BCD bytes year-in-century, century, month, day, hour,
- * minute, second. */
+/* Sets the clock, which runs on from then: 7 BCD bytes year in the century,
+ * century, month, day, hour, minute, second (2025-12-31 23:59:58 is 25 20 12
+ * 31 23 59 58). A byte that is not BCD or a date or time that does not exist
+ * is KELT_E_BAD_ARGUMENT. */
 KELT_API int rk_settime(int handle, const unsigned char* bcd_time);
-/* LED display control: 1 the reader drives it (time or date), 0 the host
- * shows digits with rk_LED_disp8. */
+/* LED display control: 1 the reader drives it (its clock's time or date), 0
+ * the host shows digits with rk_LED_disp8. Other modes: KELT_E_BAD_ARGUMENT. */
 KELT_API int rk_ctl_mode(int handle, unsigned char mode);
 /* LED display content while the reader drives it: 1 time, 0 date. */
 KELT_API int rk_disp_mode(int handle, unsigned char mode);
-/* Shows length (8) digit bytes on the LED display. */
+/* Shows length (1 to 8) digit bytes on the LED display, each two BCD digits
+ * (a byte that is not BCD is KELT_E_BAD_ARGUMENT); the display shows them
+ * while the host drives it (rk_ctl_mode 0). */
 KELT_API int rk_LED_disp8(int handle, unsigned char length, const unsigned char* digits);
-/* LCD backlight: 0 off to 15 full. */
+/* LCD backlight: 0 off to 15 full; above 15 KELT_E_BAD_ARGUMENT. */
 KELT_API int rk_lcd_setbright(int handle, unsigned char level);
-/* Shows a zero-terminated text on the LCD. */
+/* Shows a zero-terminated text on the LCD, which holds 32 characters (two
+ * lines of 16) of printable ASCII (0x20-0x7E); a longer text or another byte
+ * is KELT_E_BAD_ARGUMENT and the LCD keeps what it showed. An empty text is
+ * shown (the LCD is blank but not cleared). */
 KELT_API int rk_lcd_dispstr(int handle, const char* text);
 /* Clears the LCD. */
 KELT_API int rk_lcd_dispclear(int handle);
-/* Note memory (the reader's user EEPROM): reads length bytes from offset into
- * data (length bytes). KELT_E_OUT_OF_RANGE past its end. */
+/* Note memory (the reader's user EEPROM, 2048 bytes, zeros when new): reads
+ * length bytes from offset into data (length bytes). A range that runs past
+ * its end is KELT_E_OUT_OF_RANGE and reads nothing; length 0 succeeds. */
 KELT_API int rk_srd_eeprom(int handle, unsigned short offset, unsigned short length,
                            unsigned char* data);
-/* Note memory: writes length bytes of data at offset. */
+/* Note memory: writes length bytes of data at offset; past its end
+ * KELT_E_OUT_OF_RANGE and nothing is written. */
 KELT_API int rk_swr_eeprom(int handle, unsigned short offset, unsigned short length,
                            const unsigned char* data);
-/* DES in the reader library itself (no reader): key and data are 16 hex
- * characters each; result receives 16 hex characters and a terminator (17
- * bytes). mode 1 encrypts, 0 decrypts. */
+/* DES (single DES, ECB, one block) in the reader library itself (no reader):
+ * key and data are exactly 16 hex characters each (either case); result
+ * receives 16 upper-case hex characters and a terminator (17 bytes). mode 1
+ * encrypts, 0 decrypts. Text that is not 16 hex characters, or another mode,
+ * gives KELT_E_BAD_ARGUMENT and an empty result (result[0] is 0); a null
+ * result is KELT_E_BAD_ARGUMENT. The key shows as ****** in the trace. */
 KELT_API int rk_des(const char* key_hex, const char* data_hex, char* result, unsigned char mode);
 
 /* ------------------------------------------------------------------------- */
@@ -330,15 +346,18 @@ KELT_API int rk_decrement(int handle, unsigned char block, int32_t amount);
  * (the access conditions of decrement apply to the destination; never a
  * trailer or block 0). KELT_E_CARD_REFUSED when no increment, decrement or
  * restore filled the buffer since the authentication.
- * The same exported function is also the reader's key register test
- * (register to EEPROM, address 0-63), used while no Mifare sector is
- * authenticated; that part is not built yet: without an authenticated sector
- * the result is KELT_E_NOT_SUPPORTED. */
+ * While no Mifare sector is authenticated the same function copies the
+ * reader's key register to entry block (0-63) of its key EEPROM; the entry
+ * then holds the register's 6 bytes, the register is unchanged.
+ * KELT_E_OUT_OF_RANGE for an entry above 63. The register holds one 6-byte
+ * key; a new reader's register holds FFFFFFFFFFFF (the factory Mifare key),
+ * its 64 entries zeros. Both last with the reader, as its key store does. */
 KELT_API int rk_transfer(int handle, unsigned char block);
 /* A value block's value, unchanged, into the transfer buffer (a copy to
  * another block of the sector follows with rk_transfer). Statuses as
- * rk_increment. Also the key register test's EEPROM to register copy while
- * no sector is authenticated: not built yet (KELT_E_NOT_SUPPORTED). */
+ * rk_increment. While no sector is authenticated: entry block (0-63) of the
+ * key EEPROM to the key register (the entry is unchanged), as rk_transfer
+ * says. */
 KELT_API int rk_restore(int handle, unsigned char block);
 /* Writes the trailer of the authenticated sector: 6 bytes key A, 4 access
  * bytes (bytes 6-9), reserved (must be 0), 6 bytes key B; the rules and

@@ -37,9 +37,9 @@ extern "C" {
 #define KELT_LAB_DEFAULT_AT88RF020_PUPI "3C5A7E91"
 
 /* Creates the default lab in place of the folder's lab: lab.txt, the card
- * files and the readers' key stores go (only files the lab made: card-ID.txt
- * and keys-ID.txt that begin as the lab writes them, and what interrupted
- * changes left); other files stay, presets.txt too. A damaged presets.txt is
+ * files and the readers' key stores and panels go (only files the lab made:
+ * card-ID.txt, keys-ID.txt and panel-ID.txt that begin as the lab writes
+ * them, and what interrupted changes left); other files stay, presets.txt too. A damaged presets.txt is
  * replaced by the defaults: then KELT_OK is returned and
  * kelt_lab_last_error() says so. Nothing changes when reset fails. Closes
  * this process's handles. */
@@ -112,6 +112,12 @@ KELT_API int kelt_lab_import_card(int reader_id, const char* slot, const char* p
                                   const char* format_or_null, int fill, int flags);
 /* Writes a description of the lab (folder, readers, cards), one line each. */
 KELT_API int kelt_lab_describe(char* buf, int size);
+/* Writes the panels of the readers that used theirs (rk_beep, the clock, LED,
+ * LCD, note memory, key register): "panel of reader ID", then indented lines
+ * ("  clock 2025-12-31 10:00:07", "  lcd backlight 15 text \"HELLO\"", the
+ * key register and the EEPROM entries and note memory lines that are not
+ * zero). "" when no reader did. */
+KELT_API int kelt_lab_describe_panels(char* buf, int size);
 /* The name of card family index (0, 1, ...), NULL past the last one. */
 KELT_API const char* kelt_lab_family_name(int index);
 /* The slots a card of family index fits, by name ("field", or "contact sam1

@@ -11,6 +11,7 @@
 #include "../include/kelt_lab.h"
 #include "hex.hpp"
 #include "last_error.hpp"
+#include "reader_panel.hpp"
 
 namespace kelt::lab {
 namespace {
@@ -25,11 +26,12 @@ constexpr std::string_view kDefaultSle4442Serial = "44420001";
 bool made_by_the_lab(const LabFolder& folder, const std::string& name) {
   if (is_card_file_name(name)) return folder.file_begins_with(name, kCardFileHeader);
   if (is_keys_file_name(name)) return folder.file_begins_with(name, kKeysFileHeader);
+  if (is_panel_file_name(name)) return folder.file_begins_with(name, kPanelFileHeader);
   if (name.starts_with(".generation.") && name.ends_with(".tmp")) return true;
   if (name.size() < 6 || !name.starts_with('.')) return false;
   const std::string target = name.substr(1, name.size() - 5);
   const bool lab_name = target == kLabFile || target == kPresetsFile || is_card_file_name(target) ||
-                        is_keys_file_name(target);
+                        is_keys_file_name(target) || is_panel_file_name(target);
   return lab_name && is_leftover_of(name, target);
 }
 
@@ -474,7 +476,10 @@ int Lab::write_change(const LabDescription& next, const CardFiles& files, std::v
     if (!kept) removals.push_back(card_file_name(before.id));
   }
   for (const auto& before : description_.readers) {
-    if (next.reader(before.id) == nullptr) removals.push_back(keys_file_name(before.id));
+    if (next.reader(before.id) != nullptr) continue;
+    // A reader's key store and panel go with it.
+    removals.push_back(keys_file_name(before.id));
+    removals.push_back(panel_file_name(before.id));
   }
   uint64_t generation = 0;
   if (int status = folder_.replace_files(writes, removals, bump_generation, &generation)) return status;
@@ -908,6 +913,28 @@ int Lab::store_reader_key(int reader_id, KeySlot where, const StoredKey& key) {
   if (int status = folder_.replace_files(writes, {}, bump_generation, &generation)) return status;
   loaded_generation_ = generation;  // the view was current under the lock, and stays so
   keys_.insert_or_assign(reader_id, next);
+  return KELT_OK;
+}
+
+int Lab::read_reader_file(const std::string& name, std::string& text, bool& exists) const {
+  return folder_.read_file(name, text, exists);
+}
+
+int Lab::change_reader_file(int reader_id, const std::string& name, const ReaderFileEdit& edit) {
+  std::optional<LabFolder::Lock> exclusive;
+  if (int status = lock_current(exclusive)) return status;
+  if (description_.reader(reader_id) == nullptr)
+    return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
+  std::string text;
+  bool exists = false;
+  if (int status = folder_.read_file(name, text, exists)) return status;
+  const std::string before = text;
+  if (int status = edit(text, exists)) return status;
+  if (exists && text == before) return KELT_OK;
+  uint64_t generation = 0;
+  const std::vector<FileWrite> writes = {{name, text}};
+  if (int status = folder_.replace_files(writes, {}, bump_generation, &generation)) return status;
+  loaded_generation_ = generation;  // the view was current under the lock, and stays so
   return KELT_OK;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,13 @@ class Lab : private ChangeGuard {
   int reader_keys(int reader_id, const ReaderKeys*& keys);
   // Stores one key durably; other processes see it at their next call.
   int store_reader_key(int reader_id, KeySlot where, const StoredKey& key);
+  // A reader's own file beside its key store (its panel, panel-ID.txt): read
+  // without the lock, as files are replaced whole; changed under the
+  // exclusive lock on its current text ("" with exists false for a missing
+  // file), durably. An edit that fails, or keeps the text, writes nothing.
+  using ReaderFileEdit = std::function<int(std::string& text, bool exists)>;
+  int read_reader_file(const std::string& name, std::string& text, bool& exists) const;
+  int change_reader_file(int reader_id, const std::string& name, const ReaderFileEdit& edit);
 
   // Changes: each is validated first, then written durably under the
   // exclusive lock; a refused change leaves the lab as it was. Reset checks

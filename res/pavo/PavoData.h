@@ -30,6 +30,7 @@ std::span<const fw::DialogTemplate> contactDialogs();
 std::span<const fw::DialogTemplate> ultralightDialogs();
 std::span<const fw::DialogTemplate> labelDialogs();
 std::span<const fw::DialogTemplate> cpuDialogs();
+std::span<const fw::DialogTemplate> deviceDialogs();
 std::span<const fw::DialogTemplate> dialogs();
 std::span<const fw::MenuTemplate> menus();
 std::span<const fw::ToolbarTemplate> toolbars();

@@ -15,7 +15,8 @@ std::span<const fw::DialogTemplate> dialogs() {
                            contactDialogs(),
                            ultralightDialogs(),
                            labelDialogs(),
-                           cpuDialogs()})
+                           cpuDialogs(),
+                           deviceDialogs()})
             joined.insert(joined.end(), area.begin(), area.end());
         return joined;
     }();

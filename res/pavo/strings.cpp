@@ -5,6 +5,7 @@
 #include "res/pavo/ids.h"
 #include "res/pavo/ids_contact.h"
 #include "res/pavo/ids_cpu.h"
+#include "res/pavo/ids_device.h"
 #include "res/pavo/ids_labels.h"
 
 namespace pavo::res {
@@ -188,6 +189,20 @@ constexpr fw::StringEntry kStrings[] = {
     {IDS_COMPLETE, " complete!"},
     {IDS_LINE_NOT_16_BYTES, "Line %1 does not hold 16 hex bytes: nothing was written."},
     {IDS_PROTECT_BITS_FORMAT, "Enter the protect bits as 4 hex bytes, as Read protect bit shows them: nothing was written."},
+
+    // The reader's own dialogs.
+    {IDS_TRANSFER_ERROR, "rk_transfer ERROR!"},
+    {IDS_TRANSFER_OK, "rk_transfer OK!"},
+    {IDS_RESTORE_ERROR, "rk_restore ERROR!"},
+    {IDS_RESTORE_OK, "rk_restore OK!"},
+    {IDS_FIRST_CHARS, "The First %d chars"},
+    {IDS_CONTENT_HEX, "Content(HEX)is：%s"},
+    {IDS_REFRESH_LED_ERROR, "Refrush LED error!"},
+    {IDS_LIGHT, "Light"},
+    {IDS_BACKLIGHT_OFF, "Backlight off"},
+    {IDS_SHOW, "Show"},
+    {IDS_CLEAR, "Clear"},
+    {IDS_CONVERSION_TOO_LONG, "The conversion takes at most 1023 characters or bytes: nothing was converted."},
 };
 
 }  // namespace

@@ -66,9 +66,7 @@ TEST_F(Faults, ACardLeavesAfterTheGivenCalls) {
 
 TEST_F(Faults, FunctionsNotBuiltYetSaySo) {
   const int handle = rk_init(KELT_PORT_USB, 0);
-  char result[17] = {};
-  EXPECT_EQ(rk_des("0101010101010101", "8000000000000000", result, 1), KELT_E_NOT_SUPPORTED);
-  EXPECT_EQ(rk_lcd_dispclear(handle), KELT_E_NOT_SUPPORTED);
+  EXPECT_EQ(rk_MFPlusL0_CommitPerso(handle), KELT_E_NOT_SUPPORTED);
 }
 
 using Trace = LabFixture;

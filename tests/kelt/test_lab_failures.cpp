@@ -348,12 +348,12 @@ TEST_F(UnbuiltTrace, AFunctionNotBuiltReadsNoneOfItsInput) {
   const int handle = rk_init(KELT_PORT_USB, 0);
   ASSERT_GT(handle, 0);
   kelt_lab_trace_enable(1);
-  const unsigned char digit = 8;  // a length of 200 for one byte of data
-  ASSERT_EQ(rk_LED_disp8(handle, 200, &digit), KELT_E_NOT_SUPPORTED);
+  const unsigned char block = 8;  // a count of 200 blocks for one byte of data
+  ASSERT_EQ(rk_MFPlusL3_WriteWithPlain(handle, 4, 200, &block), KELT_E_NOT_SUPPORTED);
   kelt_lab_trace_enable(0);
   char line[512];
   ASSERT_EQ(kelt_lab_trace_line(kelt_lab_trace_count() - 1, line, sizeof line), KELT_OK);
-  EXPECT_EQ(std::string(line), "rk_LED_disp8(" + std::to_string(handle) + ", 200, ...) = 12");
+  EXPECT_EQ(std::string(line), "rk_MFPlusL3_WriteWithPlain(" + std::to_string(handle) + ", 4, 200, ...) = 12");
 }
 
 }  // namespace

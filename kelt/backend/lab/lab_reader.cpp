@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "../../lab/iso14443a.hpp"
 #include "../../lab/iso14443b.hpp"
 #include "../../lab/last_error.hpp"
+#include "../../lab/reader_panel.hpp"
 
 namespace kelt::backend::lab_reader {
 namespace {
@@ -214,7 +216,13 @@ class LabReader final : public Reader {
     return KELT_OK;
   }
 
-  int beep(unsigned) override { return KELT_OK; }
+  int beep(unsigned milliseconds) override {
+    const int64_t now = host_now();
+    return change_panel([&](lab::ReaderPanel& panel) {
+      panel.last_beep = lab::ReaderPanel::Beep{now, milliseconds};
+      return KELT_OK;
+    });
+  }
 
   int set_protocol(Protocol protocol) override {
     protocol_ = field_protocol(protocol);
@@ -470,7 +478,132 @@ class LabReader final : public Reader {
     return KELT_OK;
   }
 
+  int read_memory(size_t offset, std::span<uint8_t> bytes) override {
+    if (!inside_note_memory(offset, bytes.size())) return KELT_E_OUT_OF_RANGE;
+    lab::ReaderPanel panel;
+    if (int status = read_panel(panel)) return status;
+    std::copy_n(panel.note.begin() + static_cast<std::ptrdiff_t>(offset), bytes.size(), bytes.begin());
+    return KELT_OK;
+  }
+
+  int write_memory(size_t offset, std::span<const uint8_t> bytes) override {
+    if (!inside_note_memory(offset, bytes.size())) return KELT_E_OUT_OF_RANGE;
+    return change_panel([&](lab::ReaderPanel& panel) {
+      std::copy(bytes.begin(), bytes.end(), panel.note.begin() + static_cast<std::ptrdiff_t>(offset));
+      return KELT_OK;
+    });
+  }
+
+  int set_clock(const ClockTime& time) override {
+    const lab::CivilTime civil{time.year, time.month, time.day, time.hour, time.minute, time.second};
+    if (!lab::civil_time_valid(civil)) return KELT_E_BAD_ARGUMENT;
+    const int64_t now = host_now();
+    return change_panel([&](lab::ReaderPanel& panel) {
+      panel.clock = lab::ReaderPanel::Clock{lab::civil_seconds(civil), now};
+      return KELT_OK;
+    });
+  }
+
+  int set_led_driven_by_reader(bool by_reader) override {
+    return change_panel([&](lab::ReaderPanel& panel) {
+      panel.led_by_reader = by_reader;
+      return KELT_OK;
+    });
+  }
+
+  int set_led_shows_time(bool time) override {
+    return change_panel([&](lab::ReaderPanel& panel) {
+      panel.led_time = time;
+      return KELT_OK;
+    });
+  }
+
+  int show_led_digits(std::span<const uint8_t> digits) override {
+    if (digits.empty() || digits.size() > lab::kLedDigitBytes) return KELT_E_BAD_ARGUMENT;
+    return change_panel([&](lab::ReaderPanel& panel) {
+      // Digits sent while the reader drives the display wait until the host takes it.
+      panel.led_digits.assign(digits.begin(), digits.end());
+      return KELT_OK;
+    });
+  }
+
+  int set_lcd_backlight(uint8_t level) override {
+    if (level > lab::kLcdMaxBacklight) return KELT_E_BAD_ARGUMENT;
+    return change_panel([&](lab::ReaderPanel& panel) {
+      panel.lcd_backlight = level;
+      return KELT_OK;
+    });
+  }
+
+  int show_text(std::string_view text) override {
+    if (text.size() > lab::kLcdCharacters) return KELT_E_BAD_ARGUMENT;
+    return change_panel([&](lab::ReaderPanel& panel) {
+      panel.lcd_text = std::string(text);
+      panel.lcd_cleared = false;
+      return KELT_OK;
+    });
+  }
+
+  int clear_lcd() override {
+    return change_panel([&](lab::ReaderPanel& panel) {
+      panel.lcd_text.clear();
+      panel.lcd_cleared = true;
+      return KELT_OK;
+    });
+  }
+
+  int store_key_register(uint8_t address) override {
+    if (address >= lab::kKeyEepromEntries) return KELT_E_OUT_OF_RANGE;
+    return change_panel([&](lab::ReaderPanel& panel) {
+      panel.key_eeprom[address] = panel.key_register;
+      return KELT_OK;
+    });
+  }
+
+  int load_key_register(uint8_t address) override {
+    if (address >= lab::kKeyEepromEntries) return KELT_E_OUT_OF_RANGE;
+    return change_panel([&](lab::ReaderPanel& panel) {
+      panel.key_register = panel.key_eeprom[address];
+      return KELT_OK;
+    });
+  }
+
  private:
+  static int64_t host_now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+  static bool inside_note_memory(size_t offset, size_t length) {
+    return offset <= lab::kNoteMemorySize && length <= lab::kNoteMemorySize - offset;
+  }
+
+  int parse_panel(const std::string& text, lab::ReaderPanel& panel) const {
+    std::string why;
+    if (lab::parse_panel(text, panel, why)) return KELT_OK;
+    return fail(KELT_E_LAB_DAMAGED,
+                "lab file damaged: " + lab_->folder() + "/" + lab::panel_file_name(reader_id_) + ": " + why);
+  }
+
+  // The panel as the lab holds it; a reader that never used it has a new one.
+  int read_panel(lab::ReaderPanel& panel) const {
+    std::string text;
+    bool exists = false;
+    if (int status = lab_->read_reader_file(lab::panel_file_name(reader_id_), text, exists)) return status;
+    return exists ? parse_panel(text, panel) : KELT_OK;
+  }
+
+  // One change of the panel, made on its current state under the lab's lock.
+  template <class Edit>
+  int change_panel(Edit&& edit) {
+    return lab_->change_reader_file(reader_id_, lab::panel_file_name(reader_id_), [&](std::string& text, bool exists) {
+      lab::ReaderPanel panel;
+      if (exists) {
+        if (int status = parse_panel(text, panel)) return status;
+      }
+      if (int status = edit(panel)) return status;
+      text = lab::format_panel(panel);
+      return int{KELT_OK};
+    });
+  }
+
   template <class Key>
   int authenticate_with(KeyType type, const Key& key, uint8_t block) {
     const uint8_t code = type == KeyType::A ? m::kAuthKeyA : m::kAuthKeyB;

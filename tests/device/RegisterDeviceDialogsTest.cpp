@@ -1,0 +1,26 @@
+// The ways into the reader's own dialogs: the toolbar's Device Operation
+// command and the card tree's device nodes open them by class name.
+#include "tests/device/DeviceFixture.h"
+
+#include "device/RegisterDeviceDialogs.h"
+#include "res/pavo/ids.h"
+#include "shell/CMainFrame.h"
+#include "shell/Operations.h"
+
+using namespace pavo::ids;
+
+namespace {
+
+using Ways = devicetest::DeviceTest;
+
+TEST_F(Ways, TheToolbarAndTheTreeNodesOpenTheDeviceDialogs)
+{
+    registerDeviceDialogs();
+    const int opening = static_cast<int>(modals.runs().size());  // the port's own dialogs
+    frame().commands().execute(ID_DEVICE_OPERATION);
+    for (int code : {16, 14, 3}) pavo::runOperation(code, &frame());
+    EXPECT_EQ(modals.classNames().mid(opening), (QStringList{QStringLiteral("CDeviceDlg"), QStringLiteral("CDeviceDlg"),
+                                                QStringLiteral("CLcdDlg"), QStringLiteral("CMoreTestDlg")}));
+}
+
+}  // namespace
