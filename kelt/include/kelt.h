@@ -131,6 +131,13 @@ KELT_API const char* kelt_strerror(int status);
  *    card went or was reset while the library held it: the next call starts
  *    afresh), KELT_E_NO_CARD, KELT_E_READER_NOT_ANSWERING or
  *    KELT_E_PCSC_FAILED; kelt_lab_last_error then gives pcsc-lite's words.
+ *    A handle outlives a restart of pcscd: its next call connects to the new
+ *    one (KELT_E_CARD_REMOVED if it held a card's state). Contactless CPU
+ *    cards: rk_reset_mifarepro gives an ATS the library builds from the
+ *    historical bytes of the reader's ATR (TL, T0 08, those bytes), as the
+ *    reader did the RATS itself; rk_halt_mifarepro lets go of the card with
+ *    a reset. A PPS to a contact card is answered with its echo, as the
+ *    reader chose the protocol when it powered the card.
  * Any other name opens no reader (rk_init returns -1 and
  * kelt_lab_last_error says why). */
 

@@ -342,10 +342,15 @@ TEST(LabSnapshot, KeepsWhatTheLabTellsOfAReaderForItsPanel) {
 }
 
 TEST_F(Desk, ThePanelShowsTheSelectedReader) {
+  const int handle = rk_init(KELT_PORT_USB, 0);
+  ASSERT_GT(handle, 0);
+  ASSERT_EQ(rk_lcd_dispstr(handle, "HELLO"), KELT_OK) << kelt_lab_last_error();
+  rk_exit(handle);
   desk::DeskWindow window;
   EXPECT_EQ(window.panel().lines().front(), "No reader selected");
   window.select(window.treeModel().index(0, 0));
   EXPECT_EQ(window.panel().lines().front(), "Reader 1: USB, KR-U100 V3.12");
+  EXPECT_NE(window.panel().lines()[1].indexOf("HELLO"), -1) << window.panel().lines()[1].toStdString();
   EXPECT_FALSE(window.panel().accessibleName().isEmpty());
   EXPECT_FALSE(window.treeView().accessibleName().isEmpty());
 }

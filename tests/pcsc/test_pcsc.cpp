@@ -298,7 +298,17 @@ TEST(Pcsc, EachReaderOpensOnceAndTheReaderOwnFunctionsAreNotThere) {
   EXPECT_STREQ(version, "Kelt Lab 00 01");
   Handle third("pcsc");
   EXPECT_EQ(third.get(), -1);
+  // The reader's own functions that PC/SC has no command for.
+  const unsigned char time[7] = {0x25, 0x20, 0x12, 0x31, 0x23, 0x59, 0x58};
+  const unsigned char digits[2] = {1, 2};
+  unsigned char note[4] = {};
   EXPECT_EQ(rk_beep(first.get(), 10), KELT_E_NOT_SUPPORTED);
+  EXPECT_EQ(rk_settime(first.get(), time), KELT_E_NOT_SUPPORTED);
+  EXPECT_EQ(rk_LED_disp8(first.get(), 2, digits), KELT_E_NOT_SUPPORTED);
+  EXPECT_EQ(rk_lcd_dispstr(first.get(), "hello"), KELT_E_NOT_SUPPORTED);
+  EXPECT_EQ(rk_srd_eeprom(first.get(), 0, 4, note), KELT_E_NOT_SUPPORTED);
+  char result[17] = {};
+  EXPECT_EQ(rk_des("0123456789ABCDEF", "0000000000000000", result, 1), KELT_OK) << "no reader needed";
   // SAM slot 1 of the first is the second's PC/SC reader; the device has no third slot.
   EXPECT_EQ(rk_setcpu(first.get(), 0x0D), KELT_OK);
 }

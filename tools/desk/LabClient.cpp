@@ -37,7 +37,12 @@ std::optional<std::string> fetchText(Produce produce, std::string* why) {
 std::optional<LabSnapshot> LabClient::snapshot(std::string* why) const {
   const auto text = fetchText([](char* buf, int size) { return kelt_lab_describe(buf, size); }, why);
   if (!text) return std::nullopt;
-  return parseDescription(*text, why);
+  auto lab = parseDescription(*text, why);
+  if (!lab) return std::nullopt;
+  // The readers' panels, for the readers that used theirs.
+  const auto panels = fetchText([](char* buf, int size) { return kelt_lab_describe_panels(buf, size); }, why);
+  if (panels) addPanels(*panels, *lab);
+  return lab;
 }
 
 std::optional<std::vector<CardDump>> LabClient::dump(int readerId, const std::string& slot, std::string* why) const {

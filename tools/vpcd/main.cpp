@@ -249,11 +249,15 @@ class Bridge {
     return KELT_OK;
   }
 
+  // Opens the lab reader unless it is open.
+  int open_reader() {
+    if (reader_) return KELT_OK;
+    return kelt::backend::lab_reader::open_reader_by_id(options_.reader, reader_);
+  }
+
   // Opens the lab reader if needed and powers the card on.
   int power_on() {
-    if (!reader_) {
-      if (int status = kelt::backend::lab_reader::open_reader_by_id(options_.reader, reader_)) return status;
-    }
+    if (int status = open_reader()) return status;
     return run([this](kelt::backend::Reader& reader) { return firmware_.power_on(reader); });
   }
 
@@ -346,6 +350,11 @@ int run(const Options& options) {
   bool ever_powered = false;
   auto last_contact = Clock::now();  // vpcd last answered, or the program started
   const auto patience = std::chrono::seconds(options.wait_seconds);
+  // A reader that is not in the lab (or is open elsewhere in this process) is a mistake to say at once.
+  if (bridge.open_reader() != KELT_OK) {
+    std::fprintf(stderr, "kelt-vpcd: %s\n", kelt::last_error());
+    return 1;
+  }
   while (!g_stop) {
     uint64_t card_id = 0;
     if (bridge.card_now(card_id) != KELT_OK) {
