@@ -45,13 +45,20 @@ int activate_type_a(ReaderCall& call) {
 }
 
 // RATS to the selected Type A card, which must say it speaks ISO 14443-4.
-int request_ats(ReaderCall& call, std::vector<uint8_t>& ats) {
+// A Mifare Plus at security level 1 or 2 answers RATS although its SAK
+// (08, 18; 10, 11) does not say so; rk_pro_reset tries it on those SAKs, and
+// a Classic card, which stays silent, is reported as not speaking ISO 14443-4.
+bool may_answer_rats(uint8_t sak) { return sak == 0x08 || sak == 0x18 || sak == 0x10 || sak == 0x11; }
+
+int request_ats(ReaderCall& call, std::vector<uint8_t>& ats, bool mifare_plus_too = false) {
   const auto& sak = call.session.type_a.sak;
   if (!sak) return KELT_E_NO_CARD;
-  if ((*sak & kSakIso14443_4) == 0) return KELT_E_NOT_ISO14443_4;
+  const bool announced = (*sak & kSakIso14443_4) != 0;
+  if (!announced && !(mifare_plus_too && may_answer_rats(*sak))) return KELT_E_NOT_ISO14443_4;
   std::array<uint8_t, kProResetSize> buffer{};
   size_t length = 0;
-  if (int status = call.reader.activate_iso14443_4_a(buffer, length)) return status;
+  if (int status = call.reader.activate_iso14443_4_a(buffer, length))
+    return !announced && status == KELT_E_NO_CARD ? KELT_E_NOT_ISO14443_4 : status;
   ats.assign(buffer.begin(), buffer.begin() + static_cast<long>(length));
   return KELT_OK;
 }
@@ -62,7 +69,8 @@ int ats_call(ReaderCall& call, unsigned char* len, unsigned char* info, size_t c
   if (activate) {
     if (int status = activate_type_a(call)) return status;
   }
-  if (int status = request_ats(call, ats)) return status;
+  // rk_pro_reset (no activation of its own) is the Mifare Plus dialog's too.
+  if (int status = request_ats(call, ats, !activate)) return status;
   const int status = deliver(ats, capacity, len, info);
   if (status != KELT_OK) ats.clear();
   return status;

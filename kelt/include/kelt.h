@@ -369,36 +369,71 @@ KELT_API int rk_changeb3(int handle, unsigned char sector, const unsigned char* 
                          const unsigned char* key_b);
 
 /* ------------------------------------------------------------------------- */
-/* Mifare Plus - not supported yet                                            */
+/* Mifare Plus (2K and 4K, security levels 0 to 3)                          */
+/* Every rk_MFPlus function speaks to the card that rk_pro_reset activated,
+ * over the reader's ISO 14443-4 session: KELT_E_CARD_NOT_RESET before it, and
+ * after rk_reset, a request or the card leaving, which also end the card's
+ * authentication. The level-3 data functions work within the sector the last
+ * authentication opened. Keys and personalisation data never show in the
+ * trace. The lab's cards speak the plain command forms only (no MACs, no
+ * encrypted mode, no session keys).
+ *
+ * The card's status codes become: 06 (access conditions, a wrong key, not a
+ * value block) KELT_E_AUTH_REFUSED during an authentication, else
+ * KELT_E_ACCESS_DENIED; 08 (invalid MAC) KELT_E_TRANSMISSION; 09 and 0A (no
+ * such block or key address) KELT_E_OUT_OF_RANGE; 0B (not allowed now: a
+ * commit without the four keys, personalisation after the commit, a command
+ * of another level), 0C (length) and any other KELT_E_CARD_REFUSED. An answer
+ * of the wrong length, or a card that fails to prove it knows the key, gives
+ * KELT_E_TRANSMISSION or KELT_E_AUTH_REFUSED. On failure no output is written. */
 
 /* ISO 14443-4 activation (RATS) of the Type A card rk_card selected; len
  * receives the ATS length, reply the ATS (256 bytes). Statuses as
- * rk_reset_mifarepro; KELT_E_NO_CARD when no card is selected. */
+ * rk_reset_mifarepro; KELT_E_NO_CARD when no card is selected. A card whose
+ * SAK is a Mifare Plus's at level 1 or 2 (08, 18, 10, 11) is sent RATS too;
+ * one that does not answer it (a Classic card) gives KELT_E_NOT_ISO14443_4. */
 KELT_API short rk_pro_reset(int handle, unsigned char* len, unsigned char* reply);
-/* Level 0: writes 16 bytes at a key or configuration address (0x9000 ...). */
+/* Level 0: writes 16 bytes at key_number: a data block (1-255), a sector key
+ * (0x4000 + 2 x sector, key B + 1), a card key (0x9000-0x9004) or a
+ * configuration block (0xB000-0xB003). */
 KELT_API int rk_MFPlusL0_WritePerso(int handle, const unsigned char* data, unsigned short key_number);
-/* Level 0: commits the personalisation; the card goes to level 1. */
+/* Level 0: commits the personalisation once 0x9000-0x9003 are written; the
+ * card answers at level 1 from its next activation. */
 KELT_API int rk_MFPlusL0_CommitPerso(int handle);
-/* Level 1 AES authentication with a 16-byte key. */
+/* Level 1 AES authentication with the 16-byte key 0x9004. */
 KELT_API int rk_MFPlusL1_AuthenKeyL1(int handle, const unsigned char* key);
-/* Level switch with the 16-byte switch key. */
+/* Level switch with the 16-byte switch key (0x9002 to level 2, 0x9003 to
+ * level 3); the new level applies from the next activation. */
 KELT_API int rk_MFPlusL1_SwitchToL2(int handle, const unsigned char* key);
 KELT_API int rk_MFPlusL1_SwitchToL3(int handle, const unsigned char* key);
 KELT_API int rk_MFPlusL2_SwitchToL3(int handle, const unsigned char* key);
 /* Level 3 authentication with the 16-byte key at key_number. */
 KELT_API int rk_MFPlusL3_AuthenL3Key(int handle, const unsigned char* key, unsigned short key_number);
-/* Level 3 sector authentication: key_kind 1 key A, 2 key B; sector 0-39. */
+/* Level 3 sector authentication: key_kind 1 selects the sector's key A
+ * (0x4000 + 2 x sector), 2 its key B (+ 1); another key_kind, or a sector
+ * outside 0-39, KELT_E_BAD_ARGUMENT (a 2K card refuses 32-39:
+ * KELT_E_OUT_OF_RANGE). */
 KELT_API int rk_MFPlusL3_AuthenSectorKey(int handle, unsigned char key_kind, int sector,
                                          const unsigned char* key);
-/* Level 3 plain read of count blocks from first_block into data (16 x count bytes). */
+/* Level 3 plain read of count blocks (1-16) from first_block into data (16 x
+ * count bytes), all in the authenticated sector; other counts, or blocks past
+ * 255, KELT_E_BAD_ARGUMENT. */
 KELT_API int rk_MFPlusL3_ReadWithPlain(int handle, int first_block, unsigned char count,
                                        unsigned char* data);
-/* Level 3 plain write of count blocks (16 x count bytes). */
+/* Level 3 plain write of count blocks (1-16, 16 x count bytes); block 0 is
+ * never written. */
 KELT_API int rk_MFPlusL3_WriteWithPlain(int handle, int block, unsigned char count,
                                         const unsigned char* data);
-/* Level 3: replaces the 16-byte key at key_number. */
+/* Level 3: replaces the 16-byte key at key_number: a sector's keys in a
+ * session on that sector's key B, card keys and configuration blocks in a
+ * session on 0x9000. */
 KELT_API int rk_MFPlusL3_UpdateKey(int handle, unsigned short key_number, const unsigned char* key);
-/* Level 3 value operations. */
+/* Level 3 value operations: InitVal writes the value block format (value,
+ * inverse, value, the block number as address); ReadVal gives
+ * KELT_E_NOT_VALUE_BLOCK for another block. Increment and Decrement take an
+ * amount of 0 or more (else KELT_E_BAD_ARGUMENT) and transfer the result to
+ * the same block, so the value has changed when they return 0; a result
+ * outside the 32-bit range is refused (KELT_E_ACCESS_DENIED). */
 KELT_API int rk_MFPlusL3_InitVal(int handle, unsigned char block, int32_t value);
 KELT_API int rk_MFPlusL3_ReadVal(int handle, unsigned char block, int32_t* value);
 KELT_API int rk_MFPlusL3_Increment(int handle, unsigned char block, int32_t amount);

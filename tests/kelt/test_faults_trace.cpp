@@ -64,9 +64,9 @@ TEST_F(Faults, ACardLeavesAfterTheGivenCalls) {
   EXPECT_EQ(kelt_lab_remove_card_after(1, "field", 0), KELT_E_BAD_ARGUMENT);
 }
 
-TEST_F(Faults, FunctionsNotBuiltYetSaySo) {
+TEST_F(Faults, MifarePlusBeforeActivationAsksForIt) {
   const int handle = rk_init(KELT_PORT_USB, 0);
-  EXPECT_EQ(rk_MFPlusL0_CommitPerso(handle), KELT_E_NOT_SUPPORTED);
+  EXPECT_EQ(rk_MFPlusL0_CommitPerso(handle), KELT_E_CARD_NOT_RESET);
 }
 
 using Trace = LabFixture;

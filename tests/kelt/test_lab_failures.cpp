@@ -344,16 +344,16 @@ TEST_F(ResetLab, ACounterCutShortIsDamageThatResetMends) {
 
 using UnbuiltTrace = kelt_test::LabFixture;
 
-TEST_F(UnbuiltTrace, AFunctionNotBuiltReadsNoneOfItsInput) {
+TEST_F(UnbuiltTrace, ARefusedCountReadsNoneOfTheInput) {
   const int handle = rk_init(KELT_PORT_USB, 0);
   ASSERT_GT(handle, 0);
   kelt_lab_trace_enable(1);
   const unsigned char block = 8;  // a count of 200 blocks for one byte of data
-  ASSERT_EQ(rk_MFPlusL3_WriteWithPlain(handle, 4, 200, &block), KELT_E_NOT_SUPPORTED);
+  ASSERT_EQ(rk_MFPlusL3_WriteWithPlain(handle, 4, 200, &block), KELT_E_BAD_ARGUMENT);
   kelt_lab_trace_enable(0);
   char line[512];
   ASSERT_EQ(kelt_lab_trace_line(kelt_lab_trace_count() - 1, line, sizeof line), KELT_OK);
-  EXPECT_EQ(std::string(line), "rk_MFPlusL3_WriteWithPlain(" + std::to_string(handle) + ", 4, 200, ...) = 12");
+  EXPECT_EQ(std::string(line), "rk_MFPlusL3_WriteWithPlain(" + std::to_string(handle) + ", 4, 200, ...) = 7");
 }
 
 }  // namespace
