@@ -65,14 +65,15 @@ KELT_API int kelt_lab_set_plugged(int reader_id, int plugged);
  * hex digits (8 or 14 for Mifare Classic), or NULL for a random one.
  * The card answers to the programs' preset keys, codes and PINs (a Mifare
  * Classic card: key A and key B 3C8E51A9D274 in every sector, transport access
- * bits; an AT88RF020: password 3F6A1C9E0B7D2458), like the card of the
+ * bits; an AT88RF020: password 3F6A1C9E0B7D2458; a Mifare Plus: a level-3
+ * card whose AES keys are all 5E912CA738D46B0FE2479A13C8752DB6), like the card of the
  * default lab. The values come from the lab
  * folder's presets.txt, created with these defaults at first use;
  * KELT_E_LAB_DAMAGED when that file is damaged. */
 KELT_API int kelt_lab_insert_card(int reader_id, const char* slot, const char* family,
                                   const char* uid_hex);
 /* The same with a card as it leaves the factory (Mifare Classic: keys
- * FFFFFFFFFFFF). */
+ * FFFFFFFFFFFF; Mifare Plus: level 0, awaiting personalisation). */
 KELT_API int kelt_lab_insert_factory_card(int reader_id, const char* slot, const char* family,
                                           const char* uid_hex);
 /* Takes cards out of a slot: with family NULL all cards there, else only the
