@@ -271,6 +271,27 @@ int image_format(const char* format_or_null, const char* path, lab::images::Form
   return KELT_OK;
 }
 
+// Written aside and renamed, so that a failed write leaves an earlier file whole.
+int write_file_aside(const char* path, const std::string& data) {
+  return without_exceptions([&] {
+    const std::string aside = std::string(path) + ".part";
+    {
+      std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+      out.write(data.data(), static_cast<std::streamsize>(data.size()));
+      out.close();
+      if (!out) {
+        std::remove(aside.c_str());
+        return kelt::fail(KELT_E_LAB_IO, "cannot write " + std::string(path));
+      }
+    }
+    if (std::rename(aside.c_str(), path) != 0) {
+      std::remove(aside.c_str());
+      return kelt::fail(KELT_E_LAB_IO, "cannot write " + std::string(path));
+    }
+    return static_cast<int>(KELT_OK);
+  });
+}
+
 // The one card of the slot, or the card of that family there.
 int card_in_slot(lab::Lab& lab, int reader_id, lab::Slot slot, const char* family_or_null, const lab::Card*& card) {
   card = nullptr;
@@ -305,24 +326,34 @@ KELT_API int kelt_lab_export_card(int reader_id, const char* slot_name, const ch
     return static_cast<int>(KELT_OK);
   });
   if (status != KELT_OK) return status;
-  return without_exceptions([&] {
-    // Written aside and renamed, so that a failed export leaves an earlier file whole.
-    const std::string aside = std::string(path) + ".part";
-    {
-      std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-      out.write(data.data(), static_cast<std::streamsize>(data.size()));
-      out.close();
-      if (!out) {
-        std::remove(aside.c_str());
-        return kelt::fail(KELT_E_LAB_IO, "cannot write " + std::string(path));
-      }
+  return write_file_aside(path, data);
+}
+
+KELT_API int kelt_lab_write_image(const char* family, const unsigned char* uid, int uid_size,
+                                  const unsigned char* memory, int size, const unsigned char* unread, const char* path,
+                                  const char* format_or_null) {
+  lab::images::Format format{};
+  if (family == nullptr || uid == nullptr || memory == nullptr || path == nullptr || uid_size <= 0 || size <= 0)
+    return kelt::fail(KELT_E_BAD_ARGUMENT, "family, UID, memory and file are needed");
+  if (int status = image_format(format_or_null, path, format)) return status;
+  std::string data;
+  const int status = without_exceptions([&] {
+    lab::CardImage card;
+    card.family = family;
+    card.uid.assign(uid, uid + uid_size);
+    card.areas.push_back({"main", std::vector<uint8_t>(memory, memory + size)});
+    std::vector<bool> missing;
+    if (unread != nullptr) {
+      for (int i = 0; i < size; ++i) missing.push_back(unread[i] != 0);
     }
-    if (std::rename(aside.c_str(), path) != 0) {
-      std::remove(aside.c_str());
-      return kelt::fail(KELT_E_LAB_IO, "cannot write " + std::string(path));
-    }
+    std::string why;
+    auto written = lab::images::write_image(card, format, why, unread != nullptr ? &missing : nullptr);
+    if (!written) return kelt::fail(KELT_E_IMAGE_REFUSED, why);
+    data = std::move(*written);
     return static_cast<int>(KELT_OK);
   });
+  if (status != KELT_OK) return status;
+  return write_file_aside(path, data);
 }
 
 KELT_API int kelt_lab_import_card(int reader_id, const char* slot_name, const char* path, const char* family_or_null,

@@ -108,6 +108,14 @@ KELT_API int kelt_lab_export_card(int reader_id, const char* slot, const char* f
  * bytes would block its sector, needs KELT_LAB_IMPORT_FORCE
  * (KELT_E_IMAGE_NEEDS_FORCE). fill: the byte for "-" in a dump, or -1 to
  * refuse such dumps. */
+/* Writes an image of memory that a program read from a card (keltlab
+ * capture reads real cards through PC/SC): family names the card, uid its
+ * UID, memory its main memory (the family's whole size), unread one byte a
+ * byte of memory, non-zero where the card would not give it (NULL: all was
+ * read), shown as "-" in a dump and as 00 in the other formats. */
+KELT_API int kelt_lab_write_image(const char* family, const unsigned char* uid, int uid_size,
+                                  const unsigned char* memory, int size, const unsigned char* unread, const char* path,
+                                  const char* format_or_null);
 #define KELT_LAB_IMPORT_FORCE 1
 KELT_API int kelt_lab_import_card(int reader_id, const char* slot, const char* path, const char* family_or_null,
                                   const char* format_or_null, int fill, int flags);

@@ -501,7 +501,8 @@ bool access_bytes_consistent(const uint8_t* trailer) {
   return (b6 & 0x0F) == (~c1 & 0x0F) && (b6 >> 4) == (~c2 & 0x0F) && (b7 & 0x0F) == (~c3 & 0x0F);
 }
 
-std::optional<std::string> write_image(const CardImage& card, Format format, std::string& why) {
+std::optional<std::string> write_image(const CardImage& card, Format format, std::string& why,
+                                       const std::vector<bool>* unread) {
   const Profile* profile = profile_of(card.family);
   const MemoryArea* main = card.area(kMainArea);
   if (profile == nullptr || main == nullptr || main->bytes.size() != profile->memory_size) {
@@ -536,8 +537,13 @@ std::optional<std::string> write_image(const CardImage& card, Format format, std
       }
       for (size_t s = 0; s < sector_count(units); ++s) {
         out += "+Sector: " + std::to_string(s) + "\n";
-        for (size_t b = first_block(s); b < first_block(s) + blocks_in(s); ++b)
-          out += hex_of(std::span(memory).subspan(b * 16, 16)) + "\n";
+        for (size_t b = first_block(s); b < first_block(s) + blocks_in(s); ++b) {
+          std::string line = hex_of(std::span(memory).subspan(b * 16, 16));
+          for (size_t i = 0; unread != nullptr && i < 16 && b * 16 + i < unread->size(); ++i) {
+            if ((*unread)[b * 16 + i]) line.replace(2 * i, 2, "--");
+          }
+          out += line + "\n";
+        }
       }
       break;
     case Format::Json: {

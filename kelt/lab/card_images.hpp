@@ -43,7 +43,10 @@ const Profile* profile_of(std::string_view family);
 
 // The file's bytes for a card, or nullopt with why (a family or format that
 // cannot carry the card).
-std::optional<std::string> write_image(const CardImage& card, Format format, std::string& why);
+// unread: one flag a byte of the main memory for bytes that could not be
+// read from a real card; a dump shows them as "-", other formats as 00.
+std::optional<std::string> write_image(const CardImage& card, Format format, std::string& why,
+                                       const std::vector<bool>* unread = nullptr);
 
 struct Imported {
   const Profile* profile = nullptr;

@@ -37,6 +37,9 @@ TEST_F(Keltlab, BadArgumentsGiveOneLineAndStatus2AndChangeNothing) {
       {"export", "1", "field", "card.bin", "--force"},
       {"import", "1", "field", "card.eml", "--fill", "GG"},
       {"import", "1", "field", "card.eml", "--fill", "1"},
+      {"capture", "contact", "card.mfd", "--keys", "keys.txt"},
+      {"capture", "field", "card.mfd"},
+      {"capture", "field", "card.mfd", "--keys", "no-such-key-file.txt"},
   };
   const std::string before = lab_file("lab.txt");
   for (const auto& args : cases) {
@@ -123,7 +126,7 @@ TEST_F(Keltlab, HelpListsTheCommands) {
   const auto help = run_program(KELTLAB_PATH, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
   for (const char* command : {"show", "families", "add-reader usb", "add-reader serial", "remove-reader", "unplug",
-                              "plug", "insert", "remove", "dump", "export", "import", "reset", "clear"}) {
+                              "plug", "insert", "remove", "dump", "export", "import", "capture", "reset", "clear"}) {
     EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
   }
   // Both listings follow the library's family table: a line a family, with its slots.

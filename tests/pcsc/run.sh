@@ -111,6 +111,22 @@ echo "scriptor: SELECT MF on the lab's CPU card answered"
 echo "== PC/SC: the library over both backends =="
 timeout 300 "$tests" --gtest_filter='*Backends*:Pcsc.*'
 
+echo "== PC/SC: keltlab capture =="
+# The lab's S50 read through pcscd with a key file whose first key is wrong:
+# the image is the card the lab holds. A sector whose keys are not in the
+# file is said and shown as not read.
+printf 'FFFFFFFFFFFF\n# the preset\n3C8E51A9D274\n' >"$work/keys.txt"
+"$bin/keltlab" capture field "$work/captured.mfd" --keys "$work/keys.txt" >/dev/null ||
+  { echo "keltlab capture failed" >&2; exit 1; }
+"$bin/keltlab" export 1 field "$work/lab.mfd" --family mifare-s50
+cmp "$work/captured.mfd" "$work/lab.mfd" || { echo "the captured image is not the lab's card" >&2; exit 1; }
+printf 'FFFFFFFFFFFF\n' >"$work/wrong-keys.txt"
+status=0
+"$bin/keltlab" capture field "$work/partial.dump" --keys "$work/wrong-keys.txt" >/dev/null 2>"$work/capture.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "opened sectors 0 1 2" "$work/capture.err" && grep -q -- "--------" "$work/partial.dump" ||
+  { echo "a capture without the keys did not say which sectors it could not read" >&2; cat "$work/capture.err" >&2; exit 1; }
+echo "keltlab capture: the S50 through pcscd is the lab's card"
+
 echo "== PC/SC: pcscd restarted =="
 # The bridges connect again to the new pcscd; a handle opened before works
 # with it, and the library opens anew.
