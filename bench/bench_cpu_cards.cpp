@@ -61,11 +61,10 @@ class BenchLab {
   std::vector<uint8_t> send(std::span<const uint8_t> command) {
     std::array<unsigned char, 256> answer{};
     unsigned char length = 0;
-    const int status = form_ == Form::Contact
-                           ? rk_cpuapdu(handle_, static_cast<unsigned short>(command.size()), command.data(), &length,
-                                        answer.data())
-                           : rk_apdu_mifarepro(handle_, static_cast<unsigned char>(command.size()), command.data(),
-                                               &length, answer.data());
+    const int status = form_ == Form::Contact ? rk_cpuapdu(handle_, static_cast<unsigned short>(command.size()),
+                                                           command.data(), &length, answer.data())
+                                              : rk_apdu_mifarepro(handle_, static_cast<unsigned char>(command.size()),
+                                                                  command.data(), &length, answer.data());
     if (status != KELT_OK) fail("a command failed with status " + std::to_string(status));
     return {answer.begin(), answer.begin() + length};
   }
@@ -112,7 +111,10 @@ class BenchLab {
     if (init.size() != 17) fail("INITIALIZE FOR PURCHASE answered " + kelt::to_hex(init));
     const auto key = session_key(std::span(init).subspan(11, 4), std::span(init).subspan(4, 2), {0x00, 0x01});
     const std::string date_time = "20120229135100";
-    const auto mac = mac4(key, bytes("00000001" "06" "001122334455" + date_time));
+    const auto mac = mac4(key, bytes("00000001"
+                                     "06"
+                                     "001122334455" +
+                                     date_time));
     expect_ok("805401000F 00000001 " + date_time + mac + "08");
   }
 
@@ -125,15 +127,19 @@ class BenchLab {
   }
 
   void load(uint32_t amount) {
-    const std::string value = kelt::to_hex(std::array<uint8_t, 4>{static_cast<uint8_t>(amount >> 24),
-                                                                  static_cast<uint8_t>(amount >> 16),
-                                                                  static_cast<uint8_t>(amount >> 8),
-                                                                  static_cast<uint8_t>(amount)});
+    const std::string value =
+        kelt::to_hex(std::array<uint8_t, 4>{static_cast<uint8_t>(amount >> 24), static_cast<uint8_t>(amount >> 16),
+                                            static_cast<uint8_t>(amount >> 8), static_cast<uint8_t>(amount)});
     const auto init = send("805000020B 01 " + value + " 001122334455 10");
     if (init.size() != 18) fail("INITIALIZE FOR LOAD answered " + kelt::to_hex(init));
     const auto key = session_key(std::span(init).subspan(8, 4), std::span(init).subspan(4, 2), {0x80, 0x00});
     const std::string date_time = "20111221214822";
-    expect_ok("805200000B " + date_time + mac4(key, bytes(value + "02" "001122334455" + date_time)) + "04");
+    expect_ok("805200000B " + date_time +
+              mac4(key, bytes(value +
+                              "02"
+                              "001122334455" +
+                              date_time)) +
+              "04");
   }
 
   static std::vector<uint8_t> session_key(std::span<const uint8_t> random, std::span<const uint8_t> counter,

@@ -132,7 +132,8 @@ void BM_DurableWriteSharedCard(benchmark::State& state) {
     if (rk_load_key(handle, 0, slot, kPresetKey) != KELT_OK) state.SkipWithError("no key store");
   }
   // The others count their writes where this process sees them.
-  void* shared = ::mmap(nullptr, sizeof(std::atomic<uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* shared =
+      ::mmap(nullptr, sizeof(std::atomic<uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) state.SkipWithError("no shared counter");
   auto* others_writes = new (shared) std::atomic<uint64_t>(0);
   std::vector<pid_t> others;
@@ -165,7 +166,8 @@ void BM_DurableWriteSharedCard(benchmark::State& state) {
     ::waitpid(child, nullptr, 0);
   }
   ::munmap(shared, sizeof(std::atomic<uint64_t>));
-  state.counters["writes_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["writes_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["all_writes_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations() + others_during), benchmark::Counter::kIsRate);
 }

@@ -14,7 +14,7 @@ namespace at88keyfile {
 
 namespace {
 
-constexpr mode_t kFileMode = 0600;  // a password: the owner only
+constexpr mode_t kFileMode = 0600; // a password: the owner only
 
 bool IsHexText(const QByteArray& text)
 {
@@ -36,7 +36,7 @@ bool WriteAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 QString Path() { return pavo::keyFilePath(); }
 
@@ -65,4 +65,4 @@ WriteResult WritePassword(const QString& password)
     return written ? WriteResult::Written : WriteResult::Failed;
 }
 
-}  // namespace at88keyfile
+} // namespace at88keyfile

@@ -11,7 +11,7 @@ namespace at88keyfile {
 
 inline constexpr int kPrefixChars = 22;
 inline constexpr int kPasswordChars = 16;
-inline constexpr int kRecordBytes = kPrefixChars + kPasswordChars;  // 38
+inline constexpr int kRecordBytes = kPrefixChars + kPasswordChars; // 38
 inline constexpr const char* kPrefix = "AT88RF020 verify key: ";
 
 // The password the file offers; empty when the file cannot be opened, holds
@@ -20,8 +20,8 @@ QString ReadPassword();
 
 enum class WriteResult {
     Written,
-    NotOpened,  // no such file, or it cannot be opened for writing
-    Failed,     // opened, but the record could not be written whole
+    NotOpened, // no such file, or it cannot be opened for writing
+    Failed, // opened, but the record could not be written whole
 };
 // Writes the record with password (16 characters) at the start of the file,
 // which is not truncated, and keeps the file's mode 0600.
@@ -30,4 +30,4 @@ WriteResult WritePassword(const QString& password);
 // The key file's path, for messages.
 QString Path();
 
-}  // namespace at88keyfile
+} // namespace at88keyfile

@@ -19,17 +19,18 @@ namespace {
 
 constexpr int kPasswordChars = at88keyfile::kPasswordChars;
 constexpr int kPasswordBytes = kPasswordChars / 2;
-constexpr int kAnswerBytes = 14;    // the ATQB
-constexpr int kPupiAt = 1;          // in the ATQB
+constexpr int kAnswerBytes = 14; // the ATQB
+constexpr int kPupiAt = 1; // in the ATQB
 constexpr int kMostCommandBytes = 255;
 constexpr int kResponseBytes = 256;
 
 bool Failed(int status) { return (status & 0xFFFF) != 0; }
 
-}  // namespace
+} // namespace
 
 CAt88rf020CmdDlg::CAt88rf020CmdDlg(QWidget* parent)
-    : fw::Dialog(IDD_AT88RF020_CMD, parent), m_nReaderHandle(g_nReaderHandle)
+    : fw::Dialog(IDD_AT88RF020_CMD, parent)
+    , m_nReaderHandle(g_nReaderHandle)
 {
 }
 
@@ -68,7 +69,7 @@ void CAt88rf020CmdDlg::AppendLog(const QString& text)
 
 void CAt88rf020CmdDlg::EnableCardControls(bool on)
 {
-    for (int id : {IDC_ATCMD_EXAMPLES, IDC_ATCMD_NEW_PASSWORD, IDC_ATCMD_UPDATE, IDC_ATCMD_TRANSMIT})
+    for (int id : { IDC_ATCMD_EXAMPLES, IDC_ATCMD_NEW_PASSWORD, IDC_ATCMD_UPDATE, IDC_ATCMD_TRANSMIT })
         controls().enable(id, on);
 }
 
@@ -95,7 +96,7 @@ void CAt88rf020CmdDlg::OnVerify()
         return;
     }
     const bool accepted = !Failed(rk_check_at(m_nReaderHandle, 0, key));
-    AppendLog(fw::joinStrings({IDS_AUTHENTICATE, accepted ? IDS_SUCCESS : IDS_FAILED}));
+    AppendLog(fw::joinStrings({ IDS_AUTHENTICATE, accepted ? IDS_SUCCESS : IDS_FAILED }));
     EnableCardControls(accepted);
 }
 
@@ -114,10 +115,10 @@ void CAt88rf020CmdDlg::SendCommand(const QString& text)
     unsigned char response[kResponseBytes] = {};
     uint32_t length = 0;
     if (Failed(rk_CommandLink_at(m_nReaderHandle, command, static_cast<unsigned char>(n), response, &length))) {
-        AppendLog(fw::joinStrings({IDS_COMMAND, IDS_FAILED}));
+        AppendLog(fw::joinStrings({ IDS_COMMAND, IDS_FAILED }));
         return;
     }
-    AppendLog(fw::joinStrings({IDS_COMMAND, IDS_SUCCESS}));
+    AppendLog(fw::joinStrings({ IDS_COMMAND, IDS_SUCCESS }));
     char hex[2 * kResponseBytes + 1] = {};
     hex_a(hex, response, 2 * static_cast<int>(std::min<uint32_t>(length, kResponseBytes)));
     AppendLog(QString::fromLatin1(hex));
@@ -156,7 +157,7 @@ void CAt88rf020CmdDlg::OnUpdatePassword()
         return;
     }
     if (Failed(rk_changekey_at(m_nReaderHandle, key))) {
-        AppendLog(fw::joinStrings({IDS_UPDATE, IDS_FAILED}));
+        AppendLog(fw::joinStrings({ IDS_UPDATE, IDS_FAILED }));
         return;
     }
     const auto saved = at88keyfile::WritePassword(password);
@@ -164,5 +165,5 @@ void CAt88rf020CmdDlg::OnUpdatePassword()
         AppendLog(fw::loadString(IDS_KEY_FILE_NOT_WRITTEN).arg(at88keyfile::Path()));
     // The card must be verified again with the new password.
     if (saved != at88keyfile::WriteResult::NotOpened) EnableCardControls(false);
-    AppendLog(fw::joinStrings({IDS_UPDATE, IDS_SUCCESS}));
+    AppendLog(fw::joinStrings({ IDS_UPDATE, IDS_SUCCESS }));
 }

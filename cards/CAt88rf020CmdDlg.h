@@ -17,7 +17,7 @@ public:
     int m_nReaderHandle = 0;
     QString m_strPassword;
     QString m_strNewPassword;
-    QString m_strLog;  // every line followed by CR LF
+    QString m_strLog; // every line followed by CR LF
 
 protected:
     void DoDataExchange(fw::DataExchange& dx) override;

@@ -21,11 +21,11 @@ using namespace pavo::ids;
 namespace {
 
 constexpr int kPasswordChars = at88keyfile::kPasswordChars;
-constexpr int kAnswerBytes = 14;  // the ATQB
+constexpr int kAnswerBytes = 14; // the ATQB
 constexpr int kPupiAt = 1;
 constexpr int kPagesASet = 16;
 constexpr int kPasswordPage = 3;
-constexpr int kFirstWrittenPage = 4;  // the dialog never writes pages 0 to 3
+constexpr int kFirstWrittenPage = 4; // the dialog never writes pages 0 to 3
 constexpr const char* kHiddenPage = "** ** ** ** ** ** ** **";
 constexpr const char* kLinesLow = "00\n01\n02\n03\n04\n05\n06\n07\n08\n09\n10\n11\n12\n13\n14\n15";
 constexpr const char* kLinesHigh = "16\n17\n18\n19\n20\n21\n22\n23\n24\n25\n26\n27\n28\n29\n30\n31";
@@ -33,9 +33,11 @@ constexpr const char* kCrLf = "\r\n";
 
 bool Failed(int status) { return (status & 0xFFFF) != 0; }
 
-}  // namespace
+} // namespace
 
-CAt88rf020Dlg::CAt88rf020Dlg(QWidget* parent) : fw::Dialog(IDD_AT88RF020, parent), m_nReaderHandle(g_nReaderHandle)
+CAt88rf020Dlg::CAt88rf020Dlg(QWidget* parent)
+    : fw::Dialog(IDD_AT88RF020, parent)
+    , m_nReaderHandle(g_nReaderHandle)
 {
 }
 
@@ -52,8 +54,8 @@ bool CAt88rf020Dlg::OnInitDialog()
     attach<CHexLineEdit>(IDC_AT_EDITOR);
     attach<CHexEdit>(IDC_AT_PASSWORD);
     attach<CHexEdit>(IDC_AT_NEW_PASSWORD);
-    for (int id : {IDC_AT_READ_LOW, IDC_AT_READ_HIGH, IDC_AT_WRITE, IDC_AT_VERIFY, IDC_AT_UPDATE, IDC_AT_HALT,
-                   IDC_AT_COUNT})
+    for (int id : { IDC_AT_READ_LOW, IDC_AT_READ_HIGH, IDC_AT_WRITE, IDC_AT_VERIFY, IDC_AT_UPDATE, IDC_AT_HALT,
+             IDC_AT_COUNT })
         attach<CHoverButton>(id);
     fw::Dialog::OnInitDialog();
     m_pPages = itemAs<QListWidget>(IDC_AT_PAGES);
@@ -72,8 +74,8 @@ bool CAt88rf020Dlg::OnInitDialog()
     onCommand(IDC_AT_HALT, [this] { OnHalt(); });
     onCommand(IDC_AT_UPDATE_KEY, [this] { OnUpdateKeyClicked(); });
 
-    for (int id : {IDC_AT_NEW_PASSWORD, IDC_AT_READ_LOW, IDC_AT_READ_HIGH, IDC_AT_WRITE, IDC_AT_UPDATE,
-                   IDC_AT_UPDATE_KEY})
+    for (int id : { IDC_AT_NEW_PASSWORD, IDC_AT_READ_LOW, IDC_AT_READ_HIGH, IDC_AT_WRITE, IDC_AT_UPDATE,
+             IDC_AT_UPDATE_KEY })
         controls().enable(id, false);
     item(IDC_AT_NOTE)->setFont(g_fontBold);
     item(IDC_AT_CARD_NOTE)->setFont(g_fontBold);
@@ -90,7 +92,7 @@ void CAt88rf020Dlg::EnableWriteControls(bool on)
     controls().enable(IDC_AT_UPDATE_KEY, on);
     controls().enable(IDC_AT_NEW_PASSWORD, newPassword);
     controls().enable(IDC_AT_UPDATE, newPassword);
-    for (int id : {IDC_AT_READ_LOW, IDC_AT_READ_HIGH, IDC_AT_WRITE}) controls().enable(id, on);
+    for (int id : { IDC_AT_READ_LOW, IDC_AT_READ_HIGH, IDC_AT_WRITE }) controls().enable(id, on);
 }
 
 void CAt88rf020Dlg::OnUpdateKeyClicked()
@@ -124,7 +126,7 @@ void CAt88rf020Dlg::OnVerify()
     }
     std::copy(std::begin(key), std::end(key), m_abKey);
     const bool accepted = !Failed(rk_check_at(m_nReaderHandle, 0, m_abKey));
-    SetStatus(fw::joinStrings({IDS_AUTHENTICATE, accepted ? IDS_SUCCESS : IDS_FAILED}));
+    SetStatus(fw::joinStrings({ IDS_AUTHENTICATE, accepted ? IDS_SUCCESS : IDS_FAILED }));
     EnableWriteControls(accepted);
 }
 
@@ -212,10 +214,8 @@ void CAt88rf020Dlg::OnWrite()
     if (first == 0)
         for (int page = 0; page < kFirstWrittenPage; ++page) status += QLatin1String(kCrLf);
     for (int i = 0; i < count; ++i) {
-        const bool failed =
-            Failed(rk_write_at(m_nReaderHandle, static_cast<unsigned char>(pending[i].page), pending[i].bytes));
-        status += fw::loadString(IDS_WRITE_THE) + QString::asprintf("%02d", pending[i].page) +
-                  fw::loadString(failed ? IDS_PAGE_FAILED : IDS_PAGE_SUCCESS) + QLatin1String(kCrLf);
+        const bool failed = Failed(rk_write_at(m_nReaderHandle, static_cast<unsigned char>(pending[i].page), pending[i].bytes));
+        status += fw::loadString(IDS_WRITE_THE) + QString::asprintf("%02d", pending[i].page) + fw::loadString(failed ? IDS_PAGE_FAILED : IDS_PAGE_SUCCESS) + QLatin1String(kCrLf);
     }
     // A blank line ends the Write there, leaving status and controls as they were.
     if (blankLine) return;
@@ -235,7 +235,7 @@ void CAt88rf020Dlg::OnUpdatePassword()
     const bool changed = hex && !Failed(rk_changekey_at(m_nReaderHandle, key));
     if (changed && at88keyfile::WritePassword(m_strNewPassword) != at88keyfile::WriteResult::Written)
         SetStatus(fw::loadString(IDS_KEY_FILE_NOT_WRITTEN).arg(at88keyfile::Path()));
-    fw::messageBox(this, fw::joinStrings({IDS_UPDATE, changed ? IDS_SUCCESS : IDS_FAILED}));
+    fw::messageBox(this, fw::joinStrings({ IDS_UPDATE, changed ? IDS_SUCCESS : IDS_FAILED }));
     EnableWriteControls(false);
 }
 

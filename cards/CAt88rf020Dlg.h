@@ -22,8 +22,8 @@ public:
     int m_nReaderHandle = 0;
     QString m_strPassword;
     QString m_strNewPassword;
-    unsigned char m_abKey[kKeyBytes] = {};  // the password of the last Verify; zeros before
-    int m_nPage = 1;  // 1: pages 0 to 15 shown, 2: pages 16 to 31
+    unsigned char m_abKey[kKeyBytes] = {}; // the password of the last Verify; zeros before
+    int m_nPage = 1; // 1: pages 0 to 15 shown, 2: pages 16 to 31
     int m_nEditLine = -1;
 
 protected:

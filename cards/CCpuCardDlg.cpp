@@ -18,13 +18,16 @@ namespace {
 
 constexpr int kResetInfoSize = 255;
 constexpr int kResponseSize = 1024;
-constexpr std::array<int, 4> kSlotButtons = {IDC_CPU_SAM1, IDC_CPU_SAM2, IDC_CPU_SAM3, IDC_CPU_SLOT};
+constexpr std::array<int, 4> kSlotButtons = { IDC_CPU_SAM1, IDC_CPU_SAM2, IDC_CPU_SAM3, IDC_CPU_SLOT };
 
 bool Succeeded(int status) { return (status & 0xFFFF) == 0; }
 
-}  // namespace
+} // namespace
 
-CCpuCardDlg::CCpuCardDlg(QWidget* parent) : fw::Dialog(IDD_CPU_CARD, parent) {}
+CCpuCardDlg::CCpuCardDlg(QWidget* parent)
+    : fw::Dialog(IDD_CPU_CARD, parent)
+{
+}
 
 void CCpuCardDlg::DoDataExchange(fw::DataExchange& dx)
 {
@@ -59,7 +62,7 @@ void CCpuCardDlg::CheckOnly(int id)
 
 unsigned char CCpuCardDlg::GetSelectedSlot() const
 {
-    static constexpr std::array<unsigned char, 4> kCodes = {kSlotSam1, kSlotSam2, kSlotSam3, kSlotCpu};
+    static constexpr std::array<unsigned char, 4> kCodes = { kSlotSam1, kSlotSam2, kSlotSam3, kSlotCpu };
     for (std::size_t i = 0; i < kSlotButtons.size(); ++i) {
         if (itemAs<QRadioButton>(kSlotButtons[i])->isChecked()) return kCodes[i];
     }
@@ -69,10 +72,9 @@ unsigned char CCpuCardDlg::GetSelectedSlot() const
 // The controls are not read first: every edit shows its member again.
 void CCpuCardDlg::OnCardReset()
 {
-    std::array<unsigned char, kResetInfoSize> info{};
+    std::array<unsigned char, kResetInfoSize> info {};
     unsigned char length = 0;
-    if (Succeeded(rk_setcpu(g_nReaderHandle, GetSelectedSlot())) &&
-        Succeeded(rk_cpureset(g_nReaderHandle, &length, info.data()))) {
+    if (Succeeded(rk_setcpu(g_nReaderHandle, GetSelectedSlot())) && Succeeded(rk_cpureset(g_nReaderHandle, &length, info.data()))) {
         m_strResetInfo = cpucard::ToHexText(hex_a, info.data(), length);
     } else {
         m_strResetInfo = fw::loadString(IDS_RESET) + fw::loadString(IDS_FAILED);
@@ -85,9 +87,8 @@ void CCpuCardDlg::OnSetupParameter()
     if (!UpdateData(true)) return;
     // Only the low byte of each goes to the reader.
     const int status = rk_setcpupara(g_nReaderHandle, GetSelectedSlot(), static_cast<unsigned char>(m_nProtocol & 0xFF),
-                                     static_cast<unsigned char>(m_nTimePara & 0xFF));
-    fw::messageBox(this, fw::loadString(IDS_SETUP) + fw::loadString(IDS_PARAMETER) +
-                             fw::loadString(Succeeded(status) ? IDS_SUCCESS : IDS_FAILED));
+        static_cast<unsigned char>(m_nTimePara & 0xFF));
+    fw::messageBox(this, fw::loadString(IDS_SETUP) + fw::loadString(IDS_PARAMETER) + fw::loadString(Succeeded(status) ? IDS_SUCCESS : IDS_FAILED));
 }
 
 void CCpuCardDlg::OnSend()
@@ -95,16 +96,16 @@ void CCpuCardDlg::OnSend()
     if (!UpdateData(true)) return;
     std::vector<unsigned char> command;
     const cpucard::CommandText check = cpucard::ToCommandBytes(a_hex, m_strCommand, kCommandBytes, command);
-    if (check == cpucard::CommandText::Empty) return;  // nothing, not even a refresh
+    if (check == cpucard::CommandText::Empty) return; // nothing, not even a refresh
     if (check != cpucard::CommandText::Ok) {
         fw::messageBox(this, cpucard::RefusalText(check, kCommandBytes));
         return;
     }
     // No slot here: the one of the last successful rk_setcpu.
-    std::array<unsigned char, kResponseSize> response{};
+    std::array<unsigned char, kResponseSize> response {};
     unsigned char length = 0;
     const int status = rk_cpuapdu(g_nReaderHandle, static_cast<unsigned short>(command.size()), command.data(), &length,
-                                  response.data());
+        response.data());
     m_strResponse = Succeeded(status) ? cpucard::ToHexText(hex_a, response.data(), length)
                                       : fw::loadString(IDS_COMMAND) + fw::loadString(IDS_FAILED);
     UpdateData(false);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kResetInfoSize = 255;
 constexpr int kResponseSize = 256;
-constexpr int kTypeBResetInfo = 14;  // the ATQB as on air
+constexpr int kTypeBResetInfo = 14; // the ATQB as on air
 constexpr unsigned short kRfOffMilliseconds = 2;
 // rk_pro_commandlink's timing parameters: fixed values, which the lab ignores.
 constexpr unsigned char kWaitTime = 7;
@@ -27,12 +27,14 @@ constexpr unsigned char kFrameSize = 52;
 
 bool Succeeded(int status) { return (status & 0xFFFF) == 0; }
 
-}  // namespace
+} // namespace
 
-CFcpuDlg::CFcpuDlg(int mode, QWidget* parent) : fw::Dialog(IDD_FCPU, parent), m_nMode(mode)
+CFcpuDlg::CFcpuDlg(int mode, QWidget* parent)
+    : fw::Dialog(IDD_FCPU, parent)
+    , m_nMode(mode)
 {
     setRunArgument(mode);
-    for (int id : {IDC_FCPU_CARD_RESET, IDC_FCPU_RF_RESET, IDC_FCPU_SEND, IDC_FCPU_CLEAR, IDCANCEL})
+    for (int id : { IDC_FCPU_CARD_RESET, IDC_FCPU_RF_RESET, IDC_FCPU_SEND, IDC_FCPU_CLEAR, IDCANCEL })
         attach<CHoverButton>(id);
     attach<CRedStatic>(IDC_FCPU_HINT);
 }
@@ -66,7 +68,7 @@ void CFcpuDlg::OnRfReset()
 
 void CFcpuDlg::OnCardReset()
 {
-    std::array<unsigned char, kResetInfoSize> info{};
+    std::array<unsigned char, kResetInfoSize> info {};
     unsigned char length = 0;
     if (m_nMode == kModeTypeB) {
         if (!Succeeded(rk_request_b(g_nReaderHandle, 0, 0, 0, info.data()))) {
@@ -112,10 +114,10 @@ void CFcpuDlg::OnSendCommand()
         PrependLog(cpucard::RefusalText(check, kCommandBytes));
         return;
     }
-    std::array<unsigned char, kResponseSize> response{};
+    std::array<unsigned char, kResponseSize> response {};
     unsigned char length = 0;
     const int status = rk_pro_commandlink(g_nReaderHandle, static_cast<unsigned char>(command.size()), command.data(),
-                                          &length, response.data(), kWaitTime, kFrameSize);
+        &length, response.data(), kWaitTime, kFrameSize);
     if (!Succeeded(status)) {
         PrependLog(QStringLiteral("Command Error!"));
         return;

@@ -19,7 +19,7 @@ public:
     explicit CFcpuDlg(int mode, QWidget* parent = nullptr);
 
     int m_nMode;
-    QString m_strLog;  // newest entry first
+    QString m_strLog; // newest entry first
 
 protected:
     void DoDataExchange(fw::DataExchange& dx) override;

@@ -21,9 +21,9 @@ namespace {
 // rate; addressed (the UID follows) with high rate.
 constexpr unsigned char kInventoryFlags = 0x36;
 constexpr unsigned char kAddressedFlags = 0x22;
-constexpr int kSerialChars = 23;  // 8 bytes as grouped hex
+constexpr int kSerialChars = 23; // 8 bytes as grouped hex
 constexpr int kByteChars = 2;
-constexpr int kPageSplit = 16;  // the first block of page 2
+constexpr int kPageSplit = 16; // the first block of page 2
 constexpr int kLastBlockEnd = 28;
 constexpr int kSystemInfoBytes = 32;
 constexpr int kDsfidAt = 10, kAfiAt = 11, kBlockCountAt = 12;
@@ -38,11 +38,19 @@ constexpr const char* kCrLf = "\r\n";
 bool Failed(int status) { return (status & 0xFFFF) != 0; }
 
 // Combo items of the further commands.
-enum Command { kNoCommand, kSecurityInfo, kResetToReady, kSelectUid, kStayQuiet };
+enum Command { kNoCommand,
+    kSecurityInfo,
+    kResetToReady,
+    kSelectUid,
+    kStayQuiet };
 
-}  // namespace
+} // namespace
 
-CIcode2Dlg::CIcode2Dlg(QWidget* parent) : fw::Dialog(IDD_ICODE2, parent), m_nReaderHandle(g_nReaderHandle) {}
+CIcode2Dlg::CIcode2Dlg(QWidget* parent)
+    : fw::Dialog(IDD_ICODE2, parent)
+    , m_nReaderHandle(g_nReaderHandle)
+{
+}
 
 void CIcode2Dlg::DoDataExchange(fw::DataExchange& dx)
 {
@@ -53,8 +61,8 @@ void CIcode2Dlg::DoDataExchange(fw::DataExchange& dx)
 
 bool CIcode2Dlg::OnInitDialog()
 {
-    for (int id : {IDC_ICODE_SERIAL, IDC_ICODE_AFI, IDC_ICODE_DSFID, IDC_ICODE_EDITOR}) attach<CHexLineEdit>(id);
-    for (int id : {IDC_ICODE_STATUS, IDC_ICODE_ROW_NUMBERS, IDC_ICODE_SPARE}) attach<CBlueStatic>(id);
+    for (int id : { IDC_ICODE_SERIAL, IDC_ICODE_AFI, IDC_ICODE_DSFID, IDC_ICODE_EDITOR }) attach<CHexLineEdit>(id);
+    for (int id : { IDC_ICODE_STATUS, IDC_ICODE_ROW_NUMBERS, IDC_ICODE_SPARE }) attach<CBlueStatic>(id);
     fw::Dialog::OnInitDialog();
     m_pBlocks = itemAs<QListWidget>(IDC_ICODE_BLOCKS);
     m_pCommands = itemAs<QComboBox>(IDC_ICODE_COMMANDS);
@@ -105,8 +113,7 @@ void CIcode2Dlg::OnSystemInfo()
     hex_a(dsfid, &info[kDsfidAt], kByteChars);
     setItemText(IDC_ICODE_AFI, QString::fromLatin1(afi));
     setItemText(IDC_ICODE_DSFID, QString::fromLatin1(dsfid));
-    setItemText(IDC_ICODE_STATUS, QString::asprintf("AFI: %s,DSFID: %s,BLOCKS: %d", afi, dsfid,
-                                                    static_cast<unsigned>(info[kBlockCountAt])));
+    setItemText(IDC_ICODE_STATUS, QString::asprintf("AFI: %s,DSFID: %s,BLOCKS: %d", afi, dsfid, static_cast<unsigned>(info[kBlockCountAt])));
 }
 
 void CIcode2Dlg::ReadBlocks(int first, int end)
@@ -121,7 +128,7 @@ void CIcode2Dlg::ReadBlocks(int first, int end)
         unsigned char len = 0;
         unsigned char bytes[kBlockBufferBytes] = {};
         if (Failed(rk_readblock(m_nReaderHandle, kAddressedFlags, static_cast<unsigned char>(block), 1, m_abUid, &len,
-                                bytes))) {
+                bytes))) {
             // An empty line keeps the lines aligned with their blocks.
             m_pBlocks->addItem(QString());
             line += fw::loadString(IDS_BLOCK_ERROR);
@@ -196,10 +203,9 @@ void CIcode2Dlg::OnWrite()
     QString status;
     for (int i = 0; i < count; ++i) {
         const bool failed = Failed(rk_writeblock(m_nReaderHandle, kAddressedFlags,
-                                                 static_cast<unsigned char>(pending[i].block), 1, m_abUid,
-                                                 kBlockBytes, pending[i].bytes));
-        status += fw::loadString(IDS_WRITE_THE) + QString::number(pending[i].block) +
-                  fw::loadString(failed ? IDS_BLOCK_ERROR : IDS_BLOCK_SUCCESS) + QLatin1String(kCrLf);
+            static_cast<unsigned char>(pending[i].block), 1, m_abUid,
+            kBlockBytes, pending[i].bytes));
+        status += fw::loadString(IDS_WRITE_THE) + QString::number(pending[i].block) + fw::loadString(failed ? IDS_BLOCK_ERROR : IDS_BLOCK_SUCCESS) + QLatin1String(kCrLf);
     }
     setItemText(IDC_ICODE_BLOCK_STATUS, status);
 }
@@ -238,20 +244,20 @@ constexpr int kNone = 0;
 
 void CIcode2Dlg::OnWriteAfi()
 {
-    WriteSetting({IDC_ICODE_AFI, IDS_WRITE_AFI_ERROR, IDS_WRITE_AFI_SUCCESS, kNone, kNone, kNone}, true);
+    WriteSetting({ IDC_ICODE_AFI, IDS_WRITE_AFI_ERROR, IDS_WRITE_AFI_SUCCESS, kNone, kNone, kNone }, true);
 }
 void CIcode2Dlg::OnWriteDsfid()
 {
-    WriteSetting({IDC_ICODE_DSFID, IDS_WRITE_DSFID_FAILED, IDS_WRITE_DSFID_SUCCESS, kNone, kNone, kNone}, false);
+    WriteSetting({ IDC_ICODE_DSFID, IDS_WRITE_DSFID_FAILED, IDS_WRITE_DSFID_SUCCESS, kNone, kNone, kNone }, false);
 }
 void CIcode2Dlg::OnLockAfi()
 {
-    LockSetting({IDC_ICODE_AFI, kNone, kNone, IDS_LOCK_AFI_CONFIRM, IDS_LOCK_AFI_ERROR, IDS_LOCK_AFI_SUCCESS}, true);
+    LockSetting({ IDC_ICODE_AFI, kNone, kNone, IDS_LOCK_AFI_CONFIRM, IDS_LOCK_AFI_ERROR, IDS_LOCK_AFI_SUCCESS }, true);
 }
 void CIcode2Dlg::OnLockDsfid()
 {
     LockSetting(
-        {IDC_ICODE_DSFID, kNone, kNone, IDS_LOCK_DSFID_CONFIRM, IDS_LOCK_DSFID_FAILED, IDS_LOCK_DSFID_SUCCESS}, false);
+        { IDC_ICODE_DSFID, kNone, kNone, IDS_LOCK_DSFID_CONFIRM, IDS_LOCK_DSFID_FAILED, IDS_LOCK_DSFID_SUCCESS }, false);
 }
 
 void CIcode2Dlg::OnLockBlock()
@@ -263,8 +269,7 @@ void CIcode2Dlg::OnLockBlock()
     }
     if (fw::messageBox(this, fw::loadString(IDS_LOCK_BLOCK_CONFIRM), fw::MB_YESNO) != fw::IDYES) return;
     const int block = m_pBlocks->row(current) + (m_nPage == 1 ? 0 : kPageSplit);
-    const bool failed =
-        Failed(rk_lock_block(m_nReaderHandle, kAddressedFlags, static_cast<unsigned char>(block), m_abUid));
+    const bool failed = Failed(rk_lock_block(m_nReaderHandle, kAddressedFlags, static_cast<unsigned char>(block), m_abUid));
     setItemText(IDC_ICODE_BLOCK_STATUS, fw::loadString(failed ? IDS_LOCK_BLOCK_ERROR : IDS_LOCK_BLOCK_SUCCESS));
 }
 
@@ -276,7 +281,7 @@ void CIcode2Dlg::OnSelchangeCommands()
         unsigned char len = 0;
         unsigned char status[kSecurityHexChars / 2] = {};
         if (Failed(rk_get_securityinfo(m_nReaderHandle, kAddressedFlags, kSecurityFirstBlock, kSecurityBlocks,
-                                       m_abUid, &len, status))) {
+                m_abUid, &len, status))) {
             text = QStringLiteral("rk_get_securityinfo Error!");
         } else {
             char hex[kSecurityHexChars + 1] = {};
@@ -288,8 +293,8 @@ void CIcode2Dlg::OnSelchangeCommands()
     }
     case kResetToReady:
         text = Failed(rk_reset_to_ready(m_nReaderHandle, kAddressedFlags, m_abUid))
-                   ? QStringLiteral("rk_reset_to_ready Error!")
-                   : QStringLiteral("rk_reset_to_ready OK!");
+            ? QStringLiteral("rk_reset_to_ready Error!")
+            : QStringLiteral("rk_reset_to_ready OK!");
         break;
     case kSelectUid:
         text = Failed(rk_select_uid(m_nReaderHandle, kAddressedFlags, m_abUid)) ? QStringLiteral("rk_select_uid Error!")

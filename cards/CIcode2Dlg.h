@@ -23,7 +23,7 @@ public:
 
     int m_nReaderHandle = 0;
     unsigned char m_abUid[kUidBytes] = {};
-    int m_nPage = 1;  // 1: blocks 0 to 15 shown, 2: blocks 16 to 27
+    int m_nPage = 1; // 1: blocks 0 to 15 shown, 2: blocks 16 to 27
     int m_nEditLine = -1;
     QString m_strSerial;
     QString m_strAfi;

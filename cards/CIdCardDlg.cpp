@@ -10,11 +10,14 @@
 using namespace pavo::ids;
 
 namespace {
-constexpr unsigned char kTenHexDigits = 10;  // the library's text form of the number
+constexpr unsigned char kTenHexDigits = 10; // the library's text form of the number
 constexpr int kNumberBufferBytes = 12;
-}  // namespace
+} // namespace
 
-CIdCardDlg::CIdCardDlg(QWidget* parent) : fw::Dialog(IDD_ID_CARD, parent) {}
+CIdCardDlg::CIdCardDlg(QWidget* parent)
+    : fw::Dialog(IDD_ID_CARD, parent)
+{
+}
 
 void CIdCardDlg::DoDataExchange(fw::DataExchange& dx)
 {

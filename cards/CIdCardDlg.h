@@ -14,7 +14,7 @@ class CIdCardDlg : public fw::Dialog {
 public:
     explicit CIdCardDlg(QWidget* parent = nullptr);
 
-    QString m_strSerials;  // newest first, each followed by CR LF
+    QString m_strSerials; // newest first, each followed by CR LF
     QString m_strEditText;
     QPlainTextEdit* m_ctlSerials = nullptr;
 

@@ -16,14 +16,17 @@ using namespace pavo::ids;
 
 namespace {
 
-constexpr int kBufferSize = 255;  // reset information and response buffers
+constexpr int kBufferSize = 255; // reset information and response buffers
 const QString kLineEnd = QStringLiteral("\r\n");
 
 bool Succeeded(int status) { return (status & 0xFFFF) == 0; }
 
-}  // namespace
+} // namespace
 
-CMifareProDlg::CMifareProDlg(QWidget* parent) : fw::Dialog(IDD_MIFARE_PRO, parent) {}
+CMifareProDlg::CMifareProDlg(QWidget* parent)
+    : fw::Dialog(IDD_MIFARE_PRO, parent)
+{
+}
 
 void CMifareProDlg::DoDataExchange(fw::DataExchange& dx)
 {
@@ -53,7 +56,7 @@ void CMifareProDlg::OnReset()
         UpdateData(false);
         return;
     }
-    std::array<unsigned char, kBufferSize> info{};
+    std::array<unsigned char, kBufferSize> info {};
     unsigned char length = 0;
     if (!Succeeded(rk_reset_mifarepro(g_nReaderHandle, &length, info.data()))) {
         AppendLine(fw::loadString(IDS_CARD) + fw::loadString(IDS_RESET) + fw::loadString(IDS_FAILED));
@@ -78,10 +81,10 @@ void CMifareProDlg::OnSend()
         fw::messageBox(this, cpucard::RefusalText(check, kCommandBytes));
         return;
     }
-    std::array<unsigned char, kBufferSize> response{};
+    std::array<unsigned char, kBufferSize> response {};
     unsigned char length = 0;
     const int status = rk_apdu_mifarepro(g_nReaderHandle, static_cast<unsigned char>(command.size()), command.data(),
-                                         &length, response.data());
+        &length, response.data());
     if (!Succeeded(status)) {
         m_strLog += QStringLiteral("Send command error!") + kLineEnd;
     } else {
@@ -96,8 +99,7 @@ void CMifareProDlg::OnSend()
 
 void CMifareProDlg::OnHalt()
 {
-    fw::messageBox(this, Succeeded(rk_halt_mifarepro(g_nReaderHandle)) ? QStringLiteral("Halt OK!")
-                                                                        : QStringLiteral("Halt Error!"));
+    fw::messageBox(this, Succeeded(rk_halt_mifarepro(g_nReaderHandle)) ? QStringLiteral("Halt OK!") : QStringLiteral("Halt Error!"));
 }
 
 void CMifareProDlg::OnClear()

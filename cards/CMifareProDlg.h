@@ -15,8 +15,8 @@ public:
     // The most command bytes: the size of the command buffer.
     static constexpr int kCommandBytes = 255;
 
-    QString m_strCommand;  // as typed, hex text
-    QString m_strLog;      // the whole log
+    QString m_strCommand; // as typed, hex text
+    QString m_strLog; // the whole log
 
 protected:
     void DoDataExchange(fw::DataExchange& dx) override;

@@ -25,8 +25,8 @@ namespace {
 constexpr int kKeyBytes = 16;
 constexpr int kKeyChars = 2 * kKeyBytes;
 constexpr int kPageBytes = 4;
-constexpr int kPageBuffer = kPageBytes + 1;  // the library's page buffer ends in a zero byte
-constexpr int kCardPages = 48;               // pages the card has; the list shows the first 44
+constexpr int kPageBuffer = kPageBytes + 1; // the library's page buffer ends in a zero byte
+constexpr int kCardPages = 48; // pages the card has; the list shows the first 44
 constexpr int kPageColumn = 0;
 constexpr int kPageColumnWidth = 100;
 constexpr int kByteColumnWidth = 60;
@@ -44,7 +44,7 @@ int LockedPageFor(int page)
     struct Group {
         int first, last;
     };
-    constexpr Group kGroups[] = {{16, 19}, {20, 23}, {24, 27}, {28, 31}, {32, 35}, {44, 47}};
+    constexpr Group kGroups[] = { { 16, 19 }, { 20, 23 }, { 24, 27 }, { 28, 31 }, { 32, 35 }, { 44, 47 } };
     for (const Group& group : kGroups)
         if (page >= group.first && page <= group.last) return group.first;
     return page;
@@ -61,13 +61,16 @@ QString KindOf(int page)
     return {};
 }
 
-}  // namespace
+} // namespace
 
-CUltralightCDlg::CUltralightCDlg(QWidget* parent) : fw::Dialog(IDD_ULTRALIGHT_C, parent) {}
+CUltralightCDlg::CUltralightCDlg(QWidget* parent)
+    : fw::Dialog(IDD_ULTRALIGHT_C, parent)
+{
+}
 
 bool CUltralightCDlg::OnInitDialog()
 {
-    for (int id : {IDC_ULC_KEY, IDC_ULC_OLD_KEY, IDC_ULC_NEW_KEY}) attach<CHexEdit>(id)->setMaxLength(kKeyChars);
+    for (int id : { IDC_ULC_KEY, IDC_ULC_OLD_KEY, IDC_ULC_NEW_KEY }) attach<CHexEdit>(id)->setMaxLength(kKeyChars);
     attach<CHexLineEdit>(IDC_ULC_PAGE_DATA);
     fw::Dialog::OnInitDialog();
 
@@ -77,8 +80,8 @@ bool CUltralightCDlg::OnInitDialog()
 
     m_pPages = itemAs<QTreeWidget>(IDC_ULC_PAGES);
     m_pPages->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pPages->setHeaderLabels({QStringLiteral("Page"), QStringLiteral("Byte0"), QStringLiteral("Byte1"),
-                               QStringLiteral("Byte2"), QStringLiteral("Byte3")});
+    m_pPages->setHeaderLabels({ QStringLiteral("Page"), QStringLiteral("Byte0"), QStringLiteral("Byte1"),
+        QStringLiteral("Byte2"), QStringLiteral("Byte3") });
     m_pPages->setColumnWidth(kPageColumn, kPageColumnWidth);
     for (int column = 1; column <= kPageBytes; ++column) m_pPages->setColumnWidth(column, kByteColumnWidth);
     connect(m_pPages, &QTreeWidget::itemSelectionChanged, this, [this] { OnItemChangedPages(); });
@@ -136,8 +139,7 @@ bool CUltralightCDlg::IsCardMissing()
 
 bool CUltralightCDlg::PageChosen()
 {
-    const bool chosen = m_nSelPage >= 0 && m_nSelPage < kCardPages && m_nSelPage < m_pPages->topLevelItemCount() &&
-                        m_pPages->topLevelItem(m_nSelPage)->isSelected();
+    const bool chosen = m_nSelPage >= 0 && m_nSelPage < kCardPages && m_nSelPage < m_pPages->topLevelItemCount() && m_pPages->topLevelItem(m_nSelPage)->isSelected();
     if (!chosen) AppendLog(fw::loadString(IDS_SELECT_BLOCK_FIRST));
     return chosen;
 }
@@ -213,7 +215,7 @@ void CUltralightCDlg::OnWritePage()
     }
     const int page = m_nSelPage;
     if (rk_write_ultralt(g_nReaderHandle, static_cast<unsigned char>(page), bytes) != 0) {
-        AppendLog(fw::joinStrings({IDS_WRITE, IDS_PAGE_FAILED}));
+        AppendLog(fw::joinStrings({ IDS_WRITE, IDS_PAGE_FAILED }));
         return;
     }
     AppendLog(fw::loadString(IDS_WRITE_SUCCESS));
@@ -241,10 +243,9 @@ void CUltralightCDlg::OnSetSafePage()
 {
     if (!PageChosen()) return;
     const unsigned char readProtect = itemAs<QCheckBox>(IDC_ULC_READ_PROTECT)->isChecked() ? 1 : 0;
-    const bool set =
-        rk_ultralt_C_setSafePage(g_nReaderHandle, static_cast<unsigned char>(m_nSelPage), readProtect) == 0;
+    const bool set = rk_ultralt_C_setSafePage(g_nReaderHandle, static_cast<unsigned char>(m_nSelPage), readProtect) == 0;
     UpdatePageFlags();
-    AppendLog(fw::joinStrings({IDS_SETUP, set ? IDS_SUCCESS : IDS_FAILED}));
+    AppendLog(fw::joinStrings({ IDS_SETUP, set ? IDS_SUCCESS : IDS_FAILED }));
 }
 
 void CUltralightCDlg::OnUpdateKey()
@@ -253,12 +254,12 @@ void CUltralightCDlg::OnUpdateKey()
     unsigned char next[kKeyBytes] = {};
     if (!KeyFromEdit(IDC_ULC_KEY, current) || !KeyFromEdit(IDC_ULC_NEW_KEY, next)) return;
     const bool changed = rk_ultralt_C_changePwd(g_nReaderHandle, current, next) == 0;
-    AppendLog(fw::joinStrings({IDS_PASSWORD, IDS_UPDATE, changed ? IDS_SUCCESS : IDS_FAILED}));
+    AppendLog(fw::joinStrings({ IDS_PASSWORD, IDS_UPDATE, changed ? IDS_SUCCESS : IDS_FAILED }));
 }
 
 void CUltralightCDlg::UpdatePageFlags()
 {
-    auto read = [this](int page, unsigned char (&buffer)[kPageBuffer]) {
+    auto read = [this](int page, unsigned char(&buffer)[kPageBuffer]) {
         return rk_read_ultralt(g_nReaderHandle, static_cast<unsigned char>(page), buffer) == 0;
     };
     auto lock = [this](int first, int last) {
@@ -285,8 +286,15 @@ void CUltralightCDlg::UpdatePageFlags()
         int byte, bit, first, last;
     };
     constexpr GroupLock kGroupLocks[] = {
-        {0, 1, 16, 19}, {0, 2, 20, 23}, {0, 3, 24, 27}, {0, 5, 28, 31}, {0, 6, 32, 35},
-        {0, 7, 36, 39}, {1, 4, 41, 41}, {1, 5, 42, 42}, {1, 6, 43, 43},
+        { 0, 1, 16, 19 },
+        { 0, 2, 20, 23 },
+        { 0, 3, 24, 27 },
+        { 0, 5, 28, 31 },
+        { 0, 6, 32, 35 },
+        { 0, 7, 36, 39 },
+        { 1, 4, 41, 41 },
+        { 1, 5, 42, 42 },
+        { 1, 6, 43, 43 },
     };
     for (const GroupLock& group : kGroupLocks)
         if (lock23[group.byte] & (1 << group.bit)) lock(group.first, group.last);

@@ -21,7 +21,7 @@ class CUltralightCDlg : public fw::Dialog {
 public:
     explicit CUltralightCDlg(QWidget* parent = nullptr);
 
-    static constexpr int kListedPages = 44;  // 0 to 43: the key pages never read back
+    static constexpr int kListedPages = 44; // 0 to 43: the key pages never read back
     // Bits of m_abPageFlags.
     static constexpr uint8_t kPageLocked = 0x80;
     static constexpr uint8_t kPageProtected = 0x08;
@@ -32,7 +32,7 @@ public:
     // The page Write Page, Lock Page and Set To Safe Page act on: the first
     // selected row, the row count when none is selected, -1 before any.
     int m_nSelPage = -1;
-    std::array<uint8_t, kListedPages> m_abPageFlags{};
+    std::array<uint8_t, kListedPages> m_abPageFlags {};
 
     // The text of the page's kind, lock and protection, as label 1135 shows it.
     QString DescribePage(int page) const;
@@ -62,7 +62,7 @@ private:
     void SetRow(int index, int page, const QString (&bytes)[4]);
 
     QTreeWidget* m_pPages = nullptr;
-    QString m_strSerial;  // the card-serial lookup's last answer
+    QString m_strSerial; // the card-serial lookup's last answer
 
     pavo::ReaderLibrary m_library;
     KELT_FUNCTION(rk_ultralt_C_authen);

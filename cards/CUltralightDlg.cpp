@@ -19,11 +19,11 @@ using namespace pavo::ids;
 
 namespace {
 
-constexpr unsigned char kRequestAll = 1;  // wakes halted cards too
-constexpr int kFirstWrittenPage = 3;      // pages 0-2 hold the serial number and the lock bytes
-constexpr int kFirstEditableRow = 2;      // bytes 2 and 3 of page 2, the lock bytes
+constexpr unsigned char kRequestAll = 1; // wakes halted cards too
+constexpr int kFirstWrittenPage = 3; // pages 0-2 hold the serial number and the lock bytes
+constexpr int kFirstEditableRow = 2; // bytes 2 and 3 of page 2, the lock bytes
 constexpr int kFirstEditableColumnOfRow2 = 2;
-constexpr int kPageBuffer = CUltralightDlg::kPageBytes + 1;  // the library's page buffer ends in a zero byte
+constexpr int kPageBuffer = CUltralightDlg::kPageBytes + 1; // the library's page buffer ends in a zero byte
 
 const QColor kFrameGrey(220, 220, 220);
 const QColor kFrameBrown(165, 42, 42);
@@ -58,7 +58,7 @@ struct GridGeometry {
     QRect inset(const QRect& client, int left, int top, int right, int bottom) const
     {
         return QRect(QPoint(client.left() + scaled(left), client.top() + scaled(top)),
-                     QPoint(client.right() - scaled(right), client.bottom() - scaled(bottom)));
+            QPoint(client.right() - scaled(right), client.bottom() - scaled(bottom)));
     }
 
     double scale = 1.0;
@@ -84,16 +84,19 @@ int CellIndex(int row, int col) { return row * CUltralightDlg::kPageBytes + col;
 // Text drawn from its top-left corner on an opaque background, as a text
 // output of the dialog's device context.
 void DrawText(QPainter& painter, const GridGeometry& grid, int x, int y, const QString& text, const QColor& colour,
-              const QColor& background)
+    const QColor& background)
 {
     painter.setPen(colour);
     painter.setBackground(background);
     painter.drawText(QPoint(x, y + grid.ascent), text);
 }
 
-}  // namespace
+} // namespace
 
-CUltralightDlg::CUltralightDlg(QWidget* parent) : fw::Dialog(IDD_ULTRALIGHT, parent) {}
+CUltralightDlg::CUltralightDlg(QWidget* parent)
+    : fw::Dialog(IDD_ULTRALIGHT, parent)
+{
+}
 
 CUltralightDlg::~CUltralightDlg()
 {
@@ -137,9 +140,7 @@ void CUltralightDlg::ReadAllPages()
         unsigned char buffer[kPageBuffer] = {};
         const int status = rk_read_ultralt(g_nReaderHandle, static_cast<unsigned char>(page), buffer);
         if (status != 0) {
-            fw::messageBox(this, fw::loadString(IDS_READ) + QString::number(page) + fw::loadString(IDS_PAGE_FAILED) +
-                                     QStringLiteral(",") + fw::loadString(IDS_REASON) + QStringLiteral(":") +
-                                     QString::number(status));
+            fw::messageBox(this, fw::loadString(IDS_READ) + QString::number(page) + fw::loadString(IDS_PAGE_FAILED) + QStringLiteral(",") + fw::loadString(IDS_REASON) + QStringLiteral(":") + QString::number(status));
             return;
         }
         std::copy_n(buffer, kPageBytes, m_abPages.begin() + CellIndex(page, 0));
@@ -179,7 +180,7 @@ void CUltralightDlg::OnWriteCard()
         unsigned char buffer[kPageBuffer] = {};
         std::copy_n(m_abPages.begin() + CellIndex(page, 0), kPageBytes, buffer);
         if (rk_write_ultralt(g_nReaderHandle, static_cast<unsigned char>(page), buffer) != 0) {
-            setItemText(IDC_UL_STATUS, fw::joinStrings({IDS_WRITE, IDS_CARD, IDS_FAILED}));
+            setItemText(IDC_UL_STATUS, fw::joinStrings({ IDS_WRITE, IDS_CARD, IDS_FAILED }));
             return;
         }
     }
@@ -214,13 +215,13 @@ void CUltralightDlg::paintEvent(QPaintEvent* event)
         for (int b = 0; b < kPageBytes; ++b) {
             const int x = firstCellX + grid.cellWidth * b;
             DrawText(painter, grid, x, y, QString::asprintf("%02x     ", m_abPages[CellIndex(page, b)]).toUpper(), text,
-                     kCellBlue);
+                kCellBlue);
             m_arcCells[CellIndex(page, b)] = QRect(x, y, grid.cellWidth, grid.cellHeight);
         }
     }
     for (int b = 0; b < kPageBytes; ++b)
         DrawText(painter, grid, firstCellX + grid.cellWidth * b, inner.top() - grid.headerOffset,
-                 QString::asprintf("B%d     ", b), kHeaderText, kFrameGrey);
+            QString::asprintf("B%d     ", b), kHeaderText, kFrameGrey);
 }
 
 void CUltralightDlg::MoveCaret(int row, int col, bool low)
@@ -281,8 +282,7 @@ bool CUltralightDlg::HandleGridKey(int key)
 {
     const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9;
     const bool letter = key >= Qt::Key_A && key <= Qt::Key_F;
-    const bool handled = digit || letter || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Left ||
-                         key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    const bool handled = digit || letter || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     if (!handled) return false;
     // Before a double-click chose a cell the keys are taken but change nothing.
     if (!Editable(m_nRow, m_nCol)) return true;

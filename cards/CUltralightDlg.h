@@ -26,9 +26,9 @@ public:
     static constexpr int kCells = kPages * kPageBytes;
 
     // Page p, byte b is element 4p + b.
-    std::array<uint8_t, kCells> m_abPages{};
+    std::array<uint8_t, kCells> m_abPages {};
     // Screen rectangle of each cell, client coordinates, recomputed by every paint.
-    std::array<QRect, kCells> m_arcCells{};
+    std::array<QRect, kCells> m_arcCells {};
     // The current cell; -1 until a double-click chose one, and keys change
     // nothing before that.
     int m_nRow = -1;

@@ -33,4 +33,4 @@ QString ToHexText(const HexA& hex_a, const unsigned char* bytes, int count)
     return QString::fromLatin1(text);
 }
 
-}  // namespace cpucard
+} // namespace cpucard

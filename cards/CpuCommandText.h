@@ -14,7 +14,10 @@
 
 namespace cpucard {
 
-enum class CommandText { Ok, Empty, TooLong, NotHex };
+enum class CommandText { Ok,
+    Empty,
+    TooLong,
+    NotHex };
 
 using AHex = pavo::ReaderFunction<decltype(&::a_hex)>;
 using HexA = pavo::ReaderFunction<decltype(&::hex_a)>;
@@ -31,4 +34,4 @@ QString RefusalText(CommandText refusal, int capacity);
 // count bytes as hex text, two characters a byte, the whole answer.
 QString ToHexText(const HexA& hex_a, const unsigned char* bytes, int count);
 
-}  // namespace cpucard
+} // namespace cpucard

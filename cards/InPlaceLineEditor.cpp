@@ -7,8 +7,12 @@
 #include <utility>
 
 InPlaceLineEditor::InPlaceLineEditor(QListWidget* list, QLineEdit* editor, int& editLine,
-                                     std::function<bool(int)> mayOpen)
-    : QObject(list), m_list(list), m_editor(editor), m_editLine(editLine), m_mayOpen(std::move(mayOpen))
+    std::function<bool(int)> mayOpen)
+    : QObject(list)
+    , m_list(list)
+    , m_editor(editor)
+    , m_editLine(editLine)
+    , m_mayOpen(std::move(mayOpen))
 {
     // The editor lives over the lines, in the list's own coordinates.
     m_editor->hide();

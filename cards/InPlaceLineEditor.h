@@ -17,7 +17,7 @@ public:
     // editLine is the dialog's member naming the line open in the editor (-1
     // for none); mayOpen, when given, says whether a line may be opened.
     InPlaceLineEditor(QListWidget* list, QLineEdit* editor, int& editLine,
-                      std::function<bool(int line)> mayOpen = {});
+        std::function<bool(int line)> mayOpen = {});
 
     // The double-click: opens the editor over the selected line.
     void open();

@@ -19,7 +19,7 @@ void registerCardsDialogs()
     registry.add(QStringLiteral("CIcode2Dlg"), [](int, QWidget* parent) { return std::make_unique<CIcode2Dlg>(parent); });
     registry.add(QStringLiteral("CIdCardDlg"), [](int, QWidget* parent) { return std::make_unique<CIdCardDlg>(parent); });
     registry.add(QStringLiteral("CAt88rf020CmdDlg"),
-                 [](int, QWidget* parent) { return std::make_unique<CAt88rf020CmdDlg>(parent); });
+        [](int, QWidget* parent) { return std::make_unique<CAt88rf020CmdDlg>(parent); });
     registry.add(QStringLiteral("CMifareProDlg"), [](int, QWidget* parent) { return std::make_unique<CMifareProDlg>(parent); });
     registry.add(QStringLiteral("CCpuCardDlg"), [](int, QWidget* parent) { return std::make_unique<CCpuCardDlg>(parent); });
     registry.add(QStringLiteral("CFcpuDlg"), [](int mode, QWidget* parent) { return std::make_unique<CFcpuDlg>(mode, parent); });

@@ -13,7 +13,7 @@ QString presetValue(const char* setting, const char* value)
     return settings.value(QString::fromLatin1(setting), QString::fromLatin1(value)).toString();
 }
 
-}  // namespace
+} // namespace
 
 QString UltralightCDefaultKey() { return presetValue("UltralightCKey", "7A3C19E2B5D84F06C1A97E2D3B5F8064"); }
 

@@ -16,7 +16,10 @@
 
 using namespace pavo::ids;
 
-C24C64Dlg::C24C64Dlg(QWidget* parent) : fw::Dialog(IDD_24C64_CARD, parent) {}
+C24C64Dlg::C24C64Dlg(QWidget* parent)
+    : fw::Dialog(IDD_24C64_CARD, parent)
+{
+}
 
 void C24C64Dlg::DoDataExchange(fw::DataExchange& dx)
 {
@@ -79,7 +82,7 @@ void C24C64Dlg::OnRead()
         hex_a(hex, bytes, kLineHexChars);
         m_pLines->item(line)->setText(MemoryLine(hex, false));
     }
-    fw::messageBox(this, fw::joinStrings({IDS_READ, IDS_CARD, allRead ? IDS_COMPLETE : IDS_FAILED}));
+    fw::messageBox(this, fw::joinStrings({ IDS_READ, IDS_CARD, allRead ? IDS_COMPLETE : IDS_FAILED }));
 }
 
 void C24C64Dlg::OnWrite()
@@ -102,5 +105,5 @@ void C24C64Dlg::OnWrite()
         const auto address = static_cast<unsigned short>(PageStart() + kLineBytes * line);
         if (rk_write_24c64(g_nReaderHandle, address, kLineBytes, bytes) != 0) allWritten = false;
     }
-    fw::messageBox(this, fw::joinStrings({IDS_WRITE, IDS_CARD, allWritten ? IDS_COMPLETE : IDS_FAILED}));
+    fw::messageBox(this, fw::joinStrings({ IDS_WRITE, IDS_CARD, allWritten ? IDS_COMPLETE : IDS_FAILED }));
 }

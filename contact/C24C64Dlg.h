@@ -17,7 +17,7 @@ public:
     static constexpr int kLastPage = 32;
 
     int m_nPage = kFirstPage;
-    int m_nEditLine = -1;  // line open in the editor; -1 for none
+    int m_nEditLine = -1; // line open in the editor; -1 for none
 
     QListWidget* lines() const { return m_pLines; }
     CHexLineEdit* editor() const { return m_pEditor; }

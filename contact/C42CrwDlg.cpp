@@ -17,13 +17,16 @@ using namespace pavo::ids;
 namespace {
 
 constexpr int kMemoryBytes = 256;
-constexpr int kWriteStart = C42CrwDlg::kFirstEditableLine * kLineBytes;  // 0x20
-constexpr int kWriteBytes = kMemoryBytes - kWriteStart;                 // 224
+constexpr int kWriteStart = C42CrwDlg::kFirstEditableLine * kLineBytes; // 0x20
+constexpr int kWriteBytes = kMemoryBytes - kWriteStart; // 224
 constexpr int kEditFontPixels = 12;
 
-}  // namespace
+} // namespace
 
-C42CrwDlg::C42CrwDlg(QWidget* parent) : fw::PropertyPage(IDD_42_CRW_PAGE, parent) {}
+C42CrwDlg::C42CrwDlg(QWidget* parent)
+    : fw::PropertyPage(IDD_42_CRW_PAGE, parent)
+{
+}
 
 bool C42CrwDlg::OnInitDialog()
 {
@@ -56,7 +59,7 @@ void C42CrwDlg::ReadCardIntoList()
     m_pLines->clear();
     unsigned char memory[kMemoryBytes] = {};
     if (rk_read_4442(g_nReaderHandle, 0, memory, kMemoryBytes) != 0) {
-        m_pLines->addItem(fw::joinStrings({IDS_READ, IDS_CARD, IDS_FAILED}));
+        m_pLines->addItem(fw::joinStrings({ IDS_READ, IDS_CARD, IDS_FAILED }));
         return;
     }
     char hex[2 * kMemoryBytes + 1] = {};
@@ -111,8 +114,7 @@ void C42CrwDlg::OnWrite()
     // Every line must be whole before the first byte goes out.
     QByteArray digits;
     for (int line = kFirstEditableLine; line < kPageLines; ++line) {
-        const QByteArray lineDigits =
-            line < m_pLines->count() ? WholeLineDigits(m_pLines->item(line)->text()) : QByteArray();
+        const QByteArray lineDigits = line < m_pLines->count() ? WholeLineDigits(m_pLines->item(line)->text()) : QByteArray();
         if (lineDigits.isEmpty()) {
             fw::AfxMessageBox(LineRefusal(line));
             return;
@@ -123,6 +125,6 @@ void C42CrwDlg::OnWrite()
     unsigned char bytes[kWriteBytes] = {};
     a_hex(bytes, digits.constData(), kWriteBytes);
     const bool written = rk_write_4442(g_nReaderHandle, kWriteStart, bytes, kWriteBytes) == 0;
-    setItemText(IDC_42_STATUS, fw::joinStrings({IDS_WRITE, IDS_CARD, written ? IDS_SUCCESS : IDS_FAILED}));
+    setItemText(IDC_42_STATUS, fw::joinStrings({ IDS_WRITE, IDS_CARD, written ? IDS_SUCCESS : IDS_FAILED }));
     m_nEditLine = -1;
 }

@@ -18,7 +18,7 @@ public:
     // Lines 0 and 1 (the answer to reset and the protected bytes) are shown only.
     static constexpr int kFirstEditableLine = 2;
 
-    int m_nEditLine = -1;  // line last opened in the editor; -1 for none
+    int m_nEditLine = -1; // line last opened in the editor; -1 for none
 
     QListWidget* lines() const { return m_pLines; }
     CHexLineEdit* editor() const { return m_pEditor; }

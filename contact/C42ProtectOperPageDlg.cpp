@@ -12,17 +12,20 @@ using namespace pavo::ids;
 namespace {
 
 constexpr int kProtectionBytes = 4;
-constexpr int kProtectedBytes = 8 * kProtectionBytes;  // memory bytes 0-31 have a bit
-constexpr int kFieldChars = 3 * kProtectionBytes;      // "XX " four times
+constexpr int kProtectedBytes = 8 * kProtectionBytes; // memory bytes 0-31 have a bit
+constexpr int kFieldChars = 3 * kProtectionBytes; // "XX " four times
 
 bool IsProtected(const unsigned char* bits, int address)
 {
     return (bits[address / 8] & (1u << (address % 8))) == 0;
 }
 
-}  // namespace
+} // namespace
 
-C42ProtectOperPageDlg::C42ProtectOperPageDlg(QWidget* parent) : fw::PropertyPage(IDD_42_PROTECT_PAGE, parent) {}
+C42ProtectOperPageDlg::C42ProtectOperPageDlg(QWidget* parent)
+    : fw::PropertyPage(IDD_42_PROTECT_PAGE, parent)
+{
+}
 
 void C42ProtectOperPageDlg::DoDataExchange(fw::DataExchange& dx)
 {
@@ -50,7 +53,7 @@ void C42ProtectOperPageDlg::OnReadProtect()
         for (int i = 0; i < kProtectionBytes; ++i)
             m_strProtectBits += QString::fromLatin1(hex + 2 * i, 2).toUpper() + u' ';
     } else {
-        setItemText(IDC_42_PROTECT_STATUS, fw::joinStrings({IDS_READ, IDS_PROTECTION_BITS, IDS_FAILED}));
+        setItemText(IDC_42_PROTECT_STATUS, fw::joinStrings({ IDS_READ, IDS_PROTECTION_BITS, IDS_FAILED }));
     }
     UpdateData(false);
 }
@@ -73,7 +76,7 @@ void C42ProtectOperPageDlg::OnWriteProtect()
     }
     const bool written = ProtectMarkedBytes(wanted);
     setItemText(IDC_42_PROTECT_STATUS,
-                fw::joinStrings({IDS_WRITE, IDS_PROTECTION_BITS, written ? IDS_SUCCESS : IDS_FAILED}));
+        fw::joinStrings({ IDS_WRITE, IDS_PROTECTION_BITS, written ? IDS_SUCCESS : IDS_FAILED }));
 }
 
 bool C42ProtectOperPageDlg::ProtectMarkedBytes(const unsigned char* wanted)
@@ -92,7 +95,8 @@ bool C42ProtectOperPageDlg::ProtectMarkedBytes(const unsigned char* wanted)
         int end = start;
         while (end < kProtectedBytes && IsProtected(wanted, end) && !IsProtected(current, end)) ++end;
         if (rk_setProtectData_4442(g_nReaderHandle, static_cast<unsigned char>(start), memory + start,
-                                   static_cast<unsigned char>(end - start)) != 0)
+                static_cast<unsigned char>(end - start))
+            != 0)
             return false;
         start = end;
     }

@@ -18,10 +18,11 @@ namespace {
 
 constexpr int kCodeHexChars = 2 * k4442CodeBytes;
 
-}  // namespace
+} // namespace
 
 C42authenPageDlg::C42authenPageDlg(QWidget* parent)
-    : fw::PropertyPage(IDD_42_AUTHEN_PAGE, parent), m_strPassword(Sle4442PresetCode())
+    : fw::PropertyPage(IDD_42_AUTHEN_PAGE, parent)
+    , m_strPassword(Sle4442PresetCode())
 {
     g_bPasswordVerified = false;
 }
@@ -82,6 +83,6 @@ void C42authenPageDlg::OnUpdate()
     }
     const bool changed = rk_changkey_4442(g_nReaderHandle, 0, k4442CodeBytes, code) == 0;
     setItemText(IDC_42_UPDATE_RESULT,
-                fw::joinStrings({IDS_PASSWORD, IDS_UPDATE, changed ? IDS_SUCCESS : IDS_FAILED}));
+        fw::joinStrings({ IDS_PASSWORD, IDS_UPDATE, changed ? IDS_SUCCESS : IDS_FAILED }));
     UpdateData(false);
 }

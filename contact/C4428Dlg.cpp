@@ -25,9 +25,13 @@ constexpr int kCodeHexChars = 2 * k4428CodeBytes;
 constexpr int kAddrChars = 4;
 constexpr int kMaxProtLen = 255;
 
-}  // namespace
+} // namespace
 
-C4428Dlg::C4428Dlg(QWidget* parent) : fw::Dialog(IDD_4428_CARD, parent), m_strPassword(Sle4428PresetCode()) {}
+C4428Dlg::C4428Dlg(QWidget* parent)
+    : fw::Dialog(IDD_4428_CARD, parent)
+    , m_strPassword(Sle4428PresetCode())
+{
+}
 
 void C4428Dlg::DoDataExchange(fw::DataExchange& dx)
 {
@@ -40,7 +44,7 @@ void C4428Dlg::DoDataExchange(fw::DataExchange& dx)
 
 bool C4428Dlg::OnInitDialog()
 {
-    for (const int id : {IDC_28_PASSWORD, IDC_28_NEW_PASSWORD, IDC_28_ADDR, IDC_28_PROT_DATA}) attach<CHexEdit>(id);
+    for (const int id : { IDC_28_PASSWORD, IDC_28_NEW_PASSWORD, IDC_28_ADDR, IDC_28_PROT_DATA }) attach<CHexEdit>(id);
     attach<CDigitEdit>(IDC_28_PROT_LEN);
     m_pEditor = attach<CHexLineEdit>(IDC_28_LINE_EDITOR);
     fw::Dialog::OnInitDialog();
@@ -120,11 +124,10 @@ void C4428Dlg::OnRead()
             hex_a(hex, bytes, kLineHexChars);
             m_pLines->item(line)->setText(MemoryLine(hex, false));
         } else {
-            AddResult(fw::loadString(IDS_READ_THE) + QString::number(line) + fw::loadString(IDS_LINE_DATA) +
-                      fw::loadString(IDS_FAILED));
+            AddResult(fw::loadString(IDS_READ_THE) + QString::number(line) + fw::loadString(IDS_LINE_DATA) + fw::loadString(IDS_FAILED));
         }
     }
-    AddResult(fw::joinStrings({IDS_READ, IDS_CARD, IDS_COMPLETE}));
+    AddResult(fw::joinStrings({ IDS_READ, IDS_CARD, IDS_COMPLETE }));
 }
 
 void C4428Dlg::OnWrite()
@@ -145,10 +148,9 @@ void C4428Dlg::OnWrite()
         a_hex(bytes, digits[static_cast<size_t>(line)].constData(), kLineBytes);
         const auto address = static_cast<unsigned short>(start + kLineBytes * line);
         if (rk_write_4428(g_nReaderHandle, address, bytes, kLineBytes) != 0)
-            AddResult(fw::loadString(IDS_WRITE_THE) + QString::number(line) + fw::loadString(IDS_LINE_DATA) +
-                      fw::loadString(IDS_FAILED));
+            AddResult(fw::loadString(IDS_WRITE_THE) + QString::number(line) + fw::loadString(IDS_LINE_DATA) + fw::loadString(IDS_FAILED));
     }
-    AddResult(fw::joinStrings({IDS_WRITE, IDS_CARD, IDS_COMPLETE}));
+    AddResult(fw::joinStrings({ IDS_WRITE, IDS_CARD, IDS_COMPLETE }));
 }
 
 bool C4428Dlg::ProtectionAddress(int& address)
@@ -173,14 +175,15 @@ void C4428Dlg::OnReadPro()
     const int count = m_nProtLen;
     unsigned char bits[kMaxProtLen] = {};
     const bool read = rk_getProtectData_4428(g_nReaderHandle, static_cast<unsigned short>(address), bits,
-                                             static_cast<unsigned short>(count)) == 0;
+                          static_cast<unsigned short>(count))
+        == 0;
     if (read) {
         char hex[2 * kMaxProtLen + 1] = {};
         hex_a(hex, bits, 2 * count);
         m_strProtData = QString::fromLatin1(hex);
         UpdateData(false);
     }
-    AddResult(fw::joinStrings({IDS_READ, IDS_PROTECTION_BITS, read ? IDS_SUCCESS : IDS_FAILED}));
+    AddResult(fw::joinStrings({ IDS_READ, IDS_PROTECTION_BITS, read ? IDS_SUCCESS : IDS_FAILED }));
 }
 
 void C4428Dlg::OnWritePro()
@@ -201,8 +204,9 @@ void C4428Dlg::OnWritePro()
         return;
     }
     const bool written = rk_setProtectData_4428(g_nReaderHandle, static_cast<unsigned short>(address), bytes,
-                                                static_cast<unsigned short>(count)) == 0;
-    AddResult(fw::joinStrings({IDS_WRITE, IDS_PROTECTION_BITS, written ? IDS_SUCCESS : IDS_FAILED}));
+                             static_cast<unsigned short>(count))
+        == 0;
+    AddResult(fw::joinStrings({ IDS_WRITE, IDS_PROTECTION_BITS, written ? IDS_SUCCESS : IDS_FAILED }));
 }
 
 void C4428Dlg::OnUpdateKey()
@@ -219,7 +223,7 @@ void C4428Dlg::OnUpdateKey()
         return;
     }
     const bool changed = rk_changkey_4428(g_nReaderHandle, code) == 0;
-    AddResult(fw::joinStrings({IDS_UPDATE, IDS_PASSWORD, changed ? IDS_SUCCESS : IDS_FAILED}));
+    AddResult(fw::joinStrings({ IDS_UPDATE, IDS_PASSWORD, changed ? IDS_SUCCESS : IDS_FAILED }));
 }
 
 void C4428Dlg::OnClear()

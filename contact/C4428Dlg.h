@@ -22,8 +22,8 @@ public:
     QString m_strAddr = QStringLiteral("0000");
     QString m_strProtData;
     int m_nProtLen = 1;
-    int m_nEditLine = -1;  // line of the memory list open in the editor; -1 for none
-    int m_nLogCount = -1;  // last line of the result list; -1 when empty
+    int m_nEditLine = -1; // line of the memory list open in the editor; -1 for none
+    int m_nLogCount = -1; // last line of the result list; -1 when empty
 
     QListWidget* lines() const { return m_pLines; }
     QListWidget* results() const { return m_pResults; }

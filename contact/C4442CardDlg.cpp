@@ -15,10 +15,11 @@ namespace {
 constexpr int kSheetX = 5;
 constexpr int kSheetY = 5;
 
-}  // namespace
+} // namespace
 
 C4442CardDlg::C4442CardDlg(int startPage, QWidget* parent)
-    : fw::Dialog(IDD_4442_CARD, parent), m_nStartPage(startPage)
+    : fw::Dialog(IDD_4442_CARD, parent)
+    , m_nStartPage(startPage)
 {
     setRunArgument(startPage);
 }
@@ -26,7 +27,7 @@ C4442CardDlg::C4442CardDlg(int startPage, QWidget* parent)
 bool C4442CardDlg::OnInitDialog()
 {
     fw::Dialog::OnInitDialog();
-    for (fw::PropertyPage* page : std::initializer_list<fw::PropertyPage*>{&m_authenPage, &m_crwPage, &m_protectPage})
+    for (fw::PropertyPage* page : std::initializer_list<fw::PropertyPage*> { &m_authenPage, &m_crwPage, &m_protectPage })
         m_sheet.AddPage(page);
     const bool known = m_nStartPage >= 0 && m_nStartPage < m_sheet.GetPageCount();
     m_sheet.SetActivePage(known ? m_nStartPage : 0);

@@ -27,5 +27,5 @@ private:
     C42CrwDlg m_crwPage;
     C42ProtectOperPageDlg m_protectPage;
     // Declared last so that it goes first and hands the pages back.
-    fw::PropertySheet m_sheet{QString()};
+    fw::PropertySheet m_sheet { QString() };
 };

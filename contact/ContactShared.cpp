@@ -16,7 +16,7 @@ unsigned char g_abVerifiedCode[k4442CodeBytes] = {};
 
 namespace {
 
-constexpr int kRowPadding = 8;  // pixels beside a line's text
+constexpr int kRowPadding = 8; // pixels beside a line's text
 
 QString presetValue(const char* setting, const char* value)
 {
@@ -30,7 +30,7 @@ bool isHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-}  // namespace
+} // namespace
 
 QString Sle4442PresetCode() { return presetValue("Sle4442Code", "2E7B94"); }
 QString Sle4428PresetCode() { return presetValue("Sle4428Code", "9C3D"); }
@@ -110,7 +110,7 @@ int SelectedLine(const QListWidget* list)
 void ProbeFor4442Card(const pavo::ReaderFunction<decltype(&rk_cntReadError_4442)>& cntReadError)
 {
     for (int i = 0; i < g_nReaderCount && i < kMaxReaders; ++i) {
-        unsigned char counter = 0;  // only whether the card answers matters
+        unsigned char counter = 0; // only whether the card answers matters
         if (cntReadError(g_anReaderHandles[i], &counter) == 0) {
             g_nReaderHandle = g_anReaderHandles[i];
             return;

@@ -2,7 +2,8 @@
 
 #include "controls/ControlColours.h"
 
-CBlueListBox::CBlueListBox(QWidget* parent) : QListWidget(parent) {
-    controls::keepColours(this, {{QPalette::Text, QColor(0, 0, 255), false},
-                                 {QPalette::Base, QColor(255, 255, 255), true}});
+CBlueListBox::CBlueListBox(QWidget* parent)
+    : QListWidget(parent)
+{
+    controls::keepColours(this, { { QPalette::Text, QColor(0, 0, 255), false }, { QPalette::Base, QColor(255, 255, 255), true } });
 }

@@ -1,3 +1,6 @@
 #include "controls/CBlueStatic.h"
 
-CBlueStatic::CBlueStatic(QWidget* parent) : ColouredStatic(QColor(0, 0, 255), parent) {}
+CBlueStatic::CBlueStatic(QWidget* parent)
+    : ColouredStatic(QColor(0, 0, 255), parent)
+{
+}

@@ -1,9 +1,13 @@
 #include "controls/CDigitEdit.h"
 
 namespace {
-bool acceptsDigit(QChar c) {
+bool acceptsDigit(QChar c)
+{
     return (c >= u'0' && c <= u'9') || c == u'\b';
 }
-}  // namespace
+} // namespace
 
-CDigitEdit::CDigitEdit(QWidget* parent) : FilteredEdit(acceptsDigit, parent) {}
+CDigitEdit::CDigitEdit(QWidget* parent)
+    : FilteredEdit(acceptsDigit, parent)
+{
+}

@@ -1,3 +1,6 @@
 #include "controls/CGreenStatic.h"
 
-CGreenStatic::CGreenStatic(QWidget* parent) : ColouredStatic(QColor(0, 255, 0), parent) {}
+CGreenStatic::CGreenStatic(QWidget* parent)
+    : ColouredStatic(QColor(0, 255, 0), parent)
+{
+}

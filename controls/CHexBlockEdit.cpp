@@ -10,18 +10,21 @@ namespace {
 
 constexpr int kBlockChars = 32;
 
-bool acceptsHex(QChar c) {
+bool acceptsHex(QChar c)
+{
     return controls::isHexDigit(c) || c == u'\b';
 }
 
-}  // namespace
+} // namespace
 
-CHexBlockEdit::CHexBlockEdit(QWidget* parent) : FilteredEdit(acceptsHex, parent) {
-    controls::keepColours(this, {{QPalette::Text, QColor(255, 0, 0), false},
-                                 {QPalette::Base, QColor(255, 255, 255), true}});
+CHexBlockEdit::CHexBlockEdit(QWidget* parent)
+    : FilteredEdit(acceptsHex, parent)
+{
+    controls::keepColours(this, { { QPalette::Text, QColor(255, 0, 0), false }, { QPalette::Base, QColor(255, 255, 255), true } });
 }
 
-void CHexBlockEdit::focusOutEvent(QFocusEvent* event) {
+void CHexBlockEdit::focusOutEvent(QFocusEvent* event)
+{
     FilteredEdit::focusOutEvent(event);
     // The window losing activation (another window, a message box) or a
     // popup menu opening does not move the focus to another control.
@@ -37,6 +40,7 @@ void CHexBlockEdit::focusOutEvent(QFocusEvent* event) {
     QTimer::singleShot(0, this, &CHexBlockEdit::warnTooShort);
 }
 
-void CHexBlockEdit::warnTooShort() {
+void CHexBlockEdit::warnTooShort()
+{
     if (!m_tooShortText.isEmpty()) fw::messageBox(this, m_tooShortText);
 }

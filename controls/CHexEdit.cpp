@@ -1,9 +1,13 @@
 #include "controls/CHexEdit.h"
 
 namespace {
-bool acceptsHexOrBlank(QChar c) {
+bool acceptsHexOrBlank(QChar c)
+{
     return controls::isHexDigit(c) || c == u'\b' || c == u' ';
 }
-}  // namespace
+} // namespace
 
-CHexEdit::CHexEdit(QWidget* parent) : FilteredEdit(acceptsHexOrBlank, parent) {}
+CHexEdit::CHexEdit(QWidget* parent)
+    : FilteredEdit(acceptsHexOrBlank, parent)
+{
+}

@@ -11,12 +11,14 @@
 
 #include <algorithm>
 
-CHexLineEdit::CHexLineEdit(QWidget* parent) : QLineEdit(parent) {
-    controls::keepColours(this, {{QPalette::Text, QColor(255, 0, 0), false},
-                                 {QPalette::Base, QColor(255, 255, 255), true}});
+CHexLineEdit::CHexLineEdit(QWidget* parent)
+    : QLineEdit(parent)
+{
+    controls::keepColours(this, { { QPalette::Text, QColor(255, 0, 0), false }, { QPalette::Base, QColor(255, 255, 255), true } });
 }
 
-void CHexLineEdit::typeCharacter(QChar c) {
+void CHexLineEdit::typeCharacter(QChar c)
+{
     const int length = static_cast<int>(text().size());
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int end = hasSelectedText() ? selectionEnd() : cursorPosition();
@@ -42,7 +44,9 @@ void CHexLineEdit::typeCharacter(QChar c) {
 // Edits that do not go through typeCharacter (Delete, cut, paste, undo, drops)
 // are undone when they would change the length: the dialog reads the line back
 // pair by pair.
-template <class Edit> void CHexLineEdit::keepingLength(Edit&& edit) {
+template <class Edit>
+void CHexLineEdit::keepingLength(Edit&& edit)
+{
     const QString before = text();
     const int cursor = cursorPosition();
     edit();
@@ -52,7 +56,8 @@ template <class Edit> void CHexLineEdit::keepingLength(Edit&& edit) {
     }
 }
 
-void CHexLineEdit::keyPressEvent(QKeyEvent* event) {
+void CHexLineEdit::keyPressEvent(QKeyEvent* event)
+{
     const QString typed = controls::typedCharacters(*event);
     if (typed.isEmpty()) {
         keepingLength([&] { QLineEdit::keyPressEvent(event); });
@@ -62,20 +67,24 @@ void CHexLineEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-void CHexLineEdit::inputMethodEvent(QInputMethodEvent* event) {
+void CHexLineEdit::inputMethodEvent(QInputMethodEvent* event)
+{
     for (const QChar c : event->commitString()) typeCharacter(c);
     event->accept();
 }
 
-void CHexLineEdit::contextMenuEvent(QContextMenuEvent* event) {
+void CHexLineEdit::contextMenuEvent(QContextMenuEvent* event)
+{
     keepingLength([&] { QLineEdit::contextMenuEvent(event); });
 }
 
-void CHexLineEdit::dropEvent(QDropEvent* event) {
+void CHexLineEdit::dropEvent(QDropEvent* event)
+{
     keepingLength([&] { QLineEdit::dropEvent(event); });
 }
 
 // The middle button pastes the selection on X11.
-void CHexLineEdit::mouseReleaseEvent(QMouseEvent* event) {
+void CHexLineEdit::mouseReleaseEvent(QMouseEvent* event)
+{
     keepingLength([&] { QLineEdit::mouseReleaseEvent(event); });
 }

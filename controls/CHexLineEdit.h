@@ -19,5 +19,6 @@ protected:
 
 private:
     void typeCharacter(QChar c);
-    template <class Edit> void keepingLength(Edit&& edit);
+    template <class Edit>
+    void keepingLength(Edit&& edit);
 };

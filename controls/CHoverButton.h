@@ -15,10 +15,10 @@ public:
     explicit CHoverButton(QWidget* parent = nullptr);
 
     // State at the last drawing (focus, active) and of the mouse (hover, tracking).
-    int m_bHover = 0;     // the mouse is over the button
-    int m_bTracking = 0;  // the mouse's leaving will be reported
-    int m_bFocus = 0;     // the button had the keyboard focus
-    int m_bActive = 0;    // the button had the focus, was pressed or was the default
+    int m_bHover = 0; // the mouse is over the button
+    int m_bTracking = 0; // the mouse's leaving will be reported
+    int m_bFocus = 0; // the button had the keyboard focus
+    int m_bActive = 0; // the button had the focus, was pressed or was the default
 
 protected:
     // Fills rect's rows with the face gradient.

@@ -1,3 +1,6 @@
 #include "controls/CRedStatic.h"
 
-CRedStatic::CRedStatic(QWidget* parent) : ColouredStatic(QColor(255, 0, 0), parent) {}
+CRedStatic::CRedStatic(QWidget* parent)
+    : ColouredStatic(QColor(255, 0, 0), parent)
+{
+}

@@ -12,20 +12,24 @@ namespace {
 class ColourKeeper : public QObject {
 public:
     ColourKeeper(QWidget* widget, std::initializer_list<RoleColour> colours)
-        : QObject(widget), m_widget(widget), m_colours(colours) {
+        : QObject(widget)
+        , m_widget(widget)
+        , m_colours(colours)
+    {
         widget->installEventFilter(this);
         apply();
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_widget &&
-            (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
             apply();
         return false;
     }
 
 private:
-    void apply() {
+    void apply()
+    {
         if (m_applying) return;
         QScopedValueRollback guard(m_applying, true);
         QPalette palette = m_widget->palette();
@@ -43,10 +47,11 @@ private:
     bool m_applying = false;
 };
 
-}  // namespace
+} // namespace
 
-void keepColours(QWidget* widget, std::initializer_list<RoleColour> colours) {
+void keepColours(QWidget* widget, std::initializer_list<RoleColour> colours)
+{
     new ColourKeeper(widget, colours);
 }
 
-}  // namespace controls
+} // namespace controls

@@ -22,4 +22,4 @@ struct RoleColour {
 // whenever someone replaces the widget's palette or moves it to another parent.
 void keepColours(QWidget* widget, std::initializer_list<RoleColour> colours);
 
-}  // namespace controls
+} // namespace controls

@@ -5,7 +5,8 @@
 
 namespace controls {
 
-QString typedCharacters(const QKeyEvent& event) {
+QString typedCharacters(const QKeyEvent& event)
+{
     if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
     if (event.key() == Qt::Key_Backspace) return QStringLiteral("\b");
     const QString text = event.text();
@@ -16,23 +17,30 @@ QString typedCharacters(const QKeyEvent& event) {
     return text;
 }
 
-bool isHexDigit(QChar c) {
+bool isHexDigit(QChar c)
+{
     const char16_t u = c.unicode();
     return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
 }
 
-}  // namespace controls
+} // namespace controls
 
-FilteredEdit::FilteredEdit(Accepts accepts, QWidget* parent) : QLineEdit(parent), m_accepts(accepts) {}
+FilteredEdit::FilteredEdit(Accepts accepts, QWidget* parent)
+    : QLineEdit(parent)
+    , m_accepts(accepts)
+{
+}
 
-QString FilteredEdit::accepted(const QString& typed) const {
+QString FilteredEdit::accepted(const QString& typed) const
+{
     QString kept;
     for (const QChar c : typed)
         if (m_accepts(c)) kept.append(c);
     return kept;
 }
 
-void FilteredEdit::keyPressEvent(QKeyEvent* event) {
+void FilteredEdit::keyPressEvent(QKeyEvent* event)
+{
     const QString typed = controls::typedCharacters(*event);
     if (typed.isEmpty()) {
         QLineEdit::keyPressEvent(event);
@@ -43,7 +51,7 @@ void FilteredEdit::keyPressEvent(QKeyEvent* event) {
         QLineEdit::keyPressEvent(event);
     } else if (!kept.isEmpty()) {
         QKeyEvent filtered(event->type(), event->key(), event->modifiers(), kept,
-                           event->isAutoRepeat(), static_cast<quint16>(kept.size()));
+            event->isAutoRepeat(), static_cast<quint16>(kept.size()));
         QLineEdit::keyPressEvent(&filtered);
     }
     // A dropped character is consumed silently, not passed on to the dialog.
@@ -51,7 +59,8 @@ void FilteredEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 // Text committed by an input method is typed text too.
-void FilteredEdit::inputMethodEvent(QInputMethodEvent* event) {
+void FilteredEdit::inputMethodEvent(QInputMethodEvent* event)
+{
     const QString kept = accepted(event->commitString());
     if (kept == event->commitString()) {
         QLineEdit::inputMethodEvent(event);

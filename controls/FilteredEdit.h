@@ -18,7 +18,7 @@ QString typedCharacters(const QKeyEvent& event);
 
 bool isHexDigit(QChar c);
 
-}  // namespace controls
+} // namespace controls
 
 class FilteredEdit : public QLineEdit {
     Q_OBJECT

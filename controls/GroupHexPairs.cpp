@@ -1,6 +1,7 @@
 #include "controls/GroupHexPairs.h"
 
-QString GroupHexPairs(const QString& text) {
+QString GroupHexPairs(const QString& text)
+{
     const qsizetype n = text.size();
     if (n < 3) return {};
     QString grouped;

@@ -2,4 +2,7 @@
 
 #include "res/corvid/ids.h"
 
-CAboutDlg::CAboutDlg(QWidget* parent) : fw::Dialog(corvid::ids::IDD_ABOUTBOX, parent) {}
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : fw::Dialog(corvid::ids::IDD_ABOUTBOX, parent)
+{
+}

@@ -46,7 +46,9 @@ void installCorvidFonts()
 {
     fw::installFontSubstitutions();
     const QStringList cjkFirst = {
-        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+        QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("WenQuanYi Micro Hei"),
+        QStringLiteral("WenQuanYi Zen Hei"),
         QStringLiteral("DejaVu Sans"),
     };
     const QString face = QString::fromUtf8(corvid::kDialogFont);

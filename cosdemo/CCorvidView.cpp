@@ -16,23 +16,26 @@ using namespace cosfields;
 
 namespace {
 
-constexpr int kResetAnswerSize = 512;  // bytes
+constexpr int kResetAnswerSize = 512; // bytes
 constexpr int kIdentifierChars = 4;
 constexpr int kMinNameLength = 5;
 constexpr int kMaxNameLength = 16;
 
-enum DirectoryKind { kGeneralDirectory = 0, kFinancialDirectory = 1, kMainApplication = 2 };
+enum DirectoryKind { kGeneralDirectory = 0,
+    kFinancialDirectory = 1,
+    kMainApplication = 2 };
 
 // Who must be verified before files are created in the new directory.
 constexpr unsigned char kRightNone = 0;
 constexpr unsigned char kRightExternalKey = 10;
 constexpr unsigned char kRightUserPin = 1;
 
-}  // namespace
+} // namespace
 
-CCorvidView::CCorvidView() : CFormView(IDD_DIRECTORY_FORM)
+CCorvidView::CCorvidView()
+    : CFormView(IDD_DIRECTORY_FORM)
 {
-    for (int id : {IDC_DIR_SELECT_ID, IDC_DIR_EXTERNAL_KEY, IDC_DIR_NEW_ID, IDC_DIR_SPACE}) attach<CCosHexEdit>(id);
+    for (int id : { IDC_DIR_SELECT_ID, IDC_DIR_EXTERNAL_KEY, IDC_DIR_NEW_ID, IDC_DIR_SPACE }) attach<CCosHexEdit>(id);
     controls().onClicked(IDC_DIR_SELECT, [this] { OnSelect(); });
     controls().onClicked(IDC_DIR_MAIN_APP, [this] { OnMainApp(); });
     controls().onClicked(IDC_DIR_GENERAL_APP, [this] { OnGeneralApp(); });
@@ -40,7 +43,7 @@ CCorvidView::CCorvidView() : CFormView(IDD_DIRECTORY_FORM)
     controls().onClicked(IDC_DIR_DELETE, [this] { OnDelete(); });
     controls().onClicked(IDC_DIR_CREATE, [this] { OnCreate(); });
     connect(itemAs<QComboBox>(IDC_DIR_KIND), &QComboBox::currentIndexChanged, this,
-            [this](int index) { OnSelchangeKind(index); });
+        [this](int index) { OnSelchangeKind(index); });
 }
 
 void CCorvidView::OnInitialUpdate()
@@ -55,7 +58,7 @@ void CCorvidView::OnInitialUpdate()
     controls().enable(IDC_DIR_NAME, false);
     setItemText(IDC_DIR_NEW_ID, QStringLiteral("00E0"));
     setItemText(IDC_DIR_SPACE, QStringLiteral("0CFF"));
-    for (int id : {IDC_DIR_SELECT_ID, IDC_DIR_NEW_ID, IDC_DIR_SPACE})
+    for (int id : { IDC_DIR_SELECT_ID, IDC_DIR_NEW_ID, IDC_DIR_SPACE })
         if (auto* edit = itemAs<QLineEdit>(id)) edit->setMaxLength(kIdentifierChars);
     SelectItem(IDC_DIR_KIND, kGeneralDirectory);
 }
@@ -108,7 +111,7 @@ void CCorvidView::OnVerify()
     QByteArray key;
     if (!KeyBytes(text, key)) return;
     const int status = RKCosVerifyKey(g_hReader, reinterpret_cast<const unsigned char*>(key.constData()),
-                                      static_cast<unsigned char>(key.size()), 2);
+        static_cast<unsigned char>(key.size()), 2);
     LogResult(status, QStringLiteral("验证成功"), QStringLiteral("验证失败"));
 }
 
@@ -150,7 +153,7 @@ void CCorvidView::OnCreate()
         }
         const QByteArray characters = name.toUtf8();
         status = RKCosCreateADF(g_hReader, identifier, right, 0, characters.constData(),
-                                static_cast<unsigned char>(std::min<qsizetype>(characters.size(), 255)));
+            static_cast<unsigned char>(std::min<qsizetype>(characters.size(), 255)));
         break;
     }
     case kMainApplication:

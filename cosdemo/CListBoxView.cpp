@@ -5,10 +5,13 @@
 #include <QListWidget>
 
 namespace {
-constexpr QRect kListRect{0, 0, 1000, 200};  // pixels of the view, as created
+constexpr QRect kListRect { 0, 0, 1000, 200 }; // pixels of the view, as created
 }
 
-CListBoxView::CListBoxView(QWidget* parent) : CView(parent) {}
+CListBoxView::CListBoxView(QWidget* parent)
+    : CView(parent)
+{
+}
 
 void CListBoxView::OnInitialUpdate()
 {

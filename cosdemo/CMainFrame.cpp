@@ -30,12 +30,13 @@ namespace {
 CMainFrame* s_pMainFrame = nullptr;
 
 // Initial pane sizes (width, height) in pixels.
-constexpr QSize kFormPaneSize{150, 600};
-constexpr QSize kLogPaneSize{400, 60};
+constexpr QSize kFormPaneSize { 150, 600 };
+constexpr QSize kLogPaneSize { 400, 60 };
 
-}  // namespace
+} // namespace
 
-CMainFrame::CMainFrame(CCorvidDoc* document) : m_pDocument(document)
+CMainFrame::CMainFrame(CCorvidDoc* document)
+    : m_pDocument(document)
 {
     s_pMainFrame = this;
     setWindowIcon(fw::loadIcon(IDI_MAINFRAME));
@@ -91,9 +92,9 @@ bool CMainFrame::OnCreate()
     m_pToolBar->setMovable(true);
     m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
     m_pStatusPanes = std::make_unique<fw::StatusPanes>(
-        statusBar(), std::vector<int>(std::begin(kPaneWidths), std::end(kPaneWidths)), std::vector<QString>{});
+        statusBar(), std::vector<int>(std::begin(kPaneWidths), std::end(kPaneWidths)), std::vector<QString> {});
     if (m_pStatusPanes->count() != static_cast<int>(std::size(kPaneWidths))) return false;
-    static const char* const kIndicatorNames[] = {"CAP", "NUM", "SCRL"};
+    static const char* const kIndicatorNames[] = { "CAP", "NUM", "SCRL" };
     for (int pane = 1; pane < m_pStatusPanes->count(); ++pane)
         m_pStatusPanes->pane(pane)->setAccessibleName(QString::fromLatin1(kIndicatorNames[pane - 1]));
     fw::installAccelerators(this, IDR_MAINFRAME, m_router);

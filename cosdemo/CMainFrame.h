@@ -19,7 +19,7 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     // Status bar: the message pane, then the caps, num and scroll lock indicators.
-    static constexpr int kPaneWidths[] = {300, 40, 40, 40};  // pixels
+    static constexpr int kPaneWidths[] = { 300, 40, 40, 40 }; // pixels
 
     explicit CMainFrame(CCorvidDoc* document);
     ~CMainFrame() override;

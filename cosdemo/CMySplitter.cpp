@@ -9,7 +9,9 @@
 
 #include <algorithm>
 
-CMySplitter::CMySplitter(CMainFrame* frame) : QSplitter(Qt::Vertical, frame), m_pFrame(frame)
+CMySplitter::CMySplitter(CMainFrame* frame)
+    : QSplitter(Qt::Vertical, frame)
+    , m_pFrame(frame)
 {
     setChildrenCollapsible(false);
     // Once the user drags the bar, the rows keep the heights given to them.
@@ -67,7 +69,7 @@ void CMySplitter::CreateView(int row, int column, CView* view, QSize size)
 }
 
 bool CMySplitter::ReplaceView(int row, int column, const QMetaObject& viewClass,
-                              const std::function<CView*()>& create, QSize size)
+    const std::function<CView*()>& create, QSize size)
 {
     const int index = indexOf(row, column);
     CView* old = GetPane(row, column);

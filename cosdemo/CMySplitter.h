@@ -28,12 +28,14 @@ public:
 
     // Replaces the view of a pane by a new view of class View attached to the
     // same document; false when the pane already shows a View.
-    template <class View> bool ReplaceView(int row, int column, QSize size)
+    template <class View>
+    bool ReplaceView(int row, int column, QSize size)
     {
-        return ReplaceView(row, column, View::staticMetaObject, [] { return new View; }, size);
+        return ReplaceView(
+            row, column, View::staticMetaObject, [] { return new View; }, size);
     }
     bool ReplaceView(int row, int column, const QMetaObject& viewClass, const std::function<CView*()>& create,
-                     QSize size);
+        QSize size);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -43,6 +45,6 @@ private:
     void setRowHeight(int index, int height);
     void applyHeights();
     CMainFrame* m_pFrame;
-    std::vector<int> m_heights;  // pixels, by row; the last row takes the rest
+    std::vector<int> m_heights; // pixels, by row; the last row takes the rest
     bool m_userMoved = false;
 };

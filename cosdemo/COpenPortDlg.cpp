@@ -10,7 +10,8 @@
 
 using namespace corvid::ids;
 
-COpenPortDlg::COpenPortDlg(QWidget* parent) : fw::Dialog(IDD_OPEN_PORT, parent)
+COpenPortDlg::COpenPortDlg(QWidget* parent)
+    : fw::Dialog(IDD_OPEN_PORT, parent)
 {
     m_pUsb = itemAs<QRadioButton>(IDC_PORT_USB);
     m_pPortList = itemAs<QComboBox>(IDC_PORT_LIST);

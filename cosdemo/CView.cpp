@@ -6,7 +6,10 @@
 #include <QScrollArea>
 
 CFormView::CFormView(int templateId, QWidget* parent)
-    : CView(parent), m_templateId(templateId), m_pScroll(new QScrollArea(this)), m_pForm(new QWidget)
+    : CView(parent)
+    , m_templateId(templateId)
+    , m_pScroll(new QScrollArea(this))
+    , m_pForm(new QWidget)
 {
     buildControls(m_pForm, templateId);
     const fw::DialogTemplate& form = controls().dialogTemplate();

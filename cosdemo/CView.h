@@ -12,12 +12,15 @@ class QScrollArea;
 class CView : public QWidget {
     Q_OBJECT
 public:
-    explicit CView(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit CView(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+    }
 
     CCorvidDoc* GetDocument() const { return m_pDocument; }
     void SetDocument(CCorvidDoc* document) { m_pDocument = document; }
 
-    virtual void OnInitialUpdate() {}
+    virtual void OnInitialUpdate() { }
 
 private:
     CCorvidDoc* m_pDocument = nullptr;

@@ -22,8 +22,11 @@ struct KeyTypeButton {
     int keyType;
 };
 constexpr KeyTypeButton kKeyTypes[] = {
-    {IDC_KEY_EXTERNAL_AUTH, 2}, {IDC_KEY_USER_PIN, 3}, {IDC_KEY_LINE_PROTECTION, 1},
-    {IDC_KEY_LOAD, 5},          {IDC_KEY_PURCHASE, 7},
+    { IDC_KEY_EXTERNAL_AUTH, 2 },
+    { IDC_KEY_USER_PIN, 3 },
+    { IDC_KEY_LINE_PROTECTION, 1 },
+    { IDC_KEY_LOAD, 5 },
+    { IDC_KEY_PURCHASE, 7 },
 };
 
 // The length rule of a key type; type 0 has none but the buffer's bound.
@@ -44,12 +47,13 @@ unsigned char LengthOf(const QByteArray& bytes)
     return static_cast<unsigned char>(std::min<qsizetype>(bytes.size(), 255));
 }
 
-}  // namespace
+} // namespace
 
-CView2::CView2() : CFormView(IDD_KEY_FORM)
+CView2::CView2()
+    : CFormView(IDD_KEY_FORM)
 {
-    for (int id : {IDC_KEY_FILE_ID, IDC_KEY_FILE_SIZE, IDC_KEY_INSTALL_TEXT, IDC_KEY_CHANGE_EXTERNAL,
-                   IDC_KEY_CHANGE_OLD, IDC_KEY_CHANGE_NEW})
+    for (int id : { IDC_KEY_FILE_ID, IDC_KEY_FILE_SIZE, IDC_KEY_INSTALL_TEXT, IDC_KEY_CHANGE_EXTERNAL,
+             IDC_KEY_CHANGE_OLD, IDC_KEY_CHANGE_NEW })
         attach<CCosHexEdit>(id);
     controls().onClicked(IDC_KEY_CREATE_FILE, [this] { OnCreateKeyFile(); });
     controls().onClicked(IDC_KEY_INSTALL, [this] { OnInstallKey(); });
@@ -62,7 +66,7 @@ void CView2::OnInitialUpdate()
     const QString key = CorvidPresetValue(CorvidPreset::ApplicationKey);
     setItemText(IDC_KEY_FILE_ID, QStringLiteral("0001"));
     setItemText(IDC_KEY_FILE_SIZE, QStringLiteral("0070"));
-    for (int id : {IDC_KEY_INSTALL_TEXT, IDC_KEY_CHANGE_EXTERNAL, IDC_KEY_CHANGE_OLD, IDC_KEY_CHANGE_NEW})
+    for (int id : { IDC_KEY_INSTALL_TEXT, IDC_KEY_CHANGE_EXTERNAL, IDC_KEY_CHANGE_OLD, IDC_KEY_CHANGE_NEW })
         setItemText(id, key);
     CheckRadioButton(IDC_KEY_EXTERNAL_AUTH, IDC_KEY_PURCHASE, IDC_KEY_EXTERNAL_AUTH);
 }
@@ -110,8 +114,7 @@ void CView2::OnUpdateKey()
     const QString newText = itemText(IDC_KEY_CHANGE_NEW);
     const int keyType = GetKeyType();
     // The PIN change is made with the old PIN: the external key is not used then.
-    const bool fits = LengthFits(keyType, oldText.size()) && LengthFits(keyType, newText.size()) &&
-                      (keyType == kUserPin || LengthFits(keyType, externalText.size()));
+    const bool fits = LengthFits(keyType, oldText.size()) && LengthFits(keyType, newText.size()) && (keyType == kUserPin || LengthFits(keyType, externalText.size()));
     if (!fits) {
         AddLog(QStringLiteral("数据位数不合法"));
         return;
@@ -122,9 +125,9 @@ void CView2::OnUpdateKey()
     if (keyType != kUserPin && !KeyBytes(externalText, externalKey)) return;
     if (!KeyBytes(oldText, oldKey) || !KeyBytes(newText, newKey)) return;
     const int status = keyType == kUserPin
-                           ? RKCosUpdatePin(g_hReader, BytesOf(oldKey), LengthOf(oldKey), BytesOf(newKey),
-                                            LengthOf(newKey))
-                           : RKCosUpdateKey(g_hReader, BytesOf(externalKey), LengthOf(externalKey),
-                                            BytesOf(newKey), LengthOf(newKey), static_cast<unsigned char>(keyType));
+        ? RKCosUpdatePin(g_hReader, BytesOf(oldKey), LengthOf(oldKey), BytesOf(newKey),
+            LengthOf(newKey))
+        : RKCosUpdateKey(g_hReader, BytesOf(externalKey), LengthOf(externalKey),
+            BytesOf(newKey), LengthOf(newKey), static_cast<unsigned char>(keyType));
     LogResult(status, QStringLiteral("更改密钥成功"), QStringLiteral("更改密钥失败"));
 }

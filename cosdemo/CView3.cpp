@@ -26,14 +26,14 @@ struct FileTypeButton {
     int fileType;
 };
 constexpr FileTypeButton kFileTypes[] = {
-    {IDC_FILE_BINARY, kBinaryFile},
-    {IDC_FILE_FIXED, kFixedRecords},
-    {IDC_FILE_VARIABLE, kVariableRecords},
-    {IDC_FILE_CYCLIC, kCyclicRecords},
+    { IDC_FILE_BINARY, kBinaryFile },
+    { IDC_FILE_FIXED, kFixedRecords },
+    { IDC_FILE_VARIABLE, kVariableRecords },
+    { IDC_FILE_CYCLIC, kCyclicRecords },
 };
 
 // Read and write rights by list item: none, external key, user PIN.
-constexpr unsigned char kRights[] = {0, 10, 1};
+constexpr unsigned char kRights[] = { 0, 10, 1 };
 
 unsigned char RightOf(int item)
 {
@@ -55,12 +55,13 @@ bool ShortOfDigits(std::initializer_list<QString> texts)
     return std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.size() < kIdentifierChars; });
 }
 
-}  // namespace
+} // namespace
 
-CView3::CView3() : CFormView(IDD_FILE_FORM)
+CView3::CView3()
+    : CFormView(IDD_FILE_FORM)
 {
-    for (int id : {IDC_FILE_NEW_ID, IDC_FILE_NEW_LENGTH, IDC_FILE_VERIFY_TEXT, IDC_FILE_LINE_KEY, IDC_FILE_ID,
-                   IDC_FILE_LENGTH, IDC_FILE_OFFSET})
+    for (int id : { IDC_FILE_NEW_ID, IDC_FILE_NEW_LENGTH, IDC_FILE_VERIFY_TEXT, IDC_FILE_LINE_KEY, IDC_FILE_ID,
+             IDC_FILE_LENGTH, IDC_FILE_OFFSET })
         attach<CCosHexEdit>(id);
     controls().onClicked(IDC_FILE_CREATE, [this] { OnCreate(); });
     controls().onClicked(IDC_FILE_VERIFY, [this] { OnVerify(); });
@@ -101,7 +102,7 @@ void CView3::OnCreate()
     if (ReaderNotConnected()) return;
     const QString identifierText = itemText(IDC_FILE_NEW_ID);
     const QString lengthText = itemText(IDC_FILE_NEW_LENGTH);
-    if (ShortOfDigits({identifierText, lengthText})) {
+    if (ShortOfDigits({ identifierText, lengthText })) {
         AddLog(QStringLiteral("数据位数不足"));
         return;
     }
@@ -112,12 +113,11 @@ void CView3::OnCreate()
     const auto encryption = static_cast<unsigned char>(std::max(0, SelectedItem(IDC_FILE_NEW_ENCRYPTION)));
     const int fileType = GetFileType();
     // A record file's length is its record count (high byte) and record length (low byte).
-    const int status =
-        fileType == kBinaryFile
-            ? RKCosCreateBinaryFile(g_hReader, 0, identifier, length, encryption, readRight, writeRight, 0)
-            : RKCosCreateRecordFile(g_hReader, 0, static_cast<unsigned char>(fileType), identifier,
-                                    static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length & 0xFF),
-                                    encryption, readRight, writeRight, 0);
+    const int status = fileType == kBinaryFile
+        ? RKCosCreateBinaryFile(g_hReader, 0, identifier, length, encryption, readRight, writeRight, 0)
+        : RKCosCreateRecordFile(g_hReader, 0, static_cast<unsigned char>(fileType), identifier,
+            static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length & 0xFF),
+            encryption, readRight, writeRight, 0);
     LogResult(status, QStringLiteral("创建文件成功"), QStringLiteral("创建文件失败"));
 }
 
@@ -143,7 +143,7 @@ void CView3::OnRead()
     const QString lengthText = itemText(IDC_FILE_LENGTH);
     const QString offsetText = itemText(IDC_FILE_OFFSET);
     const QString keyText = itemText(IDC_FILE_LINE_KEY);
-    if (ShortOfDigits({identifierText, lengthText, offsetText})) {
+    if (ShortOfDigits({ identifierText, lengthText, offsetText })) {
         AddLog(QStringLiteral("数据位数不足"));
         return;
     }
@@ -166,12 +166,11 @@ void CView3::OnRead()
     std::vector<unsigned char> buffer(kMaxReadLength, 0);
     const int fileType = GetFileType();
     // A record is read without mode or key.
-    const int status =
-        fileType == kBinaryFile
-            ? RKCosReadBinaryFile(g_hReader, identifier, offset, buffer.data(), length, static_cast<unsigned char>(mode),
-                                  BytesOf(key), LengthOf(key))
-            : RKCosReadRecord(g_hReader, static_cast<unsigned char>(fileType), identifier,
-                              static_cast<unsigned char>(offset), buffer.data(), length);
+    const int status = fileType == kBinaryFile
+        ? RKCosReadBinaryFile(g_hReader, identifier, offset, buffer.data(), length, static_cast<unsigned char>(mode),
+            BytesOf(key), LengthOf(key))
+        : RKCosReadRecord(g_hReader, static_cast<unsigned char>(fileType), identifier,
+            static_cast<unsigned char>(offset), buffer.data(), length);
     if (status != 0) {
         AddLog(QStringLiteral("读文件失败"));
         AddLog(FormatError(status));
@@ -191,7 +190,7 @@ void CView3::OnWrite()
     const QString offsetText = itemText(IDC_FILE_OFFSET);
     const QString dataText = itemText(IDC_FILE_DATA_WRITE);
     const QString keyText = itemText(IDC_FILE_LINE_KEY);
-    if (ShortOfDigits({identifierText, lengthText, offsetText})) {
+    if (ShortOfDigits({ identifierText, lengthText, offsetText })) {
         AddLog(QStringLiteral("数据位数不足"));
         return;
     }
@@ -232,11 +231,11 @@ void CView3::OnWrite()
         status = RKCosAppendRecord(g_hReader, identifier, BytesOf(bytes), length, sentMode, BytesOf(key), LengthOf(key));
     } else if (fileType == kBinaryFile) {
         status = RKCosUpdateBinaryFile(g_hReader, identifier, offset, BytesOf(bytes), length, sentMode, BytesOf(key),
-                                       LengthOf(key));
+            LengthOf(key));
     } else {
         const unsigned char recordType = fileType == kVariableRecords ? 1 : 0;
         status = RKCosUpdateRecord(g_hReader, recordType, identifier, record, BytesOf(bytes), length, sentMode,
-                                   BytesOf(key), LengthOf(key));
+            BytesOf(key), LengthOf(key));
     }
     LogResult(status, QStringLiteral("写文件成功"), QStringLiteral("写文件失败"));
 }

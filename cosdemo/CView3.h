@@ -9,9 +9,9 @@ class CView3 : public CFormView {
     Q_OBJECT
 public:
     // Bounds of the data the form reads and writes.
-    static constexpr int kMaxReadLength = 4096;      // bytes
-    static constexpr int kMaxWriteText = 4096;       // hex characters
-    static constexpr int kMaxRecordLength = 248;     // bytes
+    static constexpr int kMaxReadLength = 4096; // bytes
+    static constexpr int kMaxWriteText = 4096; // hex characters
+    static constexpr int kMaxRecordLength = 248; // bytes
 
     CView3();
 

@@ -13,10 +13,11 @@ namespace {
 constexpr unsigned char kUserPin = 3;
 }
 
-CView4::CView4() : CFormView(IDD_PURSE_FORM)
+CView4::CView4()
+    : CFormView(IDD_PURSE_FORM)
 {
-    for (int id : {IDC_PURSE_PIN, IDC_PURSE_LOAD_KEY, IDC_PURSE_PURCHASE_KEY}) attach<CCosHexEdit>(id);
-    for (int id : {IDC_PURSE_CREDIT_AMOUNT, IDC_PURSE_PURCHASE_AMOUNT}) attach<CCosDigitEdit>(id);
+    for (int id : { IDC_PURSE_PIN, IDC_PURSE_LOAD_KEY, IDC_PURSE_PURCHASE_KEY }) attach<CCosHexEdit>(id);
+    for (int id : { IDC_PURSE_CREDIT_AMOUNT, IDC_PURSE_PURCHASE_AMOUNT }) attach<CCosDigitEdit>(id);
     controls().onClicked(IDC_PURSE_VERIFY, [this] { OnVerifyPin(); });
     controls().onClicked(IDC_PURSE_CREDIT, [this] { OnCredit(); });
     controls().onClicked(IDC_PURSE_PURCHASE, [this] { OnPurchase(); });
@@ -46,7 +47,7 @@ void CView4::OnVerifyPin()
     QByteArray pin;
     if (!KeyBytes(text, pin)) return;
     const int status = RKCosVerifyKey(g_hReader, reinterpret_cast<const unsigned char*>(pin.constData()),
-                                      static_cast<unsigned char>(pin.size()), kUserPin);
+        static_cast<unsigned char>(pin.size()), kUserPin);
     LogResult(status, QStringLiteral("验证口令成功"), QStringLiteral("验证口令失败"));
 }
 
@@ -69,19 +70,19 @@ void CView4::Transact(int keyId, int amountId, PurseCall call, const PurseTexts&
         return;
     }
     const int status = call(g_hReader, 0, amount, kTransaction, reinterpret_cast<const unsigned char*>(key.constData()),
-                            static_cast<unsigned char>(key.size()));
+        static_cast<unsigned char>(key.size()));
     LogResult(status, QString::fromUtf16(texts.success), QString::fromUtf16(texts.failure));
 }
 
 void CView4::OnCredit()
 {
-    Transact(IDC_PURSE_LOAD_KEY, IDC_PURSE_CREDIT_AMOUNT, &RKCosCredit, {u"圈存密钥位数不足", u"存款成功", u"存款失败"});
+    Transact(IDC_PURSE_LOAD_KEY, IDC_PURSE_CREDIT_AMOUNT, &RKCosCredit, { u"圈存密钥位数不足", u"存款成功", u"存款失败" });
 }
 
 void CView4::OnPurchase()
 {
     Transact(IDC_PURSE_PURCHASE_KEY, IDC_PURSE_PURCHASE_AMOUNT, &RKCosPurchase,
-             {u"消费密钥位数不足", u"消费成功", u"消费失败"});
+        { u"消费密钥位数不足", u"消费成功", u"消费失败" });
 }
 
 void CView4::OnBalance()

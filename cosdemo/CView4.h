@@ -8,7 +8,7 @@ class CView4 : public CFormView {
     Q_OBJECT
 public:
     // Passed with every credit and purchase: the sixth byte is 1, all others 0.
-    static constexpr unsigned char kTransaction[7] = {0, 0, 0, 0, 0, 1, 0};
+    static constexpr unsigned char kTransaction[7] = { 0, 0, 0, 0, 0, 1, 0 };
 
     CView4();
 

@@ -15,7 +15,7 @@ CListBoxView* logView()
     return qobject_cast<CListBoxView*>(frame->splitter()->GetPane(1, 0));
 }
 
-}  // namespace
+} // namespace
 
 void AddLog(const QString& text)
 {

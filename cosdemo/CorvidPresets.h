@@ -6,8 +6,8 @@
 #include <QString>
 
 enum class CorvidPreset {
-    ExternalKey,     // the external authentication key of the card's MF
-    ApplicationKey,  // the keys installed into and used in an application
+    ExternalKey, // the external authentication key of the card's MF
+    ApplicationKey, // the keys installed into and used in an application
     UserPin,
 };
 

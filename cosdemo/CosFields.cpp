@@ -36,4 +36,4 @@ bool KeyBytes(const QString& text, QByteArray& key)
     return converted;
 }
 
-}  // namespace cosfields
+} // namespace cosfields

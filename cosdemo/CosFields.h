@@ -45,4 +45,4 @@ QByteArray HexToBytes(const QString& text, bool* ok = nullptr);
 // the key typed: a verification with them would cost the card one try.
 bool KeyBytes(const QString& text, QByteArray& key);
 
-}  // namespace cosfields
+} // namespace cosfields

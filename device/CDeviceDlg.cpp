@@ -21,9 +21,10 @@ unsigned char TwoDigitsAsHex(int value)
     return static_cast<unsigned char>(QString::asprintf("%02d", value).right(2).toUInt(nullptr, 16));
 }
 
-}  // namespace
+} // namespace
 
-CDeviceDlg::CDeviceDlg(QWidget* parent) : fw::Dialog(IDD_DEVICE, parent)
+CDeviceDlg::CDeviceDlg(QWidget* parent)
+    : fw::Dialog(IDD_DEVICE, parent)
 {
     attach<CDigitEdit>(IDC_PANEL_BEEP_TIME);
     attach<CDigitEdit>(IDC_PANEL_DIGITS);
@@ -35,8 +36,8 @@ std::array<unsigned char, 7> CDeviceDlg::ClockBytes(int year, int month, int day
     const QString fullYear = QString::asprintf("%04d", year);
     const int century = fullYear.left(2).toInt();
     const int inCentury = fullYear.right(2).toInt();
-    return {TwoDigitsAsHex(inCentury), TwoDigitsAsHex(century), TwoDigitsAsHex(month), TwoDigitsAsHex(day),
-            TwoDigitsAsHex(hour),      TwoDigitsAsHex(minute),  TwoDigitsAsHex(second)};
+    return { TwoDigitsAsHex(inCentury), TwoDigitsAsHex(century), TwoDigitsAsHex(month), TwoDigitsAsHex(day),
+        TwoDigitsAsHex(hour), TwoDigitsAsHex(minute), TwoDigitsAsHex(second) };
 }
 
 void CDeviceDlg::DoDataExchange(fw::DataExchange& dx)
@@ -63,7 +64,7 @@ bool CDeviceDlg::OnInitDialog()
     onCommand(IDC_PANEL_REFRESH_LED, [this] { OnRefreshLed(); });
     // Only what the user types stops the clock: the dialog's own updates of
     // these fields do not.
-    for (int id : {IDC_PANEL_BEEP_TIME, IDC_PANEL_DIGITS}) {
+    for (int id : { IDC_PANEL_BEEP_TIME, IDC_PANEL_DIGITS }) {
         if (auto* edit = itemAs<QLineEdit>(id)) connect(edit, &QLineEdit::textEdited, this, [this] { StopClock(); });
     }
     // "LED show time" looks chosen, but the mode stays none until a click.
@@ -84,9 +85,9 @@ void CDeviceDlg::OnTimer(int nIDEvent)
     m_nSecond = now.time().second();
     // Only the clock fields: the buzzer time and digits keep what the user
     // typed there, also after Refresh time started the clock again.
-    const std::pair<int, int> fields[] = {{IDC_PANEL_YEAR, m_nYear},     {IDC_PANEL_MONTH, m_nMonth},
-                                          {IDC_PANEL_DAY, m_nDay},       {IDC_PANEL_HOUR, m_nHour},
-                                          {IDC_PANEL_MINUTE, m_nMinute}, {IDC_PANEL_SECOND, m_nSecond}};
+    const std::pair<int, int> fields[] = { { IDC_PANEL_YEAR, m_nYear }, { IDC_PANEL_MONTH, m_nMonth },
+        { IDC_PANEL_DAY, m_nDay }, { IDC_PANEL_HOUR, m_nHour },
+        { IDC_PANEL_MINUTE, m_nMinute }, { IDC_PANEL_SECOND, m_nSecond } };
     for (const auto& [id, value] : fields) setItemText(id, QString::number(value));
 }
 
@@ -100,7 +101,7 @@ void CDeviceDlg::OnRefreshTime() { m_clockTimer.start(kClockPeriodMs); }
 
 void CDeviceDlg::CheckLedButton(int id)
 {
-    for (int button : {IDC_PANEL_LED_TIME, IDC_PANEL_LED_DATE, IDC_PANEL_LED_DIGITS}) {
+    for (int button : { IDC_PANEL_LED_TIME, IDC_PANEL_LED_DATE, IDC_PANEL_LED_DIGITS }) {
         if (auto* radio = itemAs<QRadioButton>(button)) radio->setChecked(button == id);
     }
 }

@@ -8,7 +8,10 @@
 
 using namespace pavo::ids;
 
-CLcdDlg::CLcdDlg(QWidget* parent) : fw::Dialog(IDD_LCD, parent) {}
+CLcdDlg::CLcdDlg(QWidget* parent)
+    : fw::Dialog(IDD_LCD, parent)
+{
+}
 
 void CLcdDlg::DoDataExchange(fw::DataExchange& dx) { dx.text(IDC_LCD_TEXT, m_strLcdText); }
 
@@ -17,7 +20,7 @@ bool CLcdDlg::OnInitDialog()
     fw::Dialog::OnInitDialog();
     onCommand(IDC_LCD_LIGHT_ON, [this] { Report(IDS_LIGHT, rk_lcd_setbright(g_nReaderHandle, kBacklightOn)); });
     onCommand(IDC_LCD_LIGHT_OFF,
-              [this] { Report(IDS_BACKLIGHT_OFF, rk_lcd_setbright(g_nReaderHandle, kBacklightOff)); });
+        [this] { Report(IDS_BACKLIGHT_OFF, rk_lcd_setbright(g_nReaderHandle, kBacklightOff)); });
     onCommand(IDC_LCD_SHOW, [this] {
         UpdateData(true);
         Report(IDS_SHOW, rk_lcd_dispstr(g_nReaderHandle, m_strLcdText.toLatin1().constData()));
@@ -29,5 +32,5 @@ bool CLcdDlg::OnInitDialog()
 
 void CLcdDlg::Report(int operationWord, int status)
 {
-    fw::messageBox(this, fw::joinStrings({operationWord, status == 0 ? IDS_SUCCESS : IDS_FAILED}));
+    fw::messageBox(this, fw::joinStrings({ operationWord, status == 0 ? IDS_SUCCESS : IDS_FAILED }));
 }

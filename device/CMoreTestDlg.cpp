@@ -11,9 +11,12 @@ constexpr int kSheetX = 5;
 constexpr int kSheetY = 5;
 constexpr int kDeviceFunctionsPage = 1;
 
-}  // namespace
+} // namespace
 
-CMoreTestDlg::CMoreTestDlg(QWidget* parent) : fw::Dialog(IDD_MORE_TEST, parent) {}
+CMoreTestDlg::CMoreTestDlg(QWidget* parent)
+    : fw::Dialog(IDD_MORE_TEST, parent)
+{
+}
 
 bool CMoreTestDlg::OnInitDialog()
 {

@@ -23,5 +23,5 @@ private:
     ComFuncTest m_comFuncTest;
     DevFunTestPage m_devFunTestPage;
     // Declared last so that it goes first and hands the pages back.
-    fw::PropertySheet m_sheet{QString()};
+    fw::PropertySheet m_sheet { QString() };
 };

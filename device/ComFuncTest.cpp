@@ -18,9 +18,12 @@ namespace {
 
 constexpr std::size_t kDesBufferSize = 255;
 
-}  // namespace
+} // namespace
 
-ComFuncTest::ComFuncTest(QWidget* parent) : fw::PropertyPage(IDD_COM_FUNC_TEST, parent) {}
+ComFuncTest::ComFuncTest(QWidget* parent)
+    : fw::PropertyPage(IDD_COM_FUNC_TEST, parent)
+{
+}
 
 void ComFuncTest::DoDataExchange(fw::DataExchange& dx)
 {
@@ -50,9 +53,9 @@ void ComFuncTest::RunDes(unsigned char mode)
         fw::messageBox(this, fw::loadString(IDS_INPUT_TOO_SHORT));
         return;
     }
-    std::array<char, kDesBufferSize> key{};
-    std::array<char, kDesBufferSize> source{};
-    std::array<char, kDesBufferSize> result{};
+    std::array<char, kDesBufferSize> key {};
+    std::array<char, kDesBufferSize> source {};
+    std::array<char, kDesBufferSize> result {};
     const QByteArray keyText = m_strKey.toLatin1();
     const QByteArray sourceText = m_strSource.toLatin1();
     std::copy_n(keyText.constData(), kBlockHexChars, key.begin());

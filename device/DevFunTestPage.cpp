@@ -22,9 +22,12 @@ constexpr std::size_t kNoteBufferSize = 65536;
 constexpr std::size_t kConversionBufferSize = 1024;
 constexpr std::size_t kVersionBufferSize = 255;
 
-}  // namespace
+} // namespace
 
-DevFunTestPage::DevFunTestPage(QWidget* parent) : fw::PropertyPage(IDD_DEV_FUN_TEST, parent) {}
+DevFunTestPage::DevFunTestPage(QWidget* parent)
+    : fw::PropertyPage(IDD_DEV_FUN_TEST, parent)
+{
+}
 
 void DevFunTestPage::DoDataExchange(fw::DataExchange& dx)
 {
@@ -61,9 +64,9 @@ bool DevFunTestPage::eventFilter(QObject* watched, QEvent* event)
     return fw::PropertyPage::eventFilter(watched, event);
 }
 
-QString DevFunTestPage::SuccessWord() const { return fw::joinStrings({IDS_TEST, IDS_SUCCESS}); }
+QString DevFunTestPage::SuccessWord() const { return fw::joinStrings({ IDS_TEST, IDS_SUCCESS }); }
 
-QString DevFunTestPage::FailureWord() const { return fw::joinStrings({IDS_TEST, IDS_FAILED}); }
+QString DevFunTestPage::FailureWord() const { return fw::joinStrings({ IDS_TEST, IDS_FAILED }); }
 
 void DevFunTestPage::AddResult(const QString& line)
 {
@@ -77,7 +80,7 @@ void DevFunTestPage::OnRead()
     if (!UpdateData(true)) return;
     std::vector<unsigned char> bytes(kNoteBufferSize);
     const int status = rk_srd_eeprom(g_nReaderHandle, static_cast<unsigned short>(m_nOffset),
-                                     static_cast<unsigned short>(m_nLength), bytes.data());
+        static_cast<unsigned short>(m_nLength), bytes.data());
     if (status != 0) {
         AddResult(FailureWord() + QString::asprintf("%d", status));
         return;
@@ -105,7 +108,7 @@ void DevFunTestPage::OnWrite()
     a_hex(bytes.data(), text.constData(), m_nLength);
     if (m_nOffset > kOffsetShownAbove) fw::messageBox(this, QString::asprintf("%d", m_nOffset), fw::MB_OK);
     const int status = rk_swr_eeprom(g_nReaderHandle, static_cast<unsigned short>(m_nOffset),
-                                     static_cast<unsigned short>(m_nLength), bytes.data());
+        static_cast<unsigned short>(m_nLength), bytes.data());
     if (status == 0) {
         AddResult(SuccessWord());
     } else {

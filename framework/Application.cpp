@@ -13,24 +13,27 @@
 namespace fw {
 namespace {
 
-QString& titleStorage() {
+QString& titleStorage()
+{
     static QString title;
     return title;
 }
 
-}  // namespace
+} // namespace
 
 void setApplicationTitle(const QString& title) { titleStorage() = title; }
 
-QString applicationTitle() {
+QString applicationTitle()
+{
     const QString& title = titleStorage();
     return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
 }
 
-void applyDialogColours(QWidget* widget) {
+void applyDialogColours(QWidget* widget)
+{
     if (!widget) return;
     QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         palette.setColor(group, QPalette::Window, kDialogBackground);
     }
     palette.setColor(QPalette::Active, QPalette::WindowText, kDialogText);
@@ -39,15 +42,26 @@ void applyDialogColours(QWidget* widget) {
     widget->setAutoFillBackground(true);
 }
 
-void installFontSubstitutions() {
+void installFontSubstitutions()
+{
     // The Windows faces the resources name; each maps onto the installed sans,
     // with the CJK faces after it so Chinese text falls back glyph by glyph.
     static const char* const windowsFaces[] = {
-        "MS Sans Serif", "MS sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "System", "Arial", "宋体", "SimSun",
+        "MS Sans Serif",
+        "MS sans Serif",
+        "MS Shell Dlg",
+        "MS Shell Dlg 2",
+        "System",
+        "Arial",
+        "宋体",
+        "SimSun",
     };
     const QStringList installed = {
-        QStringLiteral("DejaVu Sans"),       QStringLiteral("Noto Sans"),         QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+        QStringLiteral("DejaVu Sans"),
+        QStringLiteral("Noto Sans"),
+        QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("WenQuanYi Micro Hei"),
+        QStringLiteral("WenQuanYi Zen Hei"),
     };
     for (const char* face : windowsFaces) {
         const QString name = QString::fromUtf8(face);
@@ -56,7 +70,8 @@ void installFontSubstitutions() {
     }
 }
 
-QFont logicalFont(const QString& face, int points, int weight, const QWidget* reference) {
+QFont logicalFont(const QString& face, int points, int weight, const QWidget* reference)
+{
     QFont font(face);
     font.setStyleHint(QFont::SansSerif);
     int dpiY = 96;
@@ -74,7 +89,8 @@ QFont logicalFont(const QString& face, int points, int weight, const QWidget* re
     return font;
 }
 
-int mulDiv(int a, int b, int c) {
+int mulDiv(int a, int b, int c)
+{
     if (c == 0) return -1;
     std::int64_t product = static_cast<std::int64_t>(a) * b;
     std::int64_t divisor = c;
@@ -89,4 +105,4 @@ int mulDiv(int a, int b, int c) {
     return static_cast<int>(result);
 }
 
-}  // namespace fw
+} // namespace fw

@@ -10,8 +10,8 @@ class QWidget;
 
 namespace fw {
 
-inline const QColor kDialogBackground{240, 255, 240};
-inline const QColor kDialogText{0, 0, 0};
+inline const QColor kDialogBackground { 240, 255, 240 };
+inline const QColor kDialogText { 0, 0, 0 };
 
 void setApplicationTitle(const QString& title);
 QString applicationTitle();
@@ -30,4 +30,4 @@ QFont logicalFont(const QString& face, int points, int weight, const QWidget* re
 // Windows' MulDiv: a * b / c rounded to nearest, 64-bit intermediate.
 int mulDiv(int a, int b, int c);
 
-}  // namespace fw
+} // namespace fw

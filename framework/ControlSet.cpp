@@ -34,7 +34,7 @@ public:
     using QCheckBox::QCheckBox;
 
 protected:
-    void nextCheckState() override {}
+    void nextCheckState() override { }
 };
 
 class ManualRadioButton : public QRadioButton {
@@ -42,7 +42,7 @@ public:
     using QRadioButton::QRadioButton;
 
 protected:
-    void nextCheckState() override {}
+    void nextCheckState() override { }
 };
 
 // Groups are kept exclusive by the control set, so Qt's own exclusivity is off;
@@ -59,10 +59,15 @@ protected:
 // template wants Return.
 class DialogTextEdit : public QPlainTextEdit {
 public:
-    DialogTextEdit(bool wantReturn, QWidget* parent) : QPlainTextEdit(parent), m_wantReturn(wantReturn) {}
+    DialogTextEdit(bool wantReturn, QWidget* parent)
+        : QPlainTextEdit(parent)
+        , m_wantReturn(wantReturn)
+    {
+    }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override {
+    void keyPressEvent(QKeyEvent* event) override
+    {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         if (enter && !m_wantReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             event->ignore();
@@ -83,19 +88,21 @@ public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         const QString capital = key->text().toUpper();
         if (capital == key->text()) return false;
         QKeyEvent capitalised(QEvent::KeyPress, key->key(), key->modifiers(), capital, key->isAutoRepeat(),
-                              key->count());
+            key->count());
         QCoreApplication::sendEvent(watched, &capitalised);
         return true;
     }
 };
 
-QString stripMnemonic(const QString& caption) {
+QString stripMnemonic(const QString& caption)
+{
     QString plain;
     plain.reserve(caption.size());
     for (qsizetype i = 0; i < caption.size(); ++i) {
@@ -109,7 +116,8 @@ QString stripMnemonic(const QString& caption) {
     return plain;
 }
 
-bool hasMnemonic(const QString& caption) {
+bool hasMnemonic(const QString& caption)
+{
     for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
         if (caption[i] != u'&') continue;
         if (caption[i + 1] != u'&') return true;
@@ -118,7 +126,8 @@ bool hasMnemonic(const QString& caption) {
     return false;
 }
 
-Qt::Alignment horizontalAlignment(unsigned style) {
+Qt::Alignment horizontalAlignment(unsigned style)
+{
     if (style & CenterText) return Qt::AlignHCenter;
     if (style & RightText) return Qt::AlignRight;
     return Qt::AlignLeft;
@@ -126,7 +135,8 @@ Qt::Alignment horizontalAlignment(unsigned style) {
 
 QStringList items(const QString& joined) { return joined.isEmpty() ? QStringList() : joined.split(u'\n'); }
 
-bool hasOwnCaption(ControlKind kind) {
+bool hasOwnCaption(ControlKind kind)
+{
     switch (kind) {
     case ControlKind::Label:
     case ControlKind::PushButton:
@@ -140,7 +150,8 @@ bool hasOwnCaption(ControlKind kind) {
     }
 }
 
-bool takesLabelCaption(ControlKind kind) {
+bool takesLabelCaption(ControlKind kind)
+{
     switch (kind) {
     case ControlKind::Edit:
     case ControlKind::ComboDropList:
@@ -156,7 +167,8 @@ bool takesLabelCaption(ControlKind kind) {
     }
 }
 
-void applyEditFilter(QLineEdit* edit, unsigned style) {
+void applyEditFilter(QLineEdit* edit, unsigned style)
+{
     if (style & NumberOnly) {
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     } else if (style & UpperCase) {
@@ -164,7 +176,8 @@ void applyEditFilter(QLineEdit* edit, unsigned style) {
     }
 }
 
-QWidget* createEdit(const QString& text, unsigned style, QWidget* host) {
+QWidget* createEdit(const QString& text, unsigned style, QWidget* host)
+{
     const Qt::Alignment alignment = horizontalAlignment(style);
     if (style & Multiline) {
         auto* edit = new DialogTextEdit(style & WantReturn, host);
@@ -184,18 +197,20 @@ QWidget* createEdit(const QString& text, unsigned style, QWidget* host) {
     return edit;
 }
 
-QWidget* createCombo(const QString& text, unsigned style, bool editable, QWidget* host) {
+QWidget* createCombo(const QString& text, unsigned style, bool editable, QWidget* host)
+{
     auto* combo = new QComboBox(host);
     combo->setEditable(editable);
     // Enter in the field must not add the text to the list.
     if (editable) combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(items(text));
     if (style & Sort) combo->model()->sort(0);
-    combo->setCurrentIndex(-1);  // a new combo box has no selection
+    combo->setCurrentIndex(-1); // a new combo box has no selection
     return combo;
 }
 
-QWidget* createListBox(const QString& text, unsigned style, QWidget* host) {
+QWidget* createListBox(const QString& text, unsigned style, QWidget* host)
+{
     auto* list = new QListWidget(host);
     if (style & MultipleSelection) {
         list->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -209,7 +224,8 @@ QWidget* createListBox(const QString& text, unsigned style, QWidget* host) {
     return list;
 }
 
-QWidget* createListView(unsigned style, QWidget* host) {
+QWidget* createListView(unsigned style, QWidget* host)
+{
     auto* view = new QTreeWidget(host);
     view->setColumnCount(0);
     view->setRootIsDecorated(false);
@@ -222,7 +238,8 @@ QWidget* createListView(unsigned style, QWidget* host) {
     return view;
 }
 
-QWidget* createTreeView(unsigned style, QWidget* host) {
+QWidget* createTreeView(unsigned style, QWidget* host)
+{
     auto* tree = new QTreeWidget(host);
     tree->setColumnCount(1);
     tree->setHeaderHidden(true);
@@ -235,7 +252,8 @@ QWidget* createTreeView(unsigned style, QWidget* host) {
     return tree;
 }
 
-QWidget* createControl(const ControlTemplate& control, QWidget* host) {
+QWidget* createControl(const ControlTemplate& control, QWidget* host)
+{
     const QString text = control.text ? QString::fromUtf8(control.text) : QString();
     const unsigned style = control.style;
     switch (control.kind) {
@@ -245,8 +263,10 @@ QWidget* createControl(const ControlTemplate& control, QWidget* host) {
         label->setText(text);
         label->setWordWrap(true);
         label->setAlignment(horizontalAlignment(style) | Qt::AlignTop);
-        if (style & Sunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        else if (style & Border) label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        if (style & Sunken)
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        else if (style & Border)
+            label->setFrameStyle(QFrame::Box | QFrame::Plain);
         return label;
     }
     case ControlKind::IconLabel: {
@@ -273,10 +293,9 @@ QWidget* createControl(const ControlTemplate& control, QWidget* host) {
     case ControlKind::CheckBox:
         return (style & ManualCheck) ? new ManualCheckBox(text, host) : new QCheckBox(text, host);
     case ControlKind::RadioButton: {
-        QRadioButton* radio =
-            (style & ManualCheck) ? static_cast<QRadioButton*>(new ManualRadioButton(text, host))
-                                  : new AutoRadioButton(text, host);
-        radio->setAutoExclusive(false);  // groups follow the template, see wire()
+        QRadioButton* radio = (style & ManualCheck) ? static_cast<QRadioButton*>(new ManualRadioButton(text, host))
+                                                    : new AutoRadioButton(text, host);
+        radio->setAutoExclusive(false); // groups follow the template, see wire()
         return radio;
     }
     case ControlKind::ComboDropList:
@@ -311,7 +330,8 @@ QWidget* createControl(const ControlTemplate& control, QWidget* host) {
     return new QWidget(host);
 }
 
-QRect controlGeometry(const ControlTemplate& control, const DialogBaseUnits& units, const QWidget* widget) {
+QRect controlGeometry(const ControlTemplate& control, const DialogBaseUnits& units, const QWidget* widget)
+{
     QRect rect = dialogUnitsToPixels(units, control.x, control.y, control.cx, control.cy);
     if (control.kind == ControlKind::HorizontalLine) rect.setHeight(std::max(rect.height(), 2));
     // A template may give a combo box the height of its dropped list; the
@@ -323,7 +343,8 @@ QRect controlGeometry(const ControlTemplate& control, const DialogBaseUnits& uni
     return rect;
 }
 
-void copyState(const QWidget* old, QWidget* replacement, unsigned style) {
+void copyState(const QWidget* old, QWidget* replacement, unsigned style)
+{
     if (auto* from = qobject_cast<const QLabel*>(old)) {
         if (auto* to = qobject_cast<QLabel*>(replacement)) {
             to->setTextFormat(from->textFormat());
@@ -387,20 +408,24 @@ void copyState(const QWidget* old, QWidget* replacement, unsigned style) {
     }
 }
 
-}  // namespace
+} // namespace
 
-DialogBaseUnits baseUnitsOf(const QFont& font) {
+DialogBaseUnits baseUnitsOf(const QFont& font)
+{
     static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     const QFontMetrics metrics(font);
-    return {(metrics.horizontalAdvance(alphabet) + 26) / 52, metrics.height()};
+    return { (metrics.horizontalAdvance(alphabet) + 26) / 52, metrics.height() };
 }
 
-QRect dialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, int cy) {
-    return {mulDiv(x, units.x, 4), mulDiv(y, units.y, 8), mulDiv(cx, units.x, 4), mulDiv(cy, units.y, 8)};
+QRect dialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, int cy)
+{
+    return { mulDiv(x, units.x, 4), mulDiv(y, units.y, 8), mulDiv(cx, units.x, 4), mulDiv(cy, units.y, 8) };
 }
 
 ControlSet::ControlSet(QWidget* host, const DialogTemplate& dialogTemplate)
-    : m_host(host), m_template(&dialogTemplate) {
+    : m_host(host)
+    , m_template(&dialogTemplate)
+{
     const char* face = dialogTemplate.fontFace ? dialogTemplate.fontFace : kDefaultFace;
     const int points = dialogTemplate.fontFace ? dialogTemplate.fontPoints : kDefaultPoints;
     const QFont font = logicalFont(QString::fromUtf8(face), points, 400, host);
@@ -428,7 +453,7 @@ ControlSet::ControlSet(QWidget* host, const DialogTemplate& dialogTemplate)
         if ((control.style & NoTabStop) && (widget->focusPolicy() & Qt::TabFocus)) {
             widget->setFocusPolicy(Qt::ClickFocus);
         }
-        m_entries.push_back({&control, widget, group, {}});
+        m_entries.push_back({ &control, widget, group, {} });
         wire(m_entries.size() - 1);
     }
     // Group boxes are frames behind the controls they surround; the first
@@ -442,19 +467,22 @@ ControlSet::ControlSet(QWidget* host, const DialogTemplate& dialogTemplate)
 
 ControlSet::~ControlSet() = default;
 
-QWidget* ControlSet::item(int id) const {
+QWidget* ControlSet::item(int id) const
+{
     const int index = indexOf(id);
     return index < 0 ? nullptr : m_entries[static_cast<std::size_t>(index)].widget.data();
 }
 
-int ControlSet::indexOf(int id) const {
+int ControlSet::indexOf(int id) const
+{
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].control->id == id && m_entries[i].widget) return static_cast<int>(i);
     }
     return -1;
 }
 
-void ControlSet::wire(std::size_t index) {
+void ControlSet::wire(std::size_t index)
+{
     QWidget* widget = m_entries[index].widget;
     auto* button = qobject_cast<QAbstractButton*>(widget);
     if (!button) return;
@@ -470,13 +498,15 @@ void ControlSet::wire(std::size_t index) {
     }
 }
 
-void ControlSet::fire(std::size_t index) const {
+void ControlSet::fire(std::size_t index) const
+{
     // A copy, so that a handler may replace itself.
     const std::function<void()> handler = m_entries[index].clicked;
     if (handler) handler();
 }
 
-void ControlSet::onClicked(int id, std::function<void()> handler) {
+void ControlSet::onClicked(int id, std::function<void()> handler)
+{
     const int index = indexOf(id);
     if (index < 0) {
         qWarning("fw: no control %d in dialog template %d for a click handler", id, m_template->id);
@@ -485,14 +515,16 @@ void ControlSet::onClicked(int id, std::function<void()> handler) {
     m_entries[static_cast<std::size_t>(index)].clicked = std::move(handler);
 }
 
-bool ControlSet::trigger(int id) const {
+bool ControlSet::trigger(int id) const
+{
     const int index = indexOf(id);
     if (index < 0 || !m_entries[static_cast<std::size_t>(index)].clicked) return false;
     fire(static_cast<std::size_t>(index));
     return true;
 }
 
-QPushButton* ControlSet::defaultButton() const {
+QPushButton* ControlSet::defaultButton() const
+{
     for (const Entry& entry : m_entries) {
         if (entry.control->kind == ControlKind::DefaultPushButton) {
             if (auto* button = qobject_cast<QPushButton*>(entry.widget.data())) return button;
@@ -501,7 +533,8 @@ QPushButton* ControlSet::defaultButton() const {
     return nullptr;
 }
 
-QList<QRadioButton*> ControlSet::radioGroup(int firstId) const {
+QList<QRadioButton*> ControlSet::radioGroup(int firstId) const
+{
     QList<QRadioButton*> group;
     const int first = indexOf(firstId);
     if (first < 0) return group;
@@ -512,7 +545,8 @@ QList<QRadioButton*> ControlSet::radioGroup(int firstId) const {
     return group;
 }
 
-void ControlSet::applyTabOrder() {
+void ControlSet::applyTabOrder()
+{
     QWidget* previous = nullptr;
     for (const Entry& entry : m_entries) {
         QWidget* widget = entry.widget;
@@ -524,7 +558,8 @@ void ControlSet::applyTabOrder() {
 
 // A label's access key focuses the next control that takes the focus, and
 // the label shows the key underlined instead of the '&'.
-void ControlSet::applyBuddies() {
+void ControlSet::applyBuddies()
+{
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         auto* label = qobject_cast<QLabel*>(m_entries[i].widget.data());
         if (!label || m_entries[i].control->kind != ControlKind::Label || !hasMnemonic(label->text())) continue;
@@ -538,7 +573,8 @@ void ControlSet::applyBuddies() {
     }
 }
 
-void ControlSet::replaceControl(int id, QWidget* replacement) {
+void ControlSet::replaceControl(int id, QWidget* replacement)
+{
     const int found = indexOf(id);
     if (found < 0 || !replacement) return;
     const auto index = static_cast<std::size_t>(found);
@@ -567,10 +603,11 @@ void ControlSet::replaceControl(int id, QWidget* replacement) {
     applyTabOrder();
     applyBuddies();
     if (hadFocus) replacement->setFocus(Qt::OtherFocusReason);
-    delete old;  // a child of the host: removes itself from it
+    delete old; // a child of the host: removes itself from it
 }
 
-QString ControlSet::text(int id) const {
+QString ControlSet::text(int id) const
+{
     QWidget* widget = item(id);
     if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
@@ -581,7 +618,8 @@ QString ControlSet::text(int id) const {
     return {};
 }
 
-void ControlSet::setText(int id, const QString& text) {
+void ControlSet::setText(int id, const QString& text)
+{
     QWidget* widget = item(id);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(text);
@@ -602,8 +640,9 @@ void ControlSet::setText(int id, const QString& text) {
     }
 }
 
-void ControlSet::enable(int id, bool enabled) {
+void ControlSet::enable(int id, bool enabled)
+{
     if (QWidget* widget = item(id)) widget->setEnabled(enabled);
 }
 
-}  // namespace fw
+} // namespace fw

@@ -28,7 +28,8 @@ struct Parsed {
 };
 
 // A whole number with an optional sign and blanks around it; nothing else.
-std::optional<Parsed> parseWhole(const QString& text) {
+std::optional<Parsed> parseWhole(const QString& text)
+{
     const QString trimmed = text.trimmed();
     Parsed parsed;
     qsizetype i = 0;
@@ -48,7 +49,8 @@ std::optional<Parsed> parseWhole(const QString& text) {
     return parsed;
 }
 
-std::optional<int> parseInt(const QString& text) {
+std::optional<int> parseInt(const QString& text)
+{
     const auto parsed = parseWhole(text);
     if (!parsed) return std::nullopt;
     const long long value = parsed->negative ? -static_cast<long long>(parsed->magnitude)
@@ -57,23 +59,30 @@ std::optional<int> parseInt(const QString& text) {
     return static_cast<int>(value);
 }
 
-std::optional<unsigned> parseUnsigned(const QString& text) {
+std::optional<unsigned> parseUnsigned(const QString& text)
+{
     const auto parsed = parseWhole(text);
     if (!parsed || parsed->negative || parsed->magnitude > UINT_MAX) return std::nullopt;
     return static_cast<unsigned>(parsed->magnitude);
 }
 
-}  // namespace
+} // namespace
 
-DataExchange::DataExchange(ControlSet& controls, bool saving) : m_controls(controls), m_saving(saving) {}
+DataExchange::DataExchange(ControlSet& controls, bool saving)
+    : m_controls(controls)
+    , m_saving(saving)
+{
+}
 
-QWidget* DataExchange::control(int id) {
+QWidget* DataExchange::control(int id)
+{
     QWidget* widget = m_controls.item(id);
     if (!widget) qWarning("fw: data exchange with control %d, which template %d lacks", id, m_controls.dialogTemplate().id);
     return widget;
 }
 
-void DataExchange::fail(int id, const QString& message) {
+void DataExchange::fail(int id, const QString& message)
+{
     if (m_failed) return;
     m_failed = true;
     QWidget* widget = m_controls.item(id);
@@ -89,7 +98,8 @@ void DataExchange::fail(int id, const QString& message) {
     }
 }
 
-void DataExchange::text(int id, QString& value, int maxChars) {
+void DataExchange::text(int id, QString& value, int maxChars)
+{
     if (m_failed || !control(id)) return;
     if (m_saving) {
         const QString text = m_controls.text(id);
@@ -110,12 +120,14 @@ void DataExchange::text(int id, QString& value, int maxChars) {
     }
 }
 
-void DataExchange::integer(int id, int& value) {
+void DataExchange::integer(int id, int& value)
+{
     // Every int is in range, so only the parse can fail.
     integer(id, value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
-void DataExchange::integer(int id, int& value, int minValue, int maxValue) {
+void DataExchange::integer(int id, int& value, int minValue, int maxValue)
+{
     if (m_failed || !control(id)) return;
     if (!m_saving) {
         m_controls.setText(id, QString::number(value));
@@ -134,7 +146,8 @@ void DataExchange::integer(int id, int& value, int minValue, int maxValue) {
     value = *parsed;
 }
 
-void DataExchange::unsignedInteger(int id, unsigned& value) {
+void DataExchange::unsignedInteger(int id, unsigned& value)
+{
     if (m_failed || !control(id)) return;
     if (!m_saving) {
         m_controls.setText(id, QString::number(value));
@@ -148,7 +161,8 @@ void DataExchange::unsignedInteger(int id, unsigned& value) {
     value = *parsed;
 }
 
-void DataExchange::comboIndex(int id, int& index) {
+void DataExchange::comboIndex(int id, int& index)
+{
     if (m_failed) return;
     auto* combo = qobject_cast<QComboBox*>(control(id));
     if (!combo) return;
@@ -159,7 +173,8 @@ void DataExchange::comboIndex(int id, int& index) {
     }
 }
 
-void DataExchange::listIndex(int id, int& index) {
+void DataExchange::listIndex(int id, int& index)
+{
     if (m_failed) return;
     auto* list = qobject_cast<QListWidget*>(control(id));
     if (!list) return;
@@ -176,14 +191,16 @@ void DataExchange::listIndex(int id, int& index) {
     }
 }
 
-void DataExchange::check(int id, int& value) {
+void DataExchange::check(int id, int& value)
+{
     if (m_failed) return;
     auto* button = qobject_cast<QAbstractButton*>(control(id));
     if (!button) return;
     auto* box = qobject_cast<QCheckBox*>(button);
     if (m_saving) {
         if (box) {
-            value = box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2 : 0;
+            value = box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2
+                                                                                                     : 0;
         } else {
             value = button->isChecked() ? 1 : 0;
         }
@@ -196,7 +213,8 @@ void DataExchange::check(int id, int& value) {
     }
 }
 
-void DataExchange::radio(int firstId, int& value) {
+void DataExchange::radio(int firstId, int& value)
+{
     if (m_failed || !control(firstId)) return;
     const QList<QRadioButton*> group = m_controls.radioGroup(firstId);
     if (m_saving) {
@@ -212,4 +230,4 @@ void DataExchange::radio(int firstId, int& value) {
     for (qsizetype i = 0; i < group.size(); ++i) group[i]->setChecked(i == value);
 }
 
-}  // namespace fw
+} // namespace fw

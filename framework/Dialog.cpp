@@ -13,31 +13,38 @@
 namespace fw {
 namespace {
 
-const DialogTemplate& templateOrEmpty(int id) {
+const DialogTemplate& templateOrEmpty(int id)
+{
     if (const DialogTemplate* found = findDialog(id)) return *found;
     qWarning("fw: no dialog template %d", id);
-    static const DialogTemplate empty{0, "", 0, 0, nullptr, 0, DialogPopup, {}};
+    static const DialogTemplate empty { 0, "", 0, 0, nullptr, 0, DialogPopup, {} };
     return empty;
 }
 
-ModalHook& modalHookStorage() {
+ModalHook& modalHookStorage()
+{
     static ModalHook hook;
     return hook;
 }
 
-}  // namespace
+} // namespace
 
-bool TemplateWindow::UpdateData(bool saveAndValidate) {
+bool TemplateWindow::UpdateData(bool saveAndValidate)
+{
     DataExchange exchange(*m_controls, saveAndValidate);
     DoDataExchange(exchange);
     return !exchange.failed();
 }
 
-void TemplateWindow::buildControls(QWidget* host, int templateId) {
+void TemplateWindow::buildControls(QWidget* host, int templateId)
+{
     m_controls = std::make_unique<ControlSet>(host, templateOrEmpty(templateId));
 }
 
-Dialog::Dialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {
+Dialog::Dialog(int templateId, QWidget* parent)
+    : QDialog(parent)
+    , m_templateId(templateId)
+{
     buildControls(this, templateId);
     const DialogTemplate& dialogTemplate = controls().dialogTemplate();
     setWindowTitle(QString::fromUtf8(dialogTemplate.caption ? dialogTemplate.caption : ""));
@@ -51,8 +58,7 @@ Dialog::Dialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);
         if (dialogTemplate.style & DialogMinimizeBox) setWindowFlag(Qt::WindowMinimizeButtonHint, true);
         if (dialogTemplate.style & DialogNoSysMenu) {
-            setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
-                           ~(Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint));
+            setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~(Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint));
         }
     }
 
@@ -62,7 +68,8 @@ Dialog::Dialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(
 
 Dialog::~Dialog() = default;
 
-int Dialog::DoModal() {
+int Dialog::DoModal()
+{
     m_ended = false;
     ensureInitialised();
     if (m_ended) return result();
@@ -86,7 +93,8 @@ int Dialog::DoModal() {
     return exec();
 }
 
-void Dialog::CreateChild(QWidget* parent) {
+void Dialog::CreateChild(QWidget* parent)
+{
     setParent(parent, Qt::Widget);
     const DialogTemplate& dialogTemplate = controls().dialogTemplate();
     resize(dialogUnitsToPixels(controls().baseUnits(), 0, 0, dialogTemplate.cx, dialogTemplate.cy).size());
@@ -94,38 +102,45 @@ void Dialog::CreateChild(QWidget* parent) {
     show();
 }
 
-void Dialog::ensureInitialised() {
+void Dialog::ensureInitialised()
+{
     if (m_initialised) return;
     m_initialised = true;
     OnInitDialog();
 }
 
-void Dialog::EndDialog(int result) {
+void Dialog::EndDialog(int result)
+{
     m_ended = true;
     done(result);
 }
 
-bool Dialog::OnInitDialog() {
+bool Dialog::OnInitDialog()
+{
     UpdateData(false);
     return true;
 }
 
-void Dialog::OnOK() {
+void Dialog::OnOK()
+{
     if (UpdateData(true)) EndDialog(IDOK);
 }
 
 void Dialog::OnCancel() { EndDialog(IDCANCEL); }
 
-void Dialog::reject() {
+void Dialog::reject()
+{
     if (!controls().trigger(IDCANCEL)) OnCancel();
 }
 
-void Dialog::showEvent(QShowEvent* event) {
+void Dialog::showEvent(QShowEvent* event)
+{
     ensureInitialised();
     QDialog::showEvent(event);
 }
 
-void Dialog::keyPressEvent(QKeyEvent* event) {
+void Dialog::keyPressEvent(QKeyEvent* event)
+{
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (m_dialogKeys && plain) {
         switch (event->key()) {
@@ -144,7 +159,8 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void Dialog::pressDefault() {
+void Dialog::pressDefault()
+{
     QWidget* focus = focusWidget();
     if (auto* focused = qobject_cast<QPushButton*>(focus); focused && focused->isEnabled()) {
         focused->click();
@@ -167,4 +183,4 @@ void Dialog::pressDefault() {
 
 ModalHook setModalHook(ModalHook hook) { return std::exchange(modalHookStorage(), std::move(hook)); }
 
-}  // namespace fw
+} // namespace fw

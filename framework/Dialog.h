@@ -25,8 +25,8 @@ class DataExchange;
 // Dialog base units of a font: the average width of the 52 Latin letters and
 // the character height, as GetDialogBaseUnits computes them for a dialog font.
 struct DialogBaseUnits {
-    int x = 0;  // pixels per 4 horizontal dialog units
-    int y = 0;  // pixels per 8 vertical dialog units
+    int x = 0; // pixels per 4 horizontal dialog units
+    int y = 0; // pixels per 8 vertical dialog units
 };
 DialogBaseUnits baseUnitsOf(const QFont& font);
 QRect dialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, int cy);
@@ -50,13 +50,16 @@ public:
 
     // The control of that id, or nullptr.
     QWidget* item(int id) const;
-    template <class T> T* itemAs(int id) const { return qobject_cast<T*>(item(id)); }
+    template <class T>
+    T* itemAs(int id) const { return qobject_cast<T*>(item(id)); }
 
     // Replaces the control of that id by a widget of class T built on the same
     // parent, carrying over geometry, text, font, enabled and visible state,
     // accessible names, tab order position and style settings; as attaching an
     // MFC control class by data exchange. Returns the new widget (owned by the host).
-    template <class T> T* attach(int id) {
+    template <class T>
+    T* attach(int id)
+    {
         QWidget* old = item(id);
         if (!old) return nullptr;
         auto* replacement = new T(old->parentWidget());
@@ -87,7 +90,7 @@ private:
     struct Entry {
         const ControlTemplate* control;
         QPointer<QWidget> widget;
-        int group;  // the group (Group style) the control belongs to
+        int group; // the group (Group style) the control belongs to
         std::function<void()> clicked;
     };
     void replaceControl(int id, QWidget* replacement);
@@ -100,7 +103,7 @@ private:
     const DialogTemplate* m_template;
     DialogBaseUnits m_units;
     std::vector<Entry> m_entries;
-    QObject m_context;  // receiver of the control signals; dies with the set
+    QObject m_context; // receiver of the control signals; dies with the set
 };
 
 // One exchange between the controls and the members: loading shows members in
@@ -152,8 +155,10 @@ public:
     ControlSet& controls() { return *m_controls; }
     const ControlSet& controls() const { return *m_controls; }
     QWidget* item(int id) const { return m_controls->item(id); }
-    template <class T> T* itemAs(int id) const { return m_controls->itemAs<T>(id); }
-    template <class T> T* attach(int id) { return m_controls->attach<T>(id); }
+    template <class T>
+    T* itemAs(int id) const { return m_controls->itemAs<T>(id); }
+    template <class T>
+    T* attach(int id) { return m_controls->attach<T>(id); }
     QString itemText(int id) const { return m_controls->text(id); }
     void setItemText(int id, const QString& text) { m_controls->setText(id, text); }
 
@@ -163,7 +168,7 @@ public:
 protected:
     TemplateWindow() = default;
     void buildControls(QWidget* host, int templateId);
-    virtual void DoDataExchange(DataExchange&) {}
+    virtual void DoDataExchange(DataExchange&) { }
 
 private:
     std::unique_ptr<ControlSet> m_controls;
@@ -213,9 +218,9 @@ protected:
     // no control 1); Escape sends IDCANCEL. Off: both go to the focused control only.
     void setDialogKeysEnabled(bool enabled) { m_dialogKeys = enabled; }
 
-    void reject() override;  // Escape and the close button go to OnCancel
+    void reject() override; // Escape and the close button go to OnCancel
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;  // a dialog shown is initialised
+    void showEvent(QShowEvent* event) override; // a dialog shown is initialised
 
 private:
     void pressDefault();
@@ -223,7 +228,7 @@ private:
     int m_runArgument = -1;
     bool m_initialised = false;
     bool m_dialogKeys = true;
-    bool m_ended = false;  // EndDialog called before the event loop ran
+    bool m_ended = false; // EndDialog called before the event loop ran
 };
 
 // The modal-run hook: when installed, DoModal hands the initialised dialog to it
@@ -232,4 +237,4 @@ using ModalHook = std::function<int(Dialog& dialog)>;
 // Installs hook (an empty function removes it); returns the previous one.
 ModalHook setModalHook(ModalHook hook);
 
-}  // namespace fw
+} // namespace fw

@@ -21,7 +21,10 @@ namespace {
 // the first command: finding the system's printers can take a while.
 class WindowPrinter : public QObject {
 public:
-    explicit WindowPrinter(QObject* window) : QObject(window) {}
+    explicit WindowPrinter(QObject* window)
+        : QObject(window)
+    {
+    }
     QPrinter& printer()
     {
         if (!m_printer) m_printer = std::make_unique<QPrinter>();
@@ -42,10 +45,10 @@ void printPages(QPrinter& printer, const DrawPage& draw)
     painter.end();
 }
 
-}  // namespace
+} // namespace
 
 void installDocumentCommands(QMainWindow* window, CommandRouter& router, const DocumentCommandIds& ids,
-                             DrawPage draw)
+    DrawPage draw)
 {
     auto* shared = new WindowPrinter(window);
     const auto always = [] { return true; };
@@ -74,9 +77,9 @@ void installDocumentCommands(QMainWindow* window, CommandRouter& router, const D
     add(ids.printPreview, [window, shared, draw] {
         QPrintPreviewDialog dialog(&shared->printer(), window);
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                         [draw](QPrinter* printer) { printPages(*printer, draw); });
+            [draw](QPrinter* printer) { printPages(*printer, draw); });
         dialog.exec();
     });
 }
 
-}  // namespace fw
+} // namespace fw

@@ -30,6 +30,6 @@ using DrawPage = std::function<void(QPainter& painter, const QRect& page)>;
 // Gives the router handlers for those commands (an id of 0 is left alone),
 // always enabled. The dialogs are owned by window and run modally over it.
 void installDocumentCommands(QMainWindow* window, CommandRouter& router, const DocumentCommandIds& ids,
-                             DrawPage draw);
+    DrawPage draw);
 
-}  // namespace fw
+} // namespace fw

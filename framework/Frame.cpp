@@ -17,9 +17,10 @@
 namespace fw {
 namespace {
 
-constexpr int kIdleMessage = 57345;  // the framework's idle prompt
+constexpr int kIdleMessage = 57345; // the framework's idle prompt
 
-QString menuTextOf(int command) {
+QString menuTextOf(int command)
+{
     for (const MenuTemplate& menu : resources().menus) {
         for (const MenuItemTemplate& item : menu.items) {
             if (item.kind == MenuItemKind::Command && item.command == command && item.text) {
@@ -30,16 +31,19 @@ QString menuTextOf(int command) {
     return {};
 }
 
-}  // namespace
+} // namespace
 
-CommandRouter::CommandRouter(QObject* parent) : QObject(parent) {
+CommandRouter::CommandRouter(QObject* parent)
+    : QObject(parent)
+{
     // The frame's idle-time command update.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CommandRouter::refresh);
     }
 }
 
-QAction* CommandRouter::action(int command) {
+QAction* CommandRouter::action(int command)
+{
     Command& entry = m_commands[command];
     if (entry.action) return entry.action;
 
@@ -60,19 +64,22 @@ QAction* CommandRouter::action(int command) {
     return action;
 }
 
-void CommandRouter::setHandler(int command, std::function<void()> handler) {
+void CommandRouter::setHandler(int command, std::function<void()> handler)
+{
     QAction* commandAction = action(command);
     m_commands[command].handler = std::move(handler);
     commandAction->setEnabled(isEnabled(command));
 }
 
-void CommandRouter::setEnabledWhen(int command, std::function<bool()> rule) {
+void CommandRouter::setEnabledWhen(int command, std::function<bool()> rule)
+{
     QAction* commandAction = action(command);
     m_commands[command].enabledWhen = std::move(rule);
     commandAction->setEnabled(isEnabled(command));
 }
 
-bool CommandRouter::execute(int command) {
+bool CommandRouter::execute(int command)
+{
     const auto found = m_commands.find(command);
     if (found == m_commands.end()) return false;
     if (!isEnabled(command)) {
@@ -87,19 +94,22 @@ bool CommandRouter::execute(int command) {
     return true;
 }
 
-void CommandRouter::refresh() {
+void CommandRouter::refresh()
+{
     for (auto& [command, entry] : m_commands) {
         if (entry.action) entry.action->setEnabled(isEnabled(command));
     }
 }
 
-bool CommandRouter::isEnabled(int command) const {
+bool CommandRouter::isEnabled(int command) const
+{
     const auto found = m_commands.find(command);
     if (found == m_commands.end() || !found->second.handler) return false;
     return !found->second.enabledWhen || found->second.enabledWhen();
 }
 
-void buildMenuBar(QMainWindow* window, int menuId, CommandRouter& router) {
+void buildMenuBar(QMainWindow* window, int menuId, CommandRouter& router)
+{
     const MenuTemplate* menu = findMenu(menuId);
     if (!menu) {
         qWarning("fw: no menu %d", menuId);
@@ -137,7 +147,8 @@ void buildMenuBar(QMainWindow* window, int menuId, CommandRouter& router) {
     }
 }
 
-QToolBar* buildToolBar(QMainWindow* window, int toolbarId, CommandRouter& router) {
+QToolBar* buildToolBar(QMainWindow* window, int toolbarId, CommandRouter& router)
+{
     const ToolbarTemplate* toolbar = findToolbar(toolbarId);
     if (!toolbar) {
         qWarning("fw: no toolbar %d", toolbarId);
@@ -157,7 +168,7 @@ QToolBar* buildToolBar(QMainWindow* window, int toolbarId, CommandRouter& router
             const QIcon icon = buttonIcon(toolbarId, command);
             if (!icon.isNull()) {
                 action->setIcon(icon);
-                action->setIconVisibleInMenu(false);  // classic menus show no toolbar images
+                action->setIconVisibleInMenu(false); // classic menus show no toolbar images
             }
         }
         bar->addAction(action);
@@ -165,7 +176,8 @@ QToolBar* buildToolBar(QMainWindow* window, int toolbarId, CommandRouter& router
     return bar;
 }
 
-void installAccelerators(QMainWindow* window, int tableId, CommandRouter& router) {
+void installAccelerators(QMainWindow* window, int tableId, CommandRouter& router)
+{
     const AcceleratorTable* table = findAccelerators(tableId);
     if (!table) {
         qWarning("fw: no accelerator table %d", tableId);
@@ -186,7 +198,9 @@ void installAccelerators(QMainWindow* window, int tableId, CommandRouter& router
 }
 
 StatusPanes::StatusPanes(QStatusBar* bar, std::vector<int> widths, const std::vector<QString>& texts)
-    : QObject(bar), m_idleText(loadString(kIdleMessage)) {
+    : QObject(bar)
+    , m_idleText(loadString(kIdleMessage))
+{
     if (m_idleText.isEmpty()) m_idleText = QStringLiteral("Ready");
     for (std::size_t i = 0; i < widths.size(); ++i) {
         auto* label = new QLabel(bar);
@@ -201,31 +215,36 @@ StatusPanes::StatusPanes(QStatusBar* bar, std::vector<int> widths, const std::ve
     if (QWidget* window = bar->window(); window != bar) window->installEventFilter(this);
 }
 
-QString StatusPanes::text(int pane) const {
+QString StatusPanes::text(int pane) const
+{
     const QLabel* label = this->pane(pane);
     return label ? label->text() : QString();
 }
 
-void StatusPanes::setText(int pane, const QString& text) {
+void StatusPanes::setText(int pane, const QString& text)
+{
     QLabel* label = this->pane(pane);
     if (!label) return;
     label->setText(text);
     label->repaint();
 }
 
-int StatusPanes::width(int pane) const {
+int StatusPanes::width(int pane) const
+{
     const QLabel* label = this->pane(pane);
     return label ? label->minimumWidth() : 0;
 }
 
-QLabel* StatusPanes::pane(int index) const {
+QLabel* StatusPanes::pane(int index) const
+{
     if (index < 0 || index >= count()) return nullptr;
     return m_panes[static_cast<std::size_t>(index)];
 }
 
 void StatusPanes::showPrompt(const QString& prompt) { setText(0, prompt.isEmpty() ? m_idleText : prompt); }
 
-bool StatusPanes::eventFilter(QObject* watched, QEvent* event) {
+bool StatusPanes::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::StatusTip) {
         showPrompt(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
@@ -233,4 +252,4 @@ bool StatusPanes::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-}  // namespace fw
+} // namespace fw

@@ -90,4 +90,4 @@ private:
     QString m_idleText;
 };
 
-}  // namespace fw
+} // namespace fw

@@ -12,7 +12,8 @@
 namespace fw {
 namespace {
 
-MessageBoxHook*& hookStorage() {
+MessageBoxHook*& hookStorage()
+{
     static MessageBoxHook* hook = nullptr;
     return hook;
 }
@@ -22,29 +23,31 @@ constexpr unsigned kIconMask = 0xf0;
 constexpr unsigned kDefaultMask = 0xf00;
 
 struct ButtonSet {
-    std::vector<std::pair<QMessageBox::StandardButton, int>> buttons;  // in Windows order
-    int escape;                                                        // answer of Escape and the close button
+    std::vector<std::pair<QMessageBox::StandardButton, int>> buttons; // in Windows order
+    int escape; // answer of Escape and the close button
 };
 
-ButtonSet buttonSet(unsigned type) {
+ButtonSet buttonSet(unsigned type)
+{
     switch (type & kButtonMask) {
     case MB_OKCANCEL:
-        return {{{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}, IDCANCEL};
+        return { { { QMessageBox::Ok, IDOK }, { QMessageBox::Cancel, IDCANCEL } }, IDCANCEL };
     case MB_ABORTRETRYIGNORE:
-        return {{{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}},
-                IDABORT};
+        return { { { QMessageBox::Abort, IDABORT }, { QMessageBox::Retry, IDRETRY }, { QMessageBox::Ignore, IDIGNORE } },
+            IDABORT };
     case MB_YESNOCANCEL:
-        return {{{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}, IDCANCEL};
+        return { { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO }, { QMessageBox::Cancel, IDCANCEL } }, IDCANCEL };
     case MB_YESNO:
-        return {{{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}, IDNO};
+        return { { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO } }, IDNO };
     case MB_RETRYCANCEL:
-        return {{{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}, IDCANCEL};
+        return { { { QMessageBox::Retry, IDRETRY }, { QMessageBox::Cancel, IDCANCEL } }, IDCANCEL };
     default:
-        return {{{QMessageBox::Ok, IDOK}}, IDOK};
+        return { { { QMessageBox::Ok, IDOK } }, IDOK };
     }
 }
 
-QMessageBox::Icon iconOf(unsigned type) {
+QMessageBox::Icon iconOf(unsigned type)
+{
     switch (type & kIconMask) {
     case MB_ICONERROR:
         return QMessageBox::Critical;
@@ -59,9 +62,10 @@ QMessageBox::Icon iconOf(unsigned type) {
     }
 }
 
-}  // namespace
+} // namespace
 
-int messageBox(QWidget* parent, const QString& text, unsigned type, const QString& caption) {
+int messageBox(QWidget* parent, const QString& text, unsigned type, const QString& caption)
+{
     const QString title = caption.isEmpty() ? applicationTitle() : caption;
     if (MessageBoxHook* hook = hookStorage()) return hook->answer(text, title, type);
 
@@ -92,7 +96,8 @@ int messageBox(QWidget* parent, const QString& text, unsigned type, const QStrin
     return set.escape;
 }
 
-int AfxMessageBox(const QString& text, unsigned type) {
+int AfxMessageBox(const QString& text, unsigned type)
+{
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent) parent = QApplication::activeWindow();
     return messageBox(parent, text, type);
@@ -100,4 +105,4 @@ int AfxMessageBox(const QString& text, unsigned type) {
 
 MessageBoxHook* setMessageBoxHook(MessageBoxHook* hook) { return std::exchange(hookStorage(), hook); }
 
-}  // namespace fw
+} // namespace fw

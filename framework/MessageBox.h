@@ -46,7 +46,7 @@ enum MessageBoxType : unsigned {
 // application title. Escape and the close button give IDCANCEL where the set has
 // Cancel, IDNO for Yes/No, and IDOK for a lone OK.
 int messageBox(QWidget* parent, const QString& text, unsigned type = MB_OK,
-               const QString& caption = QString());
+    const QString& caption = QString());
 
 // The application-wide variant: parented to the active window.
 int AfxMessageBox(const QString& text, unsigned type = MB_OK);
@@ -61,4 +61,4 @@ public:
 // Returns the hook that was installed before; nullptr removes the hook.
 MessageBoxHook* setMessageBoxHook(MessageBoxHook* hook);
 
-}  // namespace fw
+} // namespace fw

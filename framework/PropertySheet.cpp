@@ -14,7 +14,10 @@
 
 namespace fw {
 
-PropertyPage::PropertyPage(int templateId, QWidget* parent) : QWidget(parent), m_templateId(templateId) {
+PropertyPage::PropertyPage(int templateId, QWidget* parent)
+    : QWidget(parent)
+    , m_templateId(templateId)
+{
     buildControls(this, templateId);
     applyDialogColours(this);
     const DialogTemplate& pageTemplate = controls().dialogTemplate();
@@ -23,28 +26,35 @@ PropertyPage::PropertyPage(int templateId, QWidget* parent) : QWidget(parent), m
     setMinimumSize(size);
 }
 
-PropertyPage::~PropertyPage() {
+PropertyPage::~PropertyPage()
+{
     if (m_sheet) m_sheet->pageDestroyed(this);
 }
 
-QString PropertyPage::caption() const {
+QString PropertyPage::caption() const
+{
     const char* caption = controls().dialogTemplate().caption;
     return QString::fromUtf8(caption ? caption : "");
 }
 
-void PropertyPage::ensureInitialised() {
+void PropertyPage::ensureInitialised()
+{
     if (m_initialised) return;
     m_initialised = true;
     OnInitDialog();
 }
 
-bool PropertyPage::OnInitDialog() {
+bool PropertyPage::OnInitDialog()
+{
     UpdateData(false);
     return true;
 }
 
 PropertySheet::PropertySheet(const QString& caption, QWidget* parent, int startPage)
-    : QDialog(parent), m_tabs(new QTabWidget(this)), m_startPage(startPage) {
+    : QDialog(parent)
+    , m_tabs(new QTabWidget(this))
+    , m_startPage(startPage)
+{
     setWindowTitle(caption);
     applyDialogColours(this);
     auto* layout = new QVBoxLayout(this);
@@ -53,7 +63,8 @@ PropertySheet::PropertySheet(const QString& caption, QWidget* parent, int startP
     connect(m_tabs, &QTabWidget::currentChanged, this, &PropertySheet::onTabChanged);
 }
 
-PropertySheet::~PropertySheet() {
+PropertySheet::~PropertySheet()
+{
     m_closing = true;
     const QSignalBlocker blocker(m_tabs);
     // The pages are not ours: hand each back to the parent it came with.
@@ -68,7 +79,8 @@ PropertySheet::~PropertySheet() {
     m_pages.clear();
 }
 
-void PropertySheet::AddPage(PropertyPage* page) {
+void PropertySheet::AddPage(PropertyPage* page)
+{
     if (!page || page->m_sheet) return;
     page->m_sheet = this;
     page->m_owner = page->parentWidget();
@@ -83,19 +95,22 @@ void PropertySheet::AddPage(PropertyPage* page) {
 
 int PropertySheet::GetPageCount() const { return static_cast<int>(m_pages.size()); }
 
-PropertyPage* PropertySheet::GetPage(int index) const {
+PropertyPage* PropertySheet::GetPage(int index) const
+{
     if (index < 0 || index >= GetPageCount()) return nullptr;
     return m_pages[static_cast<std::size_t>(index)];
 }
 
-int PropertySheet::GetActiveIndex() const {
+int PropertySheet::GetActiveIndex() const
+{
     if (m_started) return m_active;
     return m_startPage >= 0 && m_startPage < GetPageCount() ? m_startPage : 0;
 }
 
 PropertyPage* PropertySheet::GetActivePage() const { return GetPage(GetActiveIndex()); }
 
-bool PropertySheet::SetActivePage(int index) {
+bool PropertySheet::SetActivePage(int index)
+{
     if (index < 0 || index >= GetPageCount()) return false;
     if (!m_started) {
         m_startPage = index;
@@ -104,7 +119,8 @@ bool PropertySheet::SetActivePage(int index) {
     return activate(index);
 }
 
-void PropertySheet::CreateEmbedded(QWidget* parent, const QRect& rect) {
+void PropertySheet::CreateEmbedded(QWidget* parent, const QRect& rect)
+{
     setParent(parent, Qt::Widget);
     if (rect.size().isEmpty()) {
         adjustSize();
@@ -116,7 +132,8 @@ void PropertySheet::CreateEmbedded(QWidget* parent, const QRect& rect) {
     show();
 }
 
-int PropertySheet::DoModal() {
+int PropertySheet::DoModal()
+{
     if (!m_hasButtons) {
         m_hasButtons = true;
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -136,12 +153,14 @@ int PropertySheet::DoModal() {
 
 void PropertySheet::reject() { done(IDCANCEL); }
 
-void PropertySheet::showEvent(QShowEvent* event) {
+void PropertySheet::showEvent(QShowEvent* event)
+{
     start();
     QDialog::showEvent(event);
 }
 
-void PropertySheet::keyPressEvent(QKeyEvent* event) {
+void PropertySheet::keyPressEvent(QKeyEvent* event)
+{
     if (isWindow()) {
         QDialog::keyPressEvent(event);
     } else {
@@ -149,14 +168,16 @@ void PropertySheet::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void PropertySheet::start() {
+void PropertySheet::start()
+{
     if (m_started || m_closing) return;
     const int index = GetActiveIndex();
     m_started = true;
     if (!m_pages.empty()) activate(index);
 }
 
-bool PropertySheet::activate(int index) {
+bool PropertySheet::activate(int index)
+{
     if (m_closing || index < 0 || index >= GetPageCount()) return false;
     if (index == m_active) {
         showTabQuietly(index);
@@ -171,23 +192,26 @@ bool PropertySheet::activate(int index) {
     return true;
 }
 
-void PropertySheet::showTabQuietly(int index) {
+void PropertySheet::showTabQuietly(int index)
+{
     const bool switching = std::exchange(m_switching, true);
     m_tabs->setCurrentIndex(index);
     m_switching = switching;
 }
 
-void PropertySheet::onTabChanged(int index) {
+void PropertySheet::onTabChanged(int index)
+{
     if (m_switching || m_closing || !m_started) return;
     // The tab already shows the new page; a refusal puts the old one back.
     if (!activate(index) && m_active >= 0) showTabQuietly(m_active);
 }
 
-void PropertySheet::pageDestroyed(PropertyPage* page) {
+void PropertySheet::pageDestroyed(PropertyPage* page)
+{
     m_closing = true;
     const QSignalBlocker blocker(m_tabs);
     if (const int index = m_tabs->indexOf(page); index >= 0) m_tabs->removeTab(index);
     m_pages.erase(std::remove(m_pages.begin(), m_pages.end(), page), m_pages.end());
 }
 
-}  // namespace fw
+} // namespace fw

@@ -45,7 +45,7 @@ private:
     friend class PropertySheet;
     int m_templateId;
     PropertySheet* m_sheet = nullptr;
-    QPointer<QWidget> m_owner;  // the parent the page had before the sheet took it
+    QPointer<QWidget> m_owner; // the parent the page had before the sheet took it
     bool m_initialised = false;
 };
 
@@ -83,7 +83,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     // Embedded, Enter and Escape go on to the dialog around the sheet.
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;  // IDCANCEL
+    void reject() override; // IDCANCEL
 
 private:
     friend class PropertyPage;
@@ -102,4 +102,4 @@ private:
     bool m_hasButtons = false;
 };
 
-}  // namespace fw
+} // namespace fw

@@ -13,22 +13,22 @@ namespace fw {
 
 // Control kinds a dialog template can hold; each maps to one Qt widget.
 enum class ControlKind {
-    Label,           // static text
-    IconLabel,       // static showing an icon resource (text holds the icon id)
-    Edit,            // single-line edit (Multiline style for a multi-line one)
+    Label, // static text
+    IconLabel, // static showing an icon resource (text holds the icon id)
+    Edit, // single-line edit (Multiline style for a multi-line one)
     PushButton,
     DefaultPushButton,
     GroupBox,
     CheckBox,
-    RadioButton,     // Group style starts a new group
-    ComboDropList,   // drop-down list: pick only
-    ComboDropDown,   // drop-down with an editable field
+    RadioButton, // Group style starts a new group
+    ComboDropList, // drop-down list: pick only
+    ComboDropDown, // drop-down with an editable field
     ListBox,
-    ListView,        // report view: columns added by the dialog
+    ListView, // report view: columns added by the dialog
     TreeView,
     ProgressBar,
     TabControl,
-    HorizontalLine,  // sunken etched line
+    HorizontalLine, // sunken etched line
 };
 
 // Style bits of a control template (Windows window styles of the same meaning).
@@ -51,7 +51,7 @@ enum ControlStyle : unsigned {
     // Check and radio boxes toggle themselves, as the dialog editor's default
     // kinds do; ManualCheck leaves the state to the program.
     ManualCheck = 1u << 14,
-    Sort = 1u << 15,        // list and combo boxes keep items sorted
+    Sort = 1u << 15, // list and combo boxes keep items sorted
     TreeButtons = 1u << 16, // tree view: expand buttons, lines, lines at root
     FullRowSelect = 1u << 17,
     WantReturn = 1u << 18,
@@ -59,28 +59,28 @@ enum ControlStyle : unsigned {
     SingleSelection = 1u << 20,
     MultipleSelection = 1u << 21, // list box: a click toggles a row (LBS_MULTIPLESEL)
     ExtendedSelection = 1u << 22, // list box: Shift and Ctrl extend the selection
-    UpperCase = 1u << 23,         // edit: typed letters become capitals
+    UpperCase = 1u << 23, // edit: typed letters become capitals
 };
 
 struct ControlTemplate {
     ControlKind kind;
-    int id;              // -1 for a static without an id
-    const char* text;    // UTF-8 caption; for combos the items joined by '\n'
-    int x, y, cx, cy;    // dialog units
+    int id; // -1 for a static without an id
+    const char* text; // UTF-8 caption; for combos the items joined by '\n'
+    int x, y, cx, cy; // dialog units
     unsigned style = StyleNone;
 };
 
 enum DialogStyle : unsigned {
-    DialogPopup = 0,          // top-level dialog with caption and system menu
-    DialogChild = 1u << 0,    // child pane without caption or border
+    DialogPopup = 0, // top-level dialog with caption and system menu
+    DialogChild = 1u << 0, // child pane without caption or border
     DialogNoSysMenu = 1u << 1,
     DialogMinimizeBox = 1u << 2,
 };
 
 struct DialogTemplate {
     int id;
-    const char* caption;  // UTF-8
-    int cx, cy;           // dialog units
+    const char* caption; // UTF-8
+    int cx, cy; // dialog units
     const char* fontFace;
     int fontPoints;
     unsigned style;
@@ -89,16 +89,19 @@ struct DialogTemplate {
 
 struct StringEntry {
     int id;
-    const char* text;  // UTF-8
+    const char* text; // UTF-8
 };
 
 // A menu is a flat list walked in order: Popup opens a submenu, EndPopup closes it.
-enum class MenuItemKind { Popup, EndPopup, Command, Separator };
+enum class MenuItemKind { Popup,
+    EndPopup,
+    Command,
+    Separator };
 
 struct MenuItemTemplate {
     MenuItemKind kind;
-    int command;        // command id for Command, 0 otherwise
-    const char* text;   // caption with '&' marking the access key
+    int command; // command id for Command, 0 otherwise
+    const char* text; // caption with '&' marking the access key
 };
 
 struct MenuTemplate {
@@ -108,12 +111,12 @@ struct MenuTemplate {
 
 struct ToolbarTemplate {
     int id;
-    int buttonWidth, buttonHeight;  // pixels of each button image
-    std::span<const int> commands;  // 0 for a separator
+    int buttonWidth, buttonHeight; // pixels of each button image
+    std::span<const int> commands; // 0 for a separator
 };
 
 struct AcceleratorEntry {
-    const char* keys;  // QKeySequence text, e.g. "Ctrl+N"
+    const char* keys; // QKeySequence text, e.g. "Ctrl+N"
     int command;
 };
 
@@ -128,7 +131,7 @@ struct ResourceSet {
     std::span<const MenuTemplate> menus;
     std::span<const ToolbarTemplate> toolbars;
     std::span<const AcceleratorTable> accelerators;
-    QIcon (*icon)(int id) = nullptr;            // drawn icons by resource id
+    QIcon (*icon)(int id) = nullptr; // drawn icons by resource id
     QIcon (*toolbarButton)(int toolbarId, int command) = nullptr;
 };
 
@@ -148,4 +151,4 @@ QString joinStrings(std::initializer_list<int> ids);
 
 QIcon loadIcon(int id);
 
-}  // namespace fw
+} // namespace fw

@@ -15,7 +15,7 @@ namespace {
 
 // A signal handler may do next to nothing: it writes one byte to a socket
 // whose other end the event loop watches, and the loop ends itself there.
-std::array<int, 2> s_wakeSockets{-1, -1};
+std::array<int, 2> s_wakeSockets { -1, -1 };
 
 extern "C" void onTerminationSignal(int)
 {
@@ -25,13 +25,13 @@ extern "C" void onTerminationSignal(int)
     errno = saved;
 }
 
-}  // namespace
+} // namespace
 
 bool quitOnTerminationSignals()
 {
     if (s_wakeSockets[0] >= 0) return true;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, s_wakeSockets.data()) != 0) {
-        s_wakeSockets = {-1, -1};
+        s_wakeSockets = { -1, -1 };
         return false;
     }
     auto* notifier = new QSocketNotifier(s_wakeSockets[1], QSocketNotifier::Read, QCoreApplication::instance());
@@ -42,13 +42,13 @@ bool quitOnTerminationSignals()
         QCoreApplication::quit();
     });
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     bool taken = true;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) taken = ::sigaction(signal, &action, nullptr) == 0 && taken;
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP }) taken = ::sigaction(signal, &action, nullptr) == 0 && taken;
     return taken;
 }
 
-}  // namespace fw
+} // namespace fw

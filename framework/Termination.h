@@ -9,4 +9,4 @@ namespace fw {
 // False when the signals could not be taken over (the defaults stay).
 bool quitOnTerminationSignals();
 
-}  // namespace fw
+} // namespace fw

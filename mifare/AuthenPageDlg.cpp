@@ -12,7 +12,10 @@
 
 using namespace pavo::ids;
 
-AuthenPageDlg::AuthenPageDlg(QWidget* parent) : fw::PropertyPage(IDD_AUTHEN_PAGE, parent) {}
+AuthenPageDlg::AuthenPageDlg(QWidget* parent)
+    : fw::PropertyPage(IDD_AUTHEN_PAGE, parent)
+{
+}
 
 void AuthenPageDlg::DoDataExchange(fw::DataExchange& dx)
 {
@@ -28,7 +31,7 @@ bool AuthenPageDlg::OnInitDialog()
     onCommand(IDC_VERIFY, [this] { OnVerify(); });
 
     itemAs<QRadioButton>(IDC_KEYA)->setChecked(true);
-    for (const int label : {IDC_KEY_SET_LABEL, IDC_SECTOR_LABEL, IDC_SECTOR_RANGE})
+    for (const int label : { IDC_KEY_SET_LABEL, IDC_SECTOR_LABEL, IDC_SECTOR_RANGE })
         item(label)->setFont(g_fontBold);
     if (g_nTagType == kTagTypeS70) setItemText(IDC_SECTOR_RANGE, fw::loadString(IDS_S70_SECTOR_RANGE));
     return true;

@@ -45,9 +45,10 @@ QString SerialText(uint32_t serial)
     return QString::asprintf("%010u", serial);
 }
 
-}  // namespace
+} // namespace
 
-AutoTestPageDlg::AutoTestPageDlg(QWidget* parent) : fw::PropertyPage(IDD_AUTO_TEST_PAGE, parent)
+AutoTestPageDlg::AutoTestPageDlg(QWidget* parent)
+    : fw::PropertyPage(IDD_AUTO_TEST_PAGE, parent)
 {
     m_viewTimer.setSingleShot(true);
     connect(&m_viewTimer, &QTimer::timeout, this, [this] { ShowWaitingView(); });
@@ -79,7 +80,7 @@ bool AutoTestPageDlg::OnInitDialog()
     onCommand(IDC_AUTO_STOP, [this] { OnStop(); });
 
     m_pKeyA->setChecked(true);
-    for (const int label : {IDC_AUTO_OK_LABEL, IDC_AUTO_FAULT_LABEL, IDC_AUTO_SERIAL_LABEL, IDC_AUTO_SERIAL, IDC_AUTO_KEY_SET_LABEL})
+    for (const int label : { IDC_AUTO_OK_LABEL, IDC_AUTO_FAULT_LABEL, IDC_AUTO_SERIAL_LABEL, IDC_AUTO_SERIAL, IDC_AUTO_KEY_SET_LABEL })
         item(label)->setFont(g_fontBold);
     m_pLines->setFont(g_fontSystem);
     m_bStop = true;
@@ -117,7 +118,7 @@ void AutoTestPageDlg::OnTest()
     // once, before any worker runs.
     if (!ReadSerial().isEmpty()) {
         RunPass(g_nTagType);
-        m_sinceViewShown.invalidate();  // shown now, however recent the last view
+        m_sinceViewShown.invalidate(); // shown now, however recent the last view
         ShowView(TakeView());
     } else {
         m_pStatus->setText(fw::loadString(IDS_NO_CARD_OR_TYPE_ERROR));
@@ -252,7 +253,7 @@ void AutoTestPageDlg::RunPass(int tagType)
 }
 
 bool AutoTestPageDlg::ReadSectorBlocks(int blockCount, bool s70, int prefixDigits, int& block, int& good,
-                                       bool& refind)
+    bool& refind)
 {
     for (int i = 0; i < blockCount; ++i, ++block) {
         if (Closing()) return false;
@@ -291,8 +292,8 @@ QString AutoTestPageDlg::ReadSerial()
 
 AutoTestPageDlg::PassView AutoTestPageDlg::TakeView()
 {
-    return PassView{std::exchange(m_passLines, {}), QString::number(m_nOkCount), QString::number(m_nFaultCount),
-                    SerialText(m_dwLastSerial)};
+    return PassView { std::exchange(m_passLines, {}), QString::number(m_nOkCount), QString::number(m_nFaultCount),
+        SerialText(m_dwLastSerial) };
 }
 
 void AutoTestPageDlg::ShowView(PassView view)
@@ -340,8 +341,9 @@ bool AutoTestPageDlg::SendToPage(std::function<void()> update)
     if (m_bClosing) return false;
     m_updates.push_back(std::move(update));
     const uint64_t ticket = ++m_nUpdatesSent;
-    QMetaObject::invokeMethod(this, [this] { DeliverUpdates(); }, Qt::QueuedConnection);
-    m_mailSignal.notify_all();  // a GUI thread waiting in Stop runs it at once
+    QMetaObject::invokeMethod(
+        this, [this] { DeliverUpdates(); }, Qt::QueuedConnection);
+    m_mailSignal.notify_all(); // a GUI thread waiting in Stop runs it at once
     m_mailSignal.wait(lock, [this, ticket] { return m_nUpdatesDone >= ticket || m_bClosing; });
     return m_nUpdatesDone >= ticket;
 }

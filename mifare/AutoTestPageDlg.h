@@ -68,7 +68,7 @@ public:
     int m_nKeyMode = 0;
     uint32_t m_dwLastSerial = 0;
     // Written by the GUI thread, read by the worker at the end of each iteration.
-    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bStop { false };
     std::unique_ptr<std::thread> m_pWorker;
 
     // True from the moment the page began to close until the next Test; the
@@ -139,7 +139,7 @@ private:
     QPushButton* m_pStopButton = nullptr;
     QRadioButton* m_pKeyA = nullptr;
     QPointer<QWidget> m_pWatchedWindow;
-    QStringList m_passLines;  // the thread making the pass owns them
+    QStringList m_passLines; // the thread making the pass owns them
 
     std::optional<PassView> m_waitingView;
     QElapsedTimer m_sinceViewShown;
@@ -158,7 +158,7 @@ private:
     uint64_t m_nUpdatesSent = 0;
     uint64_t m_nUpdatesDone = 0;
     bool m_bWorkerEnded = true;
-    std::atomic<bool> m_bClosing{false};
+    std::atomic<bool> m_bClosing { false };
 
     pavo::ReaderLibrary m_library;
     KELT_FUNCTION(rk_request);

@@ -25,7 +25,7 @@ constexpr int kRowChars = 16;
 // S70 row r serves sectors r, r + 16 and, for the first eight rows, r + 32.
 constexpr int kS70TripleRows = 8;
 
-constexpr int kPresetButtons[kMifarePresetCount] = {IDC_PRESET_1, IDC_PRESET_2, IDC_PRESET_3};
+constexpr int kPresetButtons[kMifarePresetCount] = { IDC_PRESET_1, IDC_PRESET_2, IDC_PRESET_3 };
 
 QString twoDigits(int number)
 {
@@ -38,10 +38,11 @@ QString shortForm(const QString& key)
     return key.left(4) + QStringLiteral("...");
 }
 
-}  // namespace
+} // namespace
 
 CLoadKeyPageDlg::CLoadKeyPageDlg(QWidget* parent)
-    : fw::PropertyPage(IDD_LOAD_KEY_PAGE, parent), m_strKey(MifareDefaultKey())
+    : fw::PropertyPage(IDD_LOAD_KEY_PAGE, parent)
+    , m_strKey(MifareDefaultKey())
 {
 }
 
@@ -145,11 +146,10 @@ void CLoadKeyPageDlg::OnLoadKey()
         const int keyMode = KeyModeFor(itemAs<QRadioButton>(IDC_KEYA)->isChecked(), m_nKeySet);
 
         // The slots before this one stay loaded.
-        if (!converted ||
-            rk_load_key(g_nReaderHandle, static_cast<unsigned char>(keyMode), static_cast<unsigned char>(slot), key) != 0) {
-            fw::AfxMessageBox(fw::joinStrings({IDS_LOAD, IDS_PASSWORD, IDS_FAILED}));
+        if (!converted || rk_load_key(g_nReaderHandle, static_cast<unsigned char>(keyMode), static_cast<unsigned char>(slot), key) != 0) {
+            fw::AfxMessageBox(fw::joinStrings({ IDS_LOAD, IDS_PASSWORD, IDS_FAILED }));
             return;
         }
     }
-    fw::AfxMessageBox(fw::joinStrings({IDS_LOAD, IDS_PASSWORD, IDS_SUCCESS}));
+    fw::AfxMessageBox(fw::joinStrings({ IDS_LOAD, IDS_PASSWORD, IDS_SUCCESS }));
 }

@@ -16,17 +16,20 @@ constexpr int kMostBytesToText = 2048;
 // What the object passes the library: a field reset of 10 ms, and the key
 // kind of a sector authentication (key A).
 constexpr unsigned short kFieldResetMs = 10;
-}  // namespace
+} // namespace
 
-CMfPlusCard::CMfPlusCard() : m_nReaderHandle(g_nReaderHandle) {}
+CMfPlusCard::CMfPlusCard()
+    : m_nReaderHandle(g_nReaderHandle)
+{
+}
 
 int CMfPlusCard::Activate()
 {
     if (int status = rk_reset(m_nReaderHandle, kFieldResetMs)) return status;
     uint32_t serial = 0;
-    theApp.ReadCardSerial(m_nReaderHandle, serial);  // selects the card; its text does not matter
+    theApp.ReadCardSerial(m_nReaderHandle, serial); // selects the card; its text does not matter
     unsigned char length = 0;
-    std::array<unsigned char, 256> reply{};
+    std::array<unsigned char, 256> reply {};
     return rk_pro_reset(m_nReaderHandle, &length, reply.data());
 }
 
@@ -120,7 +123,7 @@ int CMfPlusCard::MfpHexToBytes(QString text, unsigned char* bytes)
 {
     const QByteArray latin = text.toLatin1();
     if (latin.size() > kTextBuffer) return -1;
-    std::array<char, kTextBuffer + 1> buffer{};
+    std::array<char, kTextBuffer + 1> buffer {};
     std::copy(latin.begin(), latin.end(), buffer.begin());
     return TextToBytes(buffer.data(), bytes);
 }
@@ -128,7 +131,7 @@ int CMfPlusCard::MfpHexToBytes(QString text, unsigned char* bytes)
 void CMfPlusCard::MfpBytesToHex(const unsigned char* bytes, QString& text, int n)
 {
     if (n < 0 || n > kMostBytesToText) return;
-    std::array<char, 2 * kMostBytesToText + 1> buffer{};
+    std::array<char, 2 * kMostBytesToText + 1> buffer {};
     BytesToText(bytes, buffer.data(), n);
     text = QString::fromLatin1(buffer.data(), 2 * n);
 }

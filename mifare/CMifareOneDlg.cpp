@@ -17,20 +17,26 @@ constexpr int kSheetX = 5;
 constexpr int kSheetY = 5;
 
 struct StartPage {
-    int value;  // as the card operation tree passes it
-    int index;  // position in the sheet
+    int value; // as the card operation tree passes it
+    int index; // position in the sheet
 };
 
 // Sheet positions: 0 Load key, 1 Verify Key, 2 Read and write, 3 Auto Test,
 // 4 Value Operate, 5 Update Key.
 constexpr StartPage kStartPages[] = {
-    {0, 1}, {1, 2}, {2, 3}, {4, 4}, {6, 5}, {7, 0},
+    { 0, 1 },
+    { 1, 2 },
+    { 2, 3 },
+    { 4, 4 },
+    { 6, 5 },
+    { 7, 0 },
 };
 
-}  // namespace
+} // namespace
 
 CMifareOneDlg::CMifareOneDlg(int nStartPage, QWidget* parent)
-    : fw::Dialog(IDD_MIFARE_ONE, parent), m_nStartPage(nStartPage)
+    : fw::Dialog(IDD_MIFARE_ONE, parent)
+    , m_nStartPage(nStartPage)
 {
     // The pages are made, in member order, before this body runs.
     setRunArgument(nStartPage);
@@ -47,8 +53,8 @@ bool CMifareOneDlg::OnInitDialog()
 {
     fw::Dialog::OnInitDialog();
 
-    for (fw::PropertyPage* page : std::initializer_list<fw::PropertyPage*>{
-             &m_loadKeyPage, &m_authenPage, &m_rwOperPage, &m_autoTestPage, &m_valOperPage, &m_changKeyPage})
+    for (fw::PropertyPage* page : std::initializer_list<fw::PropertyPage*> {
+             &m_loadKeyPage, &m_authenPage, &m_rwOperPage, &m_autoTestPage, &m_valOperPage, &m_changKeyPage })
         m_sheet.AddPage(page);
     m_sheet.SetActivePage(StartPageIndex(m_nStartPage));
     // Every tab stays in sight; the sheet widens for them instead.

@@ -39,5 +39,5 @@ private:
     ValOperPageDlg m_valOperPage;
     CLoadKeyPageDlg m_loadKeyPage;
     // Declared last so that it goes first and hands the pages back.
-    fw::PropertySheet m_sheet{QString()};
+    fw::PropertySheet m_sheet { QString() };
 };

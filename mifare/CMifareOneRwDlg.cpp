@@ -21,12 +21,15 @@ using namespace pavo::ids;
 
 namespace {
 
-constexpr int kReadBeep = 10;  // x 10 ms
+constexpr int kReadBeep = 10; // x 10 ms
 constexpr int kBlockHexChars = 2 * kBlockBytes;
 
-}  // namespace
+} // namespace
 
-CMifareOneRwDlg::CMifareOneRwDlg(QWidget* parent) : fw::Dialog(IDD_MIFARE_ONE_RW, parent) {}
+CMifareOneRwDlg::CMifareOneRwDlg(QWidget* parent)
+    : fw::Dialog(IDD_MIFARE_ONE_RW, parent)
+{
+}
 
 void CMifareOneRwDlg::DoDataExchange(fw::DataExchange& dx)
 {
@@ -114,7 +117,8 @@ void CMifareOneRwDlg::ReadSector(int sector)
     if (theApp.ReadCardSerial(g_nReaderHandle, serial).isEmpty()) {
         AddMessage(reason + fw::loadString(IDS_FIND_CARD_ERROR));
     } else if (rk_authentication(g_nReaderHandle, static_cast<unsigned char>(keyMode),
-                                 static_cast<unsigned char>(sector)) != 0) {
+                   static_cast<unsigned char>(sector))
+        != 0) {
         AddMessage(reason + fw::loadString(IDS_AUTH_FAILED));
     }
 
@@ -201,5 +205,5 @@ void CMifareOneRwDlg::OnWrite()
     FindCardAndAuthenticate(g_nReaderHandle, SectorOfBlock(block), g_nKeyMode);
 
     const bool written = rk_write(g_nReaderHandle, static_cast<unsigned char>(block), bytes) == 0;
-    fw::messageBox(this, fw::joinStrings({IDS_WRITE, IDS_DATA, written ? IDS_SUCCESS : IDS_FAILED}));
+    fw::messageBox(this, fw::joinStrings({ IDS_WRITE, IDS_DATA, written ? IDS_SUCCESS : IDS_FAILED }));
 }

@@ -20,8 +20,8 @@ class CMifareOneRwDlg : public fw::Dialog {
 public:
     explicit CMifareOneRwDlg(QWidget* parent = nullptr);
 
-    QString m_strBlockData;           // the line being edited, at most 32 characters
-    std::optional<int> m_nSelBlock;   // block of the line last selected; none before the first
+    QString m_strBlockData; // the line being edited, at most 32 characters
+    std::optional<int> m_nSelBlock; // block of the line last selected; none before the first
 
 protected:
     void DoDataExchange(fw::DataExchange& dx) override;

@@ -24,13 +24,16 @@ namespace {
 constexpr int kBlockHexChars = 2 * kBlockBytes;
 // Rows whose block could not be read carry this mark; their text is no card data.
 constexpr int kReadFailedRole = Qt::UserRole;
-constexpr int kRowPadding = 8;  // pixels beside a row's text
+constexpr int kRowPadding = 8; // pixels beside a row's text
 
 bool ReadFailed(const QListWidgetItem* row) { return row->data(kReadFailedRole).toBool(); }
 
-}  // namespace
+} // namespace
 
-CS70Dlg::CS70Dlg(QWidget* parent) : fw::Dialog(IDD_S70, parent) {}
+CS70Dlg::CS70Dlg(QWidget* parent)
+    : fw::Dialog(IDD_S70, parent)
+{
+}
 
 void CS70Dlg::DoDataExchange(fw::DataExchange& dx)
 {
@@ -96,8 +99,7 @@ void CS70Dlg::ReadSector(int sector)
         return;
     }
 
-    if (rk_authentication(g_nReaderHandle, static_cast<unsigned char>(keyMode), static_cast<unsigned char>(sector)) !=
-        0) {
+    if (rk_authentication(g_nReaderHandle, static_cast<unsigned char>(keyMode), static_cast<unsigned char>(sector)) != 0) {
         fw::messageBox(this, QString::number(sector) + fw::loadString(IDS_SECTOR_AUTH_ERROR));
         return;
     }
@@ -113,8 +115,7 @@ void CS70Dlg::ReadSector(int sector)
         const int block = first + i;
         unsigned char bytes[kBlockBufferBytes] = {};
         const auto address = static_cast<unsigned char>(block);
-        const int status =
-            large ? rk_read_S70(g_nReaderHandle, address, bytes) : rk_read(g_nReaderHandle, address, bytes);
+        const int status = large ? rk_read_S70(g_nReaderHandle, address, bytes) : rk_read(g_nReaderHandle, address, bytes);
         auto* row = new QListWidgetItem;
         if (status == 0) {
             char text[kBlockHexChars + 1] = {};

@@ -21,9 +21,9 @@ public:
 
     static constexpr int kLargeSectorRows = 16;
 
-    QString m_strEdit;  // text of the in-place editor, at most 32 characters
+    QString m_strEdit; // text of the in-place editor, at most 32 characters
     int m_nKeySet = 0;
-    int m_nEditRow = -1;  // row the editor was opened on; -1 for none
+    int m_nEditRow = -1; // row the editor was opened on; -1 for none
     int m_anBlocks[kLargeSectorRows] = {};
 
 protected:

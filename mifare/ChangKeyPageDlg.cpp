@@ -20,7 +20,7 @@ namespace {
 constexpr int kControlWordOffset = kKeyBytes;
 constexpr int kControlWordBytes = 4;
 constexpr int kControlWordHexChars = 2 * kControlWordBytes;
-constexpr unsigned char kChangeReserved = 0;  // the library's own argument; always 0
+constexpr unsigned char kChangeReserved = 0; // the library's own argument; always 0
 
 unsigned char asByte(int value)
 {
@@ -34,9 +34,10 @@ QStringList sectorItems(int lastSector)
     return items;
 }
 
-}  // namespace
+} // namespace
 
-ChangKeyPageDlg::ChangKeyPageDlg(QWidget* parent) : fw::PropertyPage(IDD_CHANG_KEY_PAGE, parent)
+ChangKeyPageDlg::ChangKeyPageDlg(QWidget* parent)
+    : fw::PropertyPage(IDD_CHANG_KEY_PAGE, parent)
 {
     // The card in the field decides the sheet's ranges; without one the tag
     // type found last stands. Silent either way.
@@ -53,7 +54,7 @@ void ChangKeyPageDlg::DoDataExchange(fw::DataExchange& dx)
 
 bool ChangKeyPageDlg::OnInitDialog()
 {
-    for (const int id : {IDC_UPDATE_KEYA, IDC_UPDATE_KEYB, IDC_UPDATE_CONTROL_WORD}) attach<CHexEdit>(id);
+    for (const int id : { IDC_UPDATE_KEYA, IDC_UPDATE_KEYB, IDC_UPDATE_CONTROL_WORD }) attach<CHexEdit>(id);
     fw::PropertyPage::OnInitDialog();
 
     auto* sectors = itemAs<QComboBox>(IDC_UPDATE_SECTOR);
@@ -62,8 +63,8 @@ bool ChangKeyPageDlg::OnInitDialog()
     onCommand(IDC_UPDATE_WRITE, [this] { OnUpdate(); });
 
     sectors->setCurrentIndex(0);
-    for (const int label : {IDC_UPDATE_SECTOR_LABEL, IDC_UPDATE_KEYA_LABEL, IDC_UPDATE_KEYB_LABEL,
-                            IDC_UPDATE_CONTROL_LABEL})
+    for (const int label : { IDC_UPDATE_SECTOR_LABEL, IDC_UPDATE_KEYA_LABEL, IDC_UPDATE_KEYB_LABEL,
+             IDC_UPDATE_CONTROL_LABEL })
         item(label)->setFont(g_fontBold);
     if (g_nTagType == kTagTypeS70) {
         sectors->clear();
@@ -108,7 +109,7 @@ void ChangKeyPageDlg::OnSelchangeSector()
     else if (g_nTagType == kTagTypeS50)
         status = rk_read(g_nReaderHandle, asByte(trailer), trailerBytes);
     if (status != 0) {
-        fw::AfxMessageBox(fw::joinStrings({IDS_READ, IDS_PASSWORD, IDS_FAILED}));
+        fw::AfxMessageBox(fw::joinStrings({ IDS_READ, IDS_PASSWORD, IDS_FAILED }));
         UpdateData(false);
         return;
     }
@@ -122,8 +123,7 @@ void ChangKeyPageDlg::OnSelchangeSector()
 void ChangKeyPageDlg::OnChangeWord()
 {
     QLineEdit* edit = ControlWordEdit();
-    if (edit->isReadOnly() &&
-        fw::AfxMessageBox(fw::loadString(IDS_CONTROL_BITS_CONFIRM), fw::MB_YESNO) == fw::IDYES)
+    if (edit->isReadOnly() && fw::AfxMessageBox(fw::loadString(IDS_CONTROL_BITS_CONFIRM), fw::MB_YESNO) == fw::IDYES)
         edit->setReadOnly(false);
     edit->setFocus(Qt::OtherFocusReason);
 }
@@ -131,7 +131,7 @@ void ChangKeyPageDlg::OnChangeWord()
 bool ChangKeyPageDlg::IsLongEnough(const QString& text, int chars, int nameId)
 {
     if (text.size() >= chars) return true;
-    fw::AfxMessageBox(fw::joinStrings({nameId, IDS_MEDIAN_NOT_ENOUGH}));
+    fw::AfxMessageBox(fw::joinStrings({ nameId, IDS_MEDIAN_NOT_ENOUGH }));
     return false;
 }
 
@@ -145,25 +145,22 @@ void ChangKeyPageDlg::OnUpdate()
         fw::AfxMessageBox(fw::loadString(IDS_ENTER_NUMBERS));
         return;
     }
-    if (!IsLongEnough(m_strKeyA, kKeyHexChars, IDS_PASSWORD_A) ||
-        !IsLongEnough(m_strKeyB, kKeyHexChars, IDS_PASSWORD_B) ||
-        !IsLongEnough(m_strControlWord, kControlWordHexChars, IDS_CONTROL_WORD))
+    if (!IsLongEnough(m_strKeyA, kKeyHexChars, IDS_PASSWORD_A) || !IsLongEnough(m_strKeyB, kKeyHexChars, IDS_PASSWORD_B) || !IsLongEnough(m_strControlWord, kControlWordHexChars, IDS_CONTROL_WORD))
         return;
     unsigned char keyA[kKeyBytes] = {};
     unsigned char keyB[kKeyBytes] = {};
     unsigned char control[kControlWordBytes] = {};
-    if (!HexTextToBytes(m_strKeyA, keyA, kKeyBytes) || !HexTextToBytes(m_strKeyB, keyB, kKeyBytes) ||
-        !HexTextToBytes(m_strControlWord, control, kControlWordBytes)) {
+    if (!HexTextToBytes(m_strKeyA, keyA, kKeyBytes) || !HexTextToBytes(m_strKeyB, keyB, kKeyBytes) || !HexTextToBytes(m_strControlWord, control, kControlWordBytes)) {
         fw::AfxMessageBox(fw::loadString(IDS_INPUT_INCORRECT));
         return;
     }
     if (!SelectCardAndAuthenticate()) return;
     if (rk_changeb3(g_nReaderHandle, asByte(m_nSector), keyA, control, kChangeReserved, keyB) != 0) {
-        fw::AfxMessageBox(fw::joinStrings({IDS_PASSWORD, IDS_UPDATE, IDS_FAILED}));
+        fw::AfxMessageBox(fw::joinStrings({ IDS_PASSWORD, IDS_UPDATE, IDS_FAILED }));
     } else {
         // Over USB the card is put to sleep after its new trailer.
         if (!g_bSerialPort) rk_halt(g_nReaderHandle);
-        fw::AfxMessageBox(fw::joinStrings({IDS_PASSWORD, IDS_UPDATE, IDS_SUCCESS}));
+        fw::AfxMessageBox(fw::joinStrings({ IDS_PASSWORD, IDS_UPDATE, IDS_SUCCESS }));
     }
     // Each change of the access bits is confirmed anew.
     ControlWordEdit()->setReadOnly(true);

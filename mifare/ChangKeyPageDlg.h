@@ -18,7 +18,6 @@ class ChangKeyPageDlg : public fw::PropertyPage {
 public:
     explicit ChangKeyPageDlg(QWidget* parent = nullptr);
 
-
     QString m_strKeyA;
     QString m_strKeyB;
     QString m_strControlWord;

@@ -8,15 +8,15 @@ namespace {
 
 struct Preset {
     const char* setting;
-    const char* value;  // when the profile has no setting
+    const char* value; // when the profile has no setting
 };
 
 constexpr Preset kPresetKeys[kMifarePresetCount] = {
-    {"MifareKey1", "6B17C9E40D58"},
-    {"MifareKey2", "3C8E51A9D274"},
-    {"MifareKey3", "D94F2A7E13C6"},
+    { "MifareKey1", "6B17C9E40D58" },
+    { "MifareKey2", "3C8E51A9D274" },
+    { "MifareKey3", "D94F2A7E13C6" },
 };
-constexpr Preset kDefaultKey = {"MifareDefaultKey", "3C8E51A9D274"};
+constexpr Preset kDefaultKey = { "MifareDefaultKey", "3C8E51A9D274" };
 
 QString presetValue(const Preset& preset)
 {
@@ -25,7 +25,7 @@ QString presetValue(const Preset& preset)
     return settings.value(QString::fromLatin1(preset.setting), QString::fromLatin1(preset.value)).toString();
 }
 
-}  // namespace
+} // namespace
 
 QString MifarePresetKey(int number)
 {

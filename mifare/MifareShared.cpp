@@ -35,11 +35,12 @@ CardAccess& cardAccess()
     return access;
 }
 
-}  // namespace
+} // namespace
 
 int KeyModeFor(bool keyA, int keySet)
 {
-    const int setOffset = keySet == 0 ? 0 : keySet == 1 ? 1 : 2;
+    const int setOffset = keySet == 0 ? 0 : keySet == 1 ? 1
+                                                        : 2;
     g_nKeyMode = (keyA ? 0 : 4) + setOffset;
     return g_nKeyMode;
 }
@@ -94,7 +95,8 @@ bool FindCardAndAuthenticate(int readerHandle, int sector, int keyMode)
     }
 
     if (card.rk_authentication(readerHandle, static_cast<unsigned char>(keyMode),
-                               static_cast<unsigned char>(sector)) == 0)
+            static_cast<unsigned char>(sector))
+        == 0)
         return true;
 
     fw::AfxMessageBox(QString::number(sector) + fw::loadString(pavo::ids::IDS_SECTOR_AUTH_ERROR));
@@ -106,7 +108,7 @@ bool HexTextToBytes(const QString& text, unsigned char* bytes, int n)
     const QByteArray latin = text.toLatin1();
     for (int i = 0; i < n; ++i) {
         // Each pair converts alone; a missing character reads as the end of the text.
-        char pair[3] = {0, 0, 0};
+        char pair[3] = { 0, 0, 0 };
         for (int k = 0; k < 2; ++k) {
             const int at = 2 * i + k;
             pair[k] = at < latin.size() ? latin[at] : '\0';

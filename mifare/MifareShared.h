@@ -12,7 +12,7 @@ inline constexpr int kTagTypeS50 = 4;
 // Request mode of every request this area makes: all cards, halted ones too.
 inline constexpr unsigned char kRequestAll = 1;
 
-inline constexpr int kKeySlotCount = 16;  // key slots of each key set in the reader
+inline constexpr int kKeySlotCount = 16; // key slots of each key set in the reader
 inline constexpr int kKeyBytes = 6;
 inline constexpr int kKeyHexChars = 2 * kKeyBytes;
 inline constexpr int kBlockBytes = 16;
@@ -24,10 +24,10 @@ inline constexpr int kS70LastSector = 39;
 inline constexpr int kS50LastBlock = 63;
 
 // Program-wide Mifare state; zero at program start, kept across dialogs.
-extern int g_nTagType;          // tag type of the card last found
-extern int g_nKeyMode;          // key mode last computed by KeyModeFor
-extern bool g_bSectorVerified;  // a Verify succeeded once
-extern int g_nVerifiedSector;   // sector of the last successful Verify
+extern int g_nTagType; // tag type of the card last found
+extern int g_nKeyMode; // key mode last computed by KeyModeFor
+extern bool g_bSectorVerified; // a Verify succeeded once
+extern int g_nVerifiedSector; // sector of the last successful Verify
 
 // Key modes: 0-2 key A of key set 1-3, 4-6 key B of key set 1-3. Also stored in g_nKeyMode.
 int KeyModeFor(bool keyA, int keySet);

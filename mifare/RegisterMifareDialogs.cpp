@@ -12,6 +12,6 @@ void registerMifareDialogs()
         return std::make_unique<CMifareOneDlg>(startPage, parent);
     });
     registry.add(QStringLiteral("CMifareOneRwDlg"),
-                 [](int, QWidget* parent) { return std::make_unique<CMifareOneRwDlg>(parent); });
+        [](int, QWidget* parent) { return std::make_unique<CMifareOneRwDlg>(parent); });
     registry.add(QStringLiteral("CS70Dlg"), [](int, QWidget* parent) { return std::make_unique<CS70Dlg>(parent); });
 }

@@ -20,8 +20,8 @@ using namespace pavo::ids;
 namespace {
 
 constexpr int kHexTextChars = 2 * kBlockBytes;
-constexpr int kHexTextBufferChars = 40;  // hex_a's 32 characters, terminated
-constexpr int kKeyAChars = 12;           // key A at the start of a trailer, as hex
+constexpr int kHexTextBufferChars = 40; // hex_a's 32 characters, terminated
+constexpr int kKeyAChars = 12; // key A at the start of a trailer, as hex
 
 struct BlockRange {
     int first;
@@ -33,13 +33,16 @@ struct BlockRange {
 BlockRange verifiedSectorBlocks()
 {
     const int sector = g_nVerifiedSector;
-    if (g_nTagType == kTagTypeS70) return {FirstBlockOfSector(sector), BlocksInSector(sector)};
-    return {4 * sector, 4};
+    if (g_nTagType == kTagTypeS70) return { FirstBlockOfSector(sector), BlocksInSector(sector) };
+    return { 4 * sector, 4 };
 }
 
-}  // namespace
+} // namespace
 
-RwOperPageDlg::RwOperPageDlg(QWidget* parent) : fw::PropertyPage(IDD_RW_OPER_PAGE, parent) {}
+RwOperPageDlg::RwOperPageDlg(QWidget* parent)
+    : fw::PropertyPage(IDD_RW_OPER_PAGE, parent)
+{
+}
 
 void RwOperPageDlg::DoDataExchange(fw::DataExchange& dx)
 {
@@ -57,9 +60,9 @@ bool RwOperPageDlg::OnInitDialog()
     onCommand(IDC_WRITE_HEX, [this] { OnWriteHex(); });
     onCommand(IDC_WRITE_ASCII, [this] { OnWriteAscii(); });
     connect(itemAs<QComboBox>(IDC_BLOCKS), &QComboBox::currentIndexChanged, this,
-            [this](int index) { OnSelchangeBlock(index); });
+        [this](int index) { OnSelchangeBlock(index); });
 
-    for (const int label : {IDC_BLOCK_LABEL, IDC_BLOCK_RANGE, IDC_ASCII_LABEL, IDC_HEX_LABEL, IDC_RW_STATUS})
+    for (const int label : { IDC_BLOCK_LABEL, IDC_BLOCK_RANGE, IDC_ASCII_LABEL, IDC_HEX_LABEL, IDC_RW_STATUS })
         item(label)->setFont(g_fontBold);
     if (g_nTagType == kTagTypeS70)
         setItemText(IDC_BLOCK_RANGE, fw::loadString(IDS_BLOCK_ADDRESS) + QStringLiteral("(0-255)"));
@@ -69,8 +72,7 @@ bool RwOperPageDlg::OnInitDialog()
 bool RwOperPageDlg::OnSetActive()
 {
     const BlockRange blocks = verifiedSectorBlocks();
-    setItemText(IDC_BLOCK_RANGE, fw::loadString(IDS_BLOCK_ADDRESS) +
-                                     QStringLiteral(":%1-%2").arg(blocks.first).arg(blocks.first + blocks.count - 1));
+    setItemText(IDC_BLOCK_RANGE, fw::loadString(IDS_BLOCK_ADDRESS) + QStringLiteral(":%1-%2").arg(blocks.first).arg(blocks.first + blocks.count - 1));
     auto* list = itemAs<QComboBox>(IDC_BLOCKS);
     m_nBlock = 0;
     list->clear();
@@ -84,13 +86,13 @@ bool RwOperPageDlg::OnSetActive()
 
 void RwOperPageDlg::OnSelchangeBlock(int index)
 {
-    if (index < 0) return;  // the list was emptied
+    if (index < 0) return; // the list was emptied
     m_nBlock = verifiedSectorBlocks().first + index;
 }
 
 void RwOperPageDlg::SetDataEditable(bool editable)
 {
-    for (const int id : {IDC_ASCII_DATA, IDC_HEX_DATA}) itemAs<QLineEdit>(id)->setReadOnly(!editable);
+    for (const int id : { IDC_ASCII_DATA, IDC_HEX_DATA }) itemAs<QLineEdit>(id)->setReadOnly(!editable);
 }
 
 void RwOperPageDlg::OnRead()
@@ -115,8 +117,7 @@ void RwOperPageDlg::OnRead()
         fw::AfxMessageBox(fw::loadString(IDS_FIND_CARD_ERROR));
         return;
     }
-    if (rk_authentication(g_nReaderHandle, static_cast<unsigned char>(g_nKeyMode), static_cast<unsigned char>(sector)) !=
-        0) {
+    if (rk_authentication(g_nReaderHandle, static_cast<unsigned char>(g_nKeyMode), static_cast<unsigned char>(sector)) != 0) {
         fw::AfxMessageBox(QString::number(sector) + fw::loadString(IDS_SECTOR_AUTH_ERROR));
         return;
     }
@@ -125,8 +126,7 @@ void RwOperPageDlg::OnRead()
     const int status = g_nTagType == kTagTypeS70 ? rk_read_S70(g_nReaderHandle, block, bytes)
                                                  : rk_read(g_nReaderHandle, block, bytes);
     if (status != 0) {
-        fw::AfxMessageBox(fw::joinStrings({IDS_READ, IDS_DATA, IDS_FAILED}) + QLatin1Char(',') +
-                          fw::loadString(IDS_REASON) + QStringLiteral(": ") + QString::number(status));
+        fw::AfxMessageBox(fw::joinStrings({ IDS_READ, IDS_DATA, IDS_FAILED }) + QLatin1Char(',') + fw::loadString(IDS_REASON) + QStringLiteral(": ") + QString::number(status));
         return;
     }
     char hex[kHexTextBufferChars] = {};
@@ -191,5 +191,5 @@ void RwOperPageDlg::WriteBlock(const unsigned char* bytes)
     const auto block = static_cast<unsigned char>(m_nBlock);
     const int status = g_nTagType == kTagTypeS70 ? rk_write_S70(g_nReaderHandle, block, bytes)
                                                  : rk_write(g_nReaderHandle, block, bytes);
-    fw::AfxMessageBox(fw::joinStrings({IDS_WRITE, IDS_DATA, status == 0 ? IDS_SUCCESS : IDS_FAILED}));
+    fw::AfxMessageBox(fw::joinStrings({ IDS_WRITE, IDS_DATA, status == 0 ? IDS_SUCCESS : IDS_FAILED }));
 }

@@ -31,9 +31,12 @@ unsigned char asByte(int value)
     return static_cast<unsigned char>(value);
 }
 
-}  // namespace
+} // namespace
 
-ValOperPageDlg::ValOperPageDlg(QWidget* parent) : fw::PropertyPage(IDD_VAL_OPER_PAGE, parent) {}
+ValOperPageDlg::ValOperPageDlg(QWidget* parent)
+    : fw::PropertyPage(IDD_VAL_OPER_PAGE, parent)
+{
+}
 
 void ValOperPageDlg::DoDataExchange(fw::DataExchange& dx)
 {
@@ -47,20 +50,20 @@ void ValOperPageDlg::DoDataExchange(fw::DataExchange& dx)
 
 bool ValOperPageDlg::OnInitDialog()
 {
-    for (const int id : {IDC_VALUE_SECTOR, IDC_VALUE_INIT, IDC_VALUE_ADD, IDC_VALUE_SUB}) attach<CDigitEdit>(id);
+    for (const int id : { IDC_VALUE_SECTOR, IDC_VALUE_INIT, IDC_VALUE_ADD, IDC_VALUE_SUB }) attach<CDigitEdit>(id);
     m_pAddress = attach<CBlueStatic>(IDC_VALUE_ADDRESS);
     fw::PropertyPage::OnInitDialog();
 
     item(IDC_VALUE_SECTOR)->installEventFilter(this);
     connect(itemAs<QComboBox>(IDC_VALUE_BLOCK_INDEX), &QComboBox::activated, this,
-            [this] { OnSelchangeBlockIndex(); });
+        [this] { OnSelchangeBlockIndex(); });
     onCommand(IDC_VALUE_INIT_BUTTON, [this] { OnInitialValue(); });
     onCommand(IDC_VALUE_READ_BUTTON, [this] { OnReadValue(); });
     onCommand(IDC_VALUE_ADD_BUTTON, [this] { OnAddValue(); });
     onCommand(IDC_VALUE_SUB_BUTTON, [this] { OnSubtractValue(); });
 
     itemAs<QRadioButton>(IDC_VALUE_KEYA)->setChecked(true);
-    for (const int label : {IDC_VALUE_SECTOR_LABEL, IDC_VALUE_BLOCK_LABEL}) item(label)->setFont(g_fontBold);
+    for (const int label : { IDC_VALUE_SECTOR_LABEL, IDC_VALUE_BLOCK_LABEL }) item(label)->setFont(g_fontBold);
     m_nBlock = FirstBlockOfSector(m_nSector) + m_nBlockIndex;
     m_strInitialValue = fw::loadString(IDS_INITIAL_VALUE);
     m_strIncreaseValue = fw::loadString(IDS_INCREASE_VALUE);

@@ -17,14 +17,13 @@ class ValOperPageDlg : public fw::PropertyPage {
 public:
     explicit ValOperPageDlg(QWidget* parent = nullptr);
 
-
     int m_nInitValue = 0;
     QString m_strReadValue;
     int m_nAddValue = 0;
     int m_nSubValue = 0;
     int m_nSector = 1;
     int m_nBlockIndex = 0;
-    int m_nBlock = 0;  // the block the operations use, as last computed
+    int m_nBlock = 0; // the block the operations use, as last computed
 
 protected:
     void DoDataExchange(fw::DataExchange& dx) override;

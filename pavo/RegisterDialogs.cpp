@@ -17,4 +17,4 @@ void registerPavoDialogs()
     registerDeviceDialogs();
 }
 
-}  // namespace pavo
+} // namespace pavo

@@ -6,4 +6,4 @@ namespace pavo {
 
 void registerPavoDialogs();
 
-}  // namespace pavo
+} // namespace pavo

@@ -2,4 +2,7 @@
 
 #include "res/pavo/ids.h"
 
-CAboutDlg::CAboutDlg(QWidget* parent) : fw::Dialog(pavo::ids::IDD_ABOUTBOX, parent) {}
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : fw::Dialog(pavo::ids::IDD_ABOUTBOX, parent)
+{
+}

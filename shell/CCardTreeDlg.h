@@ -28,7 +28,7 @@ public:
     };
     struct Node {
         int number;
-        int parent;  // number of the parent node, 0 for a root
+        int parent; // number of the parent node, 0 for a root
         int image;
         int code;
         std::array<TextPiece, 3> text;
@@ -48,8 +48,8 @@ public:
 protected:
     bool OnInitDialog() override;
     // A pane: nothing closes it but its view.
-    void OnOK() override {}
-    void OnCancel() override {}
+    void OnOK() override { }
+    void OnCancel() override { }
     // Clicks on the tree's empty area keep the selection, and a double-click
     // there acts on the selected node as one on the node itself does.
     bool eventFilter(QObject* watched, QEvent* event) override;

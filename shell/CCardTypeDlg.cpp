@@ -7,7 +7,9 @@
 
 using namespace pavo::ids;
 
-CCardTypeDlg::CCardTypeDlg(QWidget* parent) : fw::Dialog(IDD_CARD_TYPE, parent), m_nReaderHandle(g_nReaderHandle)
+CCardTypeDlg::CCardTypeDlg(QWidget* parent)
+    : fw::Dialog(IDD_CARD_TYPE, parent)
+    , m_nReaderHandle(g_nReaderHandle)
 {
 }
 
@@ -26,7 +28,6 @@ bool CCardTypeDlg::OnInitDialog()
 void CCardTypeDlg::SetCardType(unsigned char letter, const char* name, int value)
 {
     const unsigned short status = rk_config_card(m_nReaderHandle, letter);
-    m_pResult->setText(fw::loadString(IDS_SETUP_CARD_TYPE) + QString::fromLatin1(name) +
-                       fw::loadString(status != 0 ? IDS_FAILED : IDS_SUCCESS));
+    m_pResult->setText(fw::loadString(IDS_SETUP_CARD_TYPE) + QString::fromLatin1(name) + fw::loadString(status != 0 ? IDS_FAILED : IDS_SUCCESS));
     if (status == 0) g_nCardType = value;
 }

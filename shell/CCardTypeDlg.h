@@ -12,7 +12,7 @@ class CCardTypeDlg : public fw::Dialog {
 public:
     explicit CCardTypeDlg(QWidget* parent = nullptr);
 
-    int m_nReaderHandle;  // the reader current when the dialog was opened
+    int m_nReaderHandle; // the reader current when the dialog was opened
 
 protected:
     bool OnInitDialog() override;

@@ -21,14 +21,14 @@ namespace {
 
 constexpr int kUsbPort = KELT_PORT_USB;
 constexpr int kUsbRate = 0;
-constexpr int kOpenBeep = 10;  // x 10 ms
+constexpr int kOpenBeep = 10; // x 10 ms
 constexpr int kVersionBufferSize = 255;
 // A USB bus addresses at most 127 devices: probing stops there even if the
 // library kept handing out readers that are not taken into the table.
 constexpr int kMaxUsbProbes = 127;
 
 // Rate list items in order; the last four open at the default rate.
-constexpr int kBaudRates[] = {115200, 1200, 2400, 4800, 9600, 19200, 115200, 115200, 115200, 115200};
+constexpr int kBaudRates[] = { 115200, 1200, 2400, 4800, 9600, 19200, 115200, 115200, 115200, 115200 };
 constexpr int kDefaultRate = 115200;
 
 bool isReaderHandle(int handle)
@@ -41,15 +41,17 @@ QString versionText(const char* buffer)
     return QString::fromLocal8Bit(buffer);
 }
 
-}  // namespace
+} // namespace
 
-CInitPortDlg::CInitPortDlg(QWidget* parent) : fw::Dialog(IDD_INIT_PORT, parent)
+CInitPortDlg::CInitPortDlg(QWidget* parent)
+    : fw::Dialog(IDD_INIT_PORT, parent)
 {
     g_nReaderHandle = 0;
     g_bSerialPort = 0;
 }
 
-CInitPortDlg::CInitPortDlg(int nPendingOperation, QWidget* parent) : CInitPortDlg(parent)
+CInitPortDlg::CInitPortDlg(int nPendingOperation, QWidget* parent)
+    : CInitPortDlg(parent)
 {
     m_bPending = true;
     m_nPendingOperation = nPendingOperation;

@@ -17,8 +17,8 @@ public:
     // Status-bar name of a port number as rk_init takes it.
     static QString PortName(int port);
 
-    int m_nPort = 0;  // index of the port list: 0 USB, 1 to 6 COM1 to COM6
-    int m_nBaud = 0;  // index of the rate list
+    int m_nPort = 0; // index of the port list: 0 USB, 1 to 6 COM1 to COM6
+    int m_nBaud = 0; // index of the rate list
     bool m_bPending = false;
     int m_nPendingOperation = 0;
 

@@ -14,7 +14,7 @@ CKelt50App theApp;
 
 namespace {
 
-constexpr unsigned char kRequestAll = 1;  // wakes halted cards too
+constexpr unsigned char kRequestAll = 1; // wakes halted cards too
 
 QString hex8(uint32_t value)
 {
@@ -33,11 +33,11 @@ struct SerialLookup {
 
 SerialLookup& serialLookup()
 {
-    static SerialLookup lookup;  // thread-safe first construction
+    static SerialLookup lookup; // thread-safe first construction
     return lookup;
 }
 
-}  // namespace
+} // namespace
 
 CKelt50App::CKelt50App() = default;
 

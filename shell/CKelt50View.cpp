@@ -6,11 +6,13 @@
 
 namespace {
 
-const QColor kViewBackground{0, 139, 139};
+const QColor kViewBackground { 0, 139, 139 };
 
-}  // namespace
+} // namespace
 
-CKelt50View::CKelt50View(QWidget* parent) : QWidget(parent), m_pTreeDlg(std::make_unique<CCardTreeDlg>(this))
+CKelt50View::CKelt50View(QWidget* parent)
+    : QWidget(parent)
+    , m_pTreeDlg(std::make_unique<CCardTreeDlg>(this))
 {
     // The background is painted here, so the system need not erase it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -31,7 +33,7 @@ void CKelt50View::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), kViewBackground);
 }
 
-void CKelt50View::OnDraw(QPainter&, const QRect&) const {}
+void CKelt50View::OnDraw(QPainter&, const QRect&) const { }
 
 void CKelt50View::resizeEvent(QResizeEvent* event)
 {

@@ -11,7 +11,7 @@ class CCardTreeDlg;
 class CKelt50View : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kTreePaneWidth = 400;  // pixels
+    static constexpr int kTreePaneWidth = 400; // pixels
 
     explicit CKelt50View(QWidget* parent = nullptr);
     ~CKelt50View() override;

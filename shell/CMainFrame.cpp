@@ -35,10 +35,10 @@ struct CardName {
     const char* name;
 };
 constexpr CardName kCardNames[] = {
-    {0x0002, "S70"},
-    {0x0004, "Mifare one"},
-    {0x0008, "Mifare Pro"},
-    {0x0044, "UtraLight"},
+    { 0x0002, "S70" },
+    { 0x0004, "Mifare one" },
+    { 0x0008, "Mifare Pro" },
+    { 0x0044, "UtraLight" },
 };
 
 QString cardNameOf(uint32_t tagType)
@@ -48,7 +48,7 @@ QString cardNameOf(uint32_t tagType)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 CMainFrame::CMainFrame()
 {
@@ -86,21 +86,33 @@ bool CMainFrame::OnCreate()
     const auto portClosed = [] { return g_bPortOpen == 0; };
     const auto portOpen = [] { return g_bPortOpen != 0; };
     const auto always = [] { return true; };
-    AddCommand(ID_OPEN_PORT, [this] { OnOpenPort(); }, portClosed);
-    AddCommand(ID_CLOSE_PORT, [this] { OnClosePort(); }, portOpen);
-    AddCommand(ID_APP_EXIT_CMD, [this] { close(); }, always);
-    AddCommand(ID_DEVICE_OPERATION, [this] { OnDeviceOperation(); }, portOpen);
-    AddCommand(ID_OPEN_SERIAL_PORT, [this] { OnOpenPort(); }, portClosed);
-    AddCommand(ID_CLOSE_SERIAL_PORT, [this] { OnClosePort(); }, portOpen);
-    AddCommand(ID_SHOW_READER_VERSION, [this] { OnShowReaderVersion(); }, portOpen);
-    AddCommand(ID_GET_CARD_TYPE, [this] { OnGetCardType(); }, portOpen);
-    AddCommand(ID_CARD_TEST, [this] { OnGetCardType(); }, portOpen);
-    AddCommand(ID_CHOOSE_DEVICE, [this] { OnChooseDevice(); }, portOpen);
-    AddCommand(ID_APP_ABOUT, [this] { OnAppAbout(); }, always);
+    AddCommand(
+        ID_OPEN_PORT, [this] { OnOpenPort(); }, portClosed);
+    AddCommand(
+        ID_CLOSE_PORT, [this] { OnClosePort(); }, portOpen);
+    AddCommand(
+        ID_APP_EXIT_CMD, [this] { close(); }, always);
+    AddCommand(
+        ID_DEVICE_OPERATION, [this] { OnDeviceOperation(); }, portOpen);
+    AddCommand(
+        ID_OPEN_SERIAL_PORT, [this] { OnOpenPort(); }, portClosed);
+    AddCommand(
+        ID_CLOSE_SERIAL_PORT, [this] { OnClosePort(); }, portOpen);
+    AddCommand(
+        ID_SHOW_READER_VERSION, [this] { OnShowReaderVersion(); }, portOpen);
+    AddCommand(
+        ID_GET_CARD_TYPE, [this] { OnGetCardType(); }, portOpen);
+    AddCommand(
+        ID_CARD_TEST, [this] { OnGetCardType(); }, portOpen);
+    AddCommand(
+        ID_CHOOSE_DEVICE, [this] { OnChooseDevice(); }, portOpen);
+    AddCommand(
+        ID_APP_ABOUT, [this] { OnAppAbout(); }, always);
     // A new document is the same empty document again.
-    AddCommand(ID_FILE_NEW, [] {}, always);
-    fw::installDocumentCommands(this, m_router, {ID_FILE_OPEN, ID_FILE_PRINT_SETUP, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW},
-                                [this](QPainter& painter, const QRect& page) { m_pView->OnDraw(painter, page); });
+    AddCommand(
+        ID_FILE_NEW, [] {}, always);
+    fw::installDocumentCommands(this, m_router, { ID_FILE_OPEN, ID_FILE_PRINT_SETUP, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW },
+        [this](QPainter& painter, const QRect& page) { m_pView->OnDraw(painter, page); });
     fw::buildMenuBar(this, IDR_MAINFRAME, m_router);
 
     m_pToolBar = fw::buildToolBar(this, IDR_MAINFRAME, m_router);
@@ -109,9 +121,9 @@ bool CMainFrame::OnCreate()
     // Five fixed panes, each sized for the longest text it shows.
     m_pStatusPanes = std::make_unique<fw::StatusPanes>(
         statusBar(), std::vector<int>(std::begin(kPaneWidths), std::end(kPaneWidths)),
-        std::vector<QString>{fw::loadString(0), fw::loadString(IDS_PORT_NOT_OPENED),
-                             fw::loadString(IDS_CURRENT_CARD_TYPE), fw::loadString(IDS_DEVICE_VERSION),
-                             fw::loadString(IDS_SOFTWARE_VERSION)});
+        std::vector<QString> { fw::loadString(0), fw::loadString(IDS_PORT_NOT_OPENED),
+            fw::loadString(IDS_CURRENT_CARD_TYPE), fw::loadString(IDS_DEVICE_VERSION),
+            fw::loadString(IDS_SOFTWARE_VERSION) });
     if (m_pStatusPanes->count() != static_cast<int>(std::size(kPaneWidths))) return false;
 
     // The toolbar docks on any side; it starts at the top.
@@ -202,8 +214,8 @@ void CMainFrame::OnGetCardType()
     uint32_t tagType = 0;
     const int status = rk_request(g_nReaderHandle, g_bSerialPort == 1 ? 1 : 0, &tagType);
     const QString text = status != 0
-                             ? fw::loadString(IDS_FIND_CARD_ERROR)
-                             : fw::loadString(IDS_CURRENT_CARD_TYPE) + QStringLiteral(": ") + cardNameOf(tagType);
+        ? fw::loadString(IDS_FIND_CARD_ERROR)
+        : fw::loadString(IDS_CURRENT_CARD_TYPE) + QStringLiteral(": ") + cardNameOf(tagType);
     SetPaneText(kPaneCardType, text);
 }
 
@@ -226,4 +238,4 @@ void setStatusPaneText(int pane, const QString& text)
     if (CMainFrame* frame = CMainFrame::instance()) frame->SetPaneText(pane, text);
 }
 
-}  // namespace pavo
+} // namespace pavo

@@ -23,7 +23,7 @@ inline constexpr int kPaneSoftwareVersion = 4;
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int kPaneWidths[] = {180, 180, 250, 180, 180};  // pixels
+    static constexpr int kPaneWidths[] = { 180, 180, 250, 180, 180 }; // pixels
 
     CMainFrame();
     ~CMainFrame() override;
@@ -73,4 +73,4 @@ namespace pavo {
 // Writes a status pane of the main frame; nothing when there is no frame.
 void setStatusPaneText(int pane, const QString& text);
 
-}  // namespace pavo
+} // namespace pavo

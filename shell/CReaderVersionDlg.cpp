@@ -4,16 +4,18 @@
 #include "res/pavo/ids.h"
 #include "shell/Globals.h"
 
-
 using namespace pavo::ids;
 
 namespace {
 
 constexpr int kVersionBufferSize = 512;
 
-}  // namespace
+} // namespace
 
-CReaderVersionDlg::CReaderVersionDlg(QWidget* parent) : fw::Dialog(IDD_READER_VERSION, parent) {}
+CReaderVersionDlg::CReaderVersionDlg(QWidget* parent)
+    : fw::Dialog(IDD_READER_VERSION, parent)
+{
+}
 
 bool CReaderVersionDlg::OnInitDialog()
 {

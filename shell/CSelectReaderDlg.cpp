@@ -13,14 +13,17 @@ using namespace pavo::ids;
 
 namespace {
 
-constexpr int kChooseBeep = 20;  // x 10 ms
+constexpr int kChooseBeep = 20; // x 10 ms
 constexpr int kDeviceColumn = 0;
 constexpr int kTypeColumn = 1;
 constexpr int kIndexColumn = 2;
 
-}  // namespace
+} // namespace
 
-CSelectReaderDlg::CSelectReaderDlg(QWidget* parent) : fw::Dialog(IDD_SELECT_READER, parent) {}
+CSelectReaderDlg::CSelectReaderDlg(QWidget* parent)
+    : fw::Dialog(IDD_SELECT_READER, parent)
+{
+}
 
 bool CSelectReaderDlg::OnInitDialog()
 {
@@ -37,8 +40,8 @@ bool CSelectReaderDlg::OnInitDialog()
     m_pList->setAllColumnsShowFocus(true);
 
     m_pList->setColumnCount(3);
-    m_pList->setHeaderLabels({fw::loadString(IDS_COLUMN_DEVICE), fw::loadString(IDS_COLUMN_DEVICE_TYPE),
-                              fw::loadString(IDS_COLUMN_INDEX)});
+    m_pList->setHeaderLabels({ fw::loadString(IDS_COLUMN_DEVICE), fw::loadString(IDS_COLUMN_DEVICE_TYPE),
+        fw::loadString(IDS_COLUMN_INDEX) });
     m_pList->header()->setStretchLastSection(false);
     m_pList->setColumnWidth(kDeviceColumn, 100);
     m_pList->setColumnWidth(kTypeColumn, 200);
@@ -75,5 +78,5 @@ void CSelectReaderDlg::OnDblclkList()
 
     // The dialog stays open; "Exit" closes it.
     pavo::setStatusPaneText(kPaneReaderVersion,
-                            fw::loadString(IDS_DEVICE_VERSION) + QStringLiteral(": ") + row->text(kTypeColumn));
+        fw::loadString(IDS_DEVICE_VERSION) + QStringLiteral(": ") + row->text(kTypeColumn));
 }

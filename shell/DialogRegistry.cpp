@@ -43,4 +43,4 @@ void registerShellDialogs()
     });
 }
 
-}  // namespace pavo
+} // namespace pavo

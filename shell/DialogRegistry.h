@@ -41,4 +41,4 @@ private:
 // The shell's own dialogs that are reached through the registry.
 void registerShellDialogs();
 
-}  // namespace pavo
+} // namespace pavo

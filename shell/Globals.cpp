@@ -16,7 +16,7 @@ bool AddReaderToTable(int handle, const QString& version)
     if (g_nReaderCount < 0 || g_nReaderCount >= kMaxReaders) return false;
     const int i = g_nReaderCount;
     g_anReaderHandles[i] = handle;
-    g_aReaderInfo[i] = ReaderInfo{0, version, i, handle};
+    g_aReaderInfo[i] = ReaderInfo { 0, version, i, handle };
     ++g_nReaderCount;
     return true;
 }

@@ -11,17 +11,17 @@ inline constexpr int kMaxReaders = 100;
 
 struct ReaderInfo {
     int nReserved = 0;
-    QString strVersion;  // "Unknown type" when the reader did not tell it
-    int nIndex = 0;      // position in the table
+    QString strVersion; // "Unknown type" when the reader did not tell it
+    int nIndex = 0; // position in the table
     int nHandle = 0;
 };
 
-extern int g_nReaderHandle;  // current reader; 0 for none
-extern int g_nReaderCount;   // entries used in the two tables below
+extern int g_nReaderHandle; // current reader; 0 for none
+extern int g_nReaderCount; // entries used in the two tables below
 extern int g_anReaderHandles[kMaxReaders];
 extern ReaderInfo g_aReaderInfo[kMaxReaders];
-extern int g_bPortOpen;    // 1 while readers are open
-extern int g_bSerialPort;  // 1 when the last open attempt used a serial port
+extern int g_bPortOpen; // 1 while readers are open
+extern int g_bSerialPort; // 1 when the last open attempt used a serial port
 
 // Contactless protocol last set in the reader.
 inline constexpr int kCardTypeA = 1;

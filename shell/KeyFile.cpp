@@ -15,7 +15,7 @@ namespace pavo {
 
 namespace {
 
-constexpr mode_t kFolderMode = 0700;  // keys: the owner only
+constexpr mode_t kFolderMode = 0700; // keys: the owner only
 constexpr mode_t kFileMode = 0600;
 
 // Creates folder and its missing parents; true only when folder itself was
@@ -27,7 +27,7 @@ bool createFolder(const QString& folder)
     if (parent != clean && !QFileInfo::exists(parent)) createFolder(parent);
     const QByteArray path = QFile::encodeName(clean);
     if (::mkdir(path.constData(), kFolderMode) != 0) return false;
-    ::chmod(path.constData(), kFolderMode);  // whatever the umask
+    ::chmod(path.constData(), kFolderMode); // whatever the umask
     return true;
 }
 
@@ -40,12 +40,11 @@ void createEmptyFile(const QString& file)
     ::close(fd);
 }
 
-}  // namespace
+} // namespace
 
 QString keyFilePath()
 {
-    const QString fallback =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pavo/keys.txt");
+    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pavo/keys.txt");
     QSettings settings(QString::fromLatin1(kSettingsOrganisation), QString::fromLatin1(kSettingsApplication));
     return settings.value(QString::fromLatin1(kKeyFileSetting), fallback).toString();
 }
@@ -63,4 +62,4 @@ void ensureKeyFile()
     createEmptyFile(path);
 }
 
-}  // namespace pavo
+} // namespace pavo

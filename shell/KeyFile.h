@@ -19,4 +19,4 @@ QString keyFilePath();
 // (0600). An existing file is never touched; failures are silent.
 void ensureKeyFile();
 
-}  // namespace pavo
+} // namespace pavo

@@ -10,9 +10,9 @@ namespace pavo {
 
 struct Operation {
     int code;
-    int warnCardType;         // protocol to warn about first (1 to 3), 0 for none
-    const char* dialogClass;  // registered class name; nullptr runs nothing
-    int argument;             // constructor argument, kNoArgument for none
+    int warnCardType; // protocol to warn about first (1 to 3), 0 for none
+    const char* dialogClass; // registered class name; nullptr runs nothing
+    int argument; // constructor argument, kNoArgument for none
 };
 
 std::span<const Operation> operationTable();
@@ -27,4 +27,4 @@ void warnCardType(int v, QWidget* parent);
 // dialog is not registered, runs nothing more.
 void runOperation(int code, QWidget* parent);
 
-}  // namespace pavo
+} // namespace pavo

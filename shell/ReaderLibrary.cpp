@@ -9,7 +9,7 @@
 
 namespace pavo {
 
-std::atomic<ReaderCallObserver> g_readerCallObserver{nullptr};
+std::atomic<ReaderCallObserver> g_readerCallObserver { nullptr };
 
 void setReaderCallObserver(ReaderCallObserver observer)
 {
@@ -30,13 +30,15 @@ void showOnGuiThread(const QString& text)
         return;
     }
     // A worker must not wait for the user: it goes on with the failure status.
-    QMetaObject::invokeMethod(app, [text] { fw::AfxMessageBox(text, fw::MB_OK | fw::MB_ICONERROR); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [text] { fw::AfxMessageBox(text, fw::MB_OK | fw::MB_ICONERROR); },
+        Qt::QueuedConnection);
 }
 
-}  // namespace
+} // namespace
 
-ReaderLibrary::ReaderLibrary() : m_displayName(QString::fromLatin1(kLibraryFile))
+ReaderLibrary::ReaderLibrary()
+    : m_displayName(QString::fromLatin1(kLibraryFile))
 {
     // Only the program's own folder, then the system's library path: never the
     // current folder, which anybody may have filled.
@@ -52,7 +54,9 @@ ReaderLibrary::ReaderLibrary() : m_displayName(QString::fromLatin1(kLibraryFile)
     m_loaded = m_library.load();
 }
 
-ReaderLibrary::ReaderLibrary(const QString& fileName) : m_library(fileName), m_displayName(fileName)
+ReaderLibrary::ReaderLibrary(const QString& fileName)
+    : m_library(fileName)
+    , m_displayName(fileName)
 {
     m_loaded = m_library.load();
 }
@@ -81,4 +85,4 @@ void reportMissingFunction(const char* functionName)
                         .arg(QString::fromLatin1(functionName)));
 }
 
-}  // namespace pavo
+} // namespace pavo

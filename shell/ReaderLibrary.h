@@ -75,7 +75,9 @@ public:
     using Pointer = R (*)(Args...);
 
     ReaderFunction(ReaderLibrary& library, const char* name)
-        : m_library(&library), m_name(name), m_pointer(reinterpret_cast<Pointer>(library.resolve(name)))
+        : m_library(&library)
+        , m_name(name)
+        , m_pointer(reinterpret_cast<Pointer>(library.resolve(name)))
     {
     }
 
@@ -104,7 +106,7 @@ private:
         else if constexpr (std::is_integral_v<R>)
             return static_cast<R>(-1);
         else
-            return R{};
+            return R {};
     }
 
     ReaderLibrary* m_library;
@@ -112,9 +114,10 @@ private:
     Pointer m_pointer;
 };
 
-}  // namespace pavo
+} // namespace pavo
 
 // Declares a member that binds the library function of that name, typed from
 // kelt.h so that the binding cannot drift from the header. The class must
 // declare its `pavo::ReaderLibrary m_library` before these members.
-#define KELT_FUNCTION(name) ::pavo::ReaderFunction<decltype(&::name)> name{m_library, #name}
+#define KELT_FUNCTION(name) \
+    ::pavo::ReaderFunction<decltype(&::name)> name { m_library, #name }

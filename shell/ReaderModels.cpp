@@ -10,10 +10,10 @@ template <class Models>
 bool beginsWithOneOf(const Models& models, std::string_view version)
 {
     return std::any_of(models.begin(), models.end(),
-                       [version](std::string_view prefix) { return version.starts_with(prefix); });
+        [version](std::string_view prefix) { return version.starts_with(prefix); });
 }
 
-}  // namespace
+} // namespace
 
 bool isUsbReaderModel(std::string_view version)
 {
@@ -25,4 +25,4 @@ bool isSerialReaderModel(std::string_view version)
     return beginsWithOneOf(kSerialReaderModels, version);
 }
 
-}  // namespace pavo
+} // namespace pavo

@@ -7,10 +7,10 @@
 
 namespace pavo {
 
-inline constexpr std::array<std::string_view, 1> kUsbReaderModels = {"KR-U"};
-inline constexpr std::array<std::string_view, 1> kSerialReaderModels = {"KR-S"};
+inline constexpr std::array<std::string_view, 1> kUsbReaderModels = { "KR-U" };
+inline constexpr std::array<std::string_view, 1> kSerialReaderModels = { "KR-S" };
 
 bool isUsbReaderModel(std::string_view version);
 bool isSerialReaderModel(std::string_view version);
 
-}  // namespace pavo
+} // namespace pavo

@@ -40,11 +40,11 @@ using Clock = std::chrono::steady_clock;
 using Page = AutoTestPageDlg;
 
 constexpr int kLabReader = 1;
-constexpr unsigned char kPresetKey[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
+constexpr unsigned char kPresetKey[6] = { 0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74 };
 constexpr auto kPassWindow = std::chrono::seconds(2);
 constexpr auto kWarmUp = std::chrono::milliseconds(200);
 constexpr int kClicks = 500;
-constexpr int kLongestClickGapMs = 4;  // the probe clicks every 1 to 4 ms
+constexpr int kLongestClickGapMs = 4; // the probe clicks every 1 to 4 ms
 
 // The lab, the key file and the settings live in a private folder, chosen
 // before anything reads the environment.
@@ -55,9 +55,9 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "autotest-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         m_root = pattern;
-        for (const auto& [variable, folder] : {std::pair{"KELT_LAB", "lab"}, std::pair{"XDG_DATA_HOME", "data"},
-                                              std::pair{"XDG_CONFIG_HOME", "config"},
-                                              std::pair{"XDG_STATE_HOME", "state"}})
+        for (const auto& [variable, folder] : { std::pair { "KELT_LAB", "lab" }, std::pair { "XDG_DATA_HOME", "data" },
+                 std::pair { "XDG_CONFIG_HOME", "config" },
+                 std::pair { "XDG_STATE_HOME", "state" } })
             ::setenv(variable, (m_root / folder).c_str(), 1);
     }
     ~PrivateFolders()
@@ -77,8 +77,7 @@ private:
 void prepareLab(bool s70)
 {
     if (kelt_lab_reset() != KELT_OK) std::abort();
-    if (s70 && (kelt_lab_remove_card(kLabReader, "field", nullptr) != KELT_OK ||
-                kelt_lab_insert_card(kLabReader, "field", "mifare-s70", nullptr) != KELT_OK))
+    if (s70 && (kelt_lab_remove_card(kLabReader, "field", nullptr) != KELT_OK || kelt_lab_insert_card(kLabReader, "field", "mifare-s70", nullptr) != KELT_OK))
         std::abort();
     g_nReaderHandle = rk_init(KELT_PORT_USB, 0);
     if (g_nReaderHandle <= 0) std::abort();
@@ -118,7 +117,7 @@ public:
     int count(int id) const { return m_page.itemText(id).toInt(); }
 
 private:
-    fw::PropertySheet m_sheet{QString()};
+    fw::PropertySheet m_sheet { QString() };
     Page m_page;
 };
 
@@ -136,8 +135,8 @@ void BM_QueuedClickLatency(benchmark::State& state)
     runEventLoopFor(kWarmUp);
 
     QPushButton probe;
-    std::atomic<int64_t> postedAt{0};
-    std::atomic<int> handled{0};
+    std::atomic<int64_t> postedAt { 0 };
+    std::atomic<int> handled { 0 };
     std::vector<double> latenciesMs;
     latenciesMs.reserve(kClicks);
     QEventLoop loop;
@@ -186,7 +185,7 @@ void BM_PassesPerSecond(benchmark::State& state)
 }
 BENCHMARK(BM_PassesPerSecond)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -197,7 +196,7 @@ int main(int argc, char** argv)
     pavo::installPavoResources();
     fw::setApplicationTitle(fw::loadString(pavo::ids::IDS_APP_TITLE));
     if (kelt_lab_reset() != KELT_OK) return 1;
-    CMainFrame frame;  // the fonts, as at start-up
+    CMainFrame frame; // the fonts, as at start-up
     if (!frame.LoadFrame()) return 1;
 
     benchmark::Initialize(&argc, argv);

@@ -33,9 +33,9 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "contact-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         m_root = pattern;
-        for (const auto& [variable, folder] : {std::pair{"KELT_LAB", "lab"}, std::pair{"XDG_DATA_HOME", "data"},
-                                              std::pair{"XDG_CONFIG_HOME", "config"},
-                                              std::pair{"XDG_STATE_HOME", "state"}})
+        for (const auto& [variable, folder] : { std::pair { "KELT_LAB", "lab" }, std::pair { "XDG_DATA_HOME", "data" },
+                 std::pair { "XDG_CONFIG_HOME", "config" },
+                 std::pair { "XDG_STATE_HOME", "state" } })
             ::setenv(variable, (m_root / folder).c_str(), 1);
     }
     ~PrivateFolders()
@@ -71,13 +71,13 @@ void BM_ShowPage(benchmark::State& state)
     for (auto _ : state) {
         dialog.controls().trigger(pavo::ids::IDC_64_READ);
         QApplication::processEvents();
-        if (g_answers.last != fw::joinStrings({pavo::ids::IDS_READ, pavo::ids::IDS_CARD, pavo::ids::IDS_COMPLETE}))
+        if (g_answers.last != fw::joinStrings({ pavo::ids::IDS_READ, pavo::ids::IDS_CARD, pavo::ids::IDS_COMPLETE }))
             state.SkipWithError("the page was not read");
     }
 }
 BENCHMARK(BM_ShowPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -88,8 +88,7 @@ int main(int argc, char** argv)
     pavo::installPavoResources();
     fw::setApplicationTitle(fw::loadString(pavo::ids::IDS_APP_TITLE));
     fw::MessageBoxHook* previous = fw::setMessageBoxHook(&g_answers);
-    if (kelt_lab_reset() != KELT_OK || kelt_lab_remove_card(kLabReader, "contact", nullptr) != KELT_OK ||
-        kelt_lab_insert_card(kLabReader, "contact", "at24c64", nullptr) != KELT_OK)
+    if (kelt_lab_reset() != KELT_OK || kelt_lab_remove_card(kLabReader, "contact", nullptr) != KELT_OK || kelt_lab_insert_card(kLabReader, "contact", "at24c64", nullptr) != KELT_OK)
         return 1;
     g_nReaderHandle = rk_init(KELT_PORT_USB, 0);
     if (g_nReaderHandle <= 0) return 1;

@@ -35,9 +35,9 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "labels-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         m_root = pattern;
-        for (const auto& [variable, folder] : {std::pair{"KELT_LAB", "lab"}, std::pair{"XDG_DATA_HOME", "data"},
-                                              std::pair{"XDG_CONFIG_HOME", "config"},
-                                              std::pair{"XDG_STATE_HOME", "state"}})
+        for (const auto& [variable, folder] : { std::pair { "KELT_LAB", "lab" }, std::pair { "XDG_DATA_HOME", "data" },
+                 std::pair { "XDG_CONFIG_HOME", "config" },
+                 std::pair { "XDG_STATE_HOME", "state" } })
             ::setenv(variable, (m_root / folder).c_str(), 1);
     }
     ~PrivateFolders()
@@ -66,7 +66,7 @@ void BM_ReadPage(benchmark::State& state)
 }
 BENCHMARK(BM_ReadPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -12,15 +12,16 @@ extern char** environ;
 
 namespace {
 
-void run(benchmark::State& state, const char* program) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  char* argv[] = {const_cast<char*>(program), nullptr};
-  for (auto _ : state) {
-    pid_t child = 0;
-    if (::posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0) std::abort();
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  }
+void run(benchmark::State& state, const char* program)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    char* argv[] = { const_cast<char*>(program), nullptr };
+    for (auto _ : state) {
+        pid_t child = 0;
+        if (::posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0) std::abort();
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    }
 }
 
 void BM_BareMainWindow(benchmark::State& state) { run(state, BARE_WINDOW_PATH); }
@@ -29,6 +30,6 @@ BENCHMARK(BM_BareMainWindow)->Unit(benchmark::kMillisecond);
 void BM_CorvidFirstWindow(benchmark::State& state) { run(state, CORVID_WINDOW_PATH); }
 BENCHMARK(BM_CorvidFirstWindow)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -28,8 +28,8 @@ namespace {
 
 constexpr int kLabReader = 1;
 constexpr int kListedPages = 44;
-constexpr unsigned char kPresetKey[16] = {0x7A, 0x3C, 0x19, 0xE2, 0xB5, 0xD8, 0x4F, 0x06,
-                                          0xC1, 0xA9, 0x7E, 0x2D, 0x3B, 0x5F, 0x80, 0x64};
+constexpr unsigned char kPresetKey[16] = { 0x7A, 0x3C, 0x19, 0xE2, 0xB5, 0xD8, 0x4F, 0x06,
+    0xC1, 0xA9, 0x7E, 0x2D, 0x3B, 0x5F, 0x80, 0x64 };
 
 // The lab, the data and the settings live in a private folder, chosen before
 // anything reads the environment.
@@ -40,9 +40,9 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "ultralight-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         m_root = pattern;
-        for (const auto& [variable, folder] : {std::pair{"KELT_LAB", "lab"}, std::pair{"XDG_DATA_HOME", "data"},
-                                              std::pair{"XDG_CONFIG_HOME", "config"},
-                                              std::pair{"XDG_STATE_HOME", "state"}})
+        for (const auto& [variable, folder] : { std::pair { "KELT_LAB", "lab" }, std::pair { "XDG_DATA_HOME", "data" },
+                 std::pair { "XDG_CONFIG_HOME", "config" },
+                 std::pair { "XDG_STATE_HOME", "state" } })
             ::setenv(variable, (m_root / folder).c_str(), 1);
     }
     ~PrivateFolders()
@@ -61,8 +61,7 @@ private:
 // and the reader open as the shell leaves it.
 void prepareLab(const char* family)
 {
-    if (kelt_lab_reset() != KELT_OK || kelt_lab_remove_card(kLabReader, "field", nullptr) != KELT_OK ||
-        kelt_lab_insert_card(kLabReader, "field", family, nullptr) != KELT_OK)
+    if (kelt_lab_reset() != KELT_OK || kelt_lab_remove_card(kLabReader, "field", nullptr) != KELT_OK || kelt_lab_insert_card(kLabReader, "field", family, nullptr) != KELT_OK)
         std::abort();
     g_nReaderHandle = rk_init(KELT_PORT_USB, 0);
     if (g_nReaderHandle <= 0) std::abort();
@@ -76,8 +75,7 @@ void BM_UltralightCPass(benchmark::State& state)
     unsigned char page[5] = {};
     for (auto _ : state) {
         uint32_t number = 0;
-        if (rk_request_ultralt(handle, 1) != KELT_OK || rk_anticall_ultralt(handle, &number) != KELT_OK ||
-            rk_select_ultralt(handle, number) != KELT_OK || rk_ultralt_C_authen(handle, kPresetKey) != KELT_OK) {
+        if (rk_request_ultralt(handle, 1) != KELT_OK || rk_anticall_ultralt(handle, &number) != KELT_OK || rk_select_ultralt(handle, number) != KELT_OK || rk_ultralt_C_authen(handle, kPresetKey) != KELT_OK) {
             state.SkipWithError("no Ultralight C, or it refused the key");
             break;
         }
@@ -104,7 +102,7 @@ void BM_UltralightReadCard(benchmark::State& state)
 }
 BENCHMARK(BM_UltralightReadCard)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -115,7 +113,7 @@ int main(int argc, char** argv)
     pavo::installPavoResources();
     fw::setApplicationTitle(fw::loadString(pavo::ids::IDS_APP_TITLE));
     if (kelt_lab_reset() != KELT_OK) return 1;
-    CMainFrame frame;  // the fonts, as at start-up
+    CMainFrame frame; // the fonts, as at start-up
     if (!frame.LoadFrame()) return 1;
 
     benchmark::Initialize(&argc, argv);

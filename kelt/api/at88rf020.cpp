@@ -14,8 +14,8 @@ namespace {
 namespace at = kelt::at88rf020;
 namespace b = kelt::iso14443b;
 
-constexpr size_t kLongestCommand = 255;   // n is a byte
-constexpr size_t kResponseRoom = 256;     // the caller's response buffer
+constexpr size_t kLongestCommand = 255;  // n is a byte
+constexpr size_t kResponseRoom = 256;    // the caller's response buffer
 constexpr size_t kLongestAnswer = kResponseRoom + b::kCrcSize;
 
 struct Reply {

@@ -100,8 +100,7 @@ KELT_API int RKCosCreateADF(int handle, unsigned short fid, unsigned char create
       "RKCosCreateADF", handle,
       [&](const term::Link& link) {
         if (reserved != 0 || name == nullptr) return int{KELT_E_BAD_ARGUMENT};
-        return term::create_adf(link, fid, create_right,
-                                std::span(reinterpret_cast<const uint8_t*>(name), name_len));
+        return term::create_adf(link, fid, create_right, std::span(reinterpret_cast<const uint8_t*>(name), name_len));
       },
       fid, create_right, reserved, Bytes{name, name == nullptr ? 0u : name_len}, name_len);
 }
@@ -243,7 +242,8 @@ KELT_API int RKCosCredit(int handle, unsigned char reserved, int32_t amount, con
       "RKCosCredit", handle,
       [&](const term::Link& link) {
         if (reserved != 0 || transaction == nullptr || key == nullptr) return int{KELT_E_BAD_ARGUMENT};
-        return term::credit(link, amount, std::span<const uint8_t, term::kTransactionSize>(transaction, term::kTransactionSize),
+        return term::credit(link, amount,
+                            std::span<const uint8_t, term::kTransactionSize>(transaction, term::kTransactionSize),
                             key_of(key, key_len), term::now_bcd());
       },
       reserved, amount, Bytes{transaction, transaction == nullptr ? 0u : term::kTransactionSize}, Secret{}, key_len);

@@ -124,8 +124,8 @@ int transmit_expecting(const Link& link, std::span<const uint8_t> command, size_
 
 int challenge_iv(const Link& link, des::Block& iv) {
   Bytes challenge;
-  const int status = transmit_expecting(link, apdu(0x00, 0x84, 0x00, 0x00, {}, kChallengeSize), kChallengeSize,
-                                        challenge);
+  const int status =
+      transmit_expecting(link, apdu(0x00, 0x84, 0x00, 0x00, {}, kChallengeSize), kChallengeSize, challenge);
   if (status != KELT_OK) return status;
   iv = {};
   std::copy(challenge.begin(), challenge.end(), iv.begin());
@@ -140,7 +140,8 @@ int protect(const Link& link, uint8_t enc_type, std::span<const uint8_t> key, By
             int le = -1) {
   if (enc_type == 0) return KELT_OK;
   if (!is_key_length(key.size())) return KELT_E_BAD_ARGUMENT;
-  const std::span<const uint8_t> plain = std::span(command).subspan(command.size() > kHeaderSize ? kHeaderSize + 1 : kHeaderSize);
+  const std::span<const uint8_t> plain =
+      std::span(command).subspan(command.size() > kHeaderSize ? kHeaderSize + 1 : kHeaderSize);
   Bytes body(plain.begin(), plain.end());
   if (enc_type == 2 && !body.empty()) {
     Bytes clear{static_cast<uint8_t>(body.size())};
@@ -353,8 +354,7 @@ int create_record_file(const Link& link, uint8_t file_type, uint16_t fid, uint8_
   if (file_type >= std::size(kRecordTypes) || !mode_bits(enc_type, bits) || !access_byte(read_right, read) ||
       !access_byte(write_right, write))
     return KELT_E_BAD_ARGUMENT;
-  const uint8_t data[] = {static_cast<uint8_t>(kRecordTypes[file_type] | bits), count, length, read, write, 0xFF,
-                          0xFF};
+  const uint8_t data[] = {static_cast<uint8_t>(kRecordTypes[file_type] | bits), count, length, read, write, 0xFF, 0xFF};
   return create_file(link, fid, data);
 }
 
@@ -369,8 +369,8 @@ int read_binary(const Link& link, uint16_t fid, uint16_t offset, std::span<uint8
   while (read.size() < out.size()) {
     const size_t at = offset + read.size();
     const size_t count = std::min(kChunk, out.size() - read.size());
-    Bytes command = apdu(0x00, 0xB0, static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at), {},
-                         static_cast<int>(count));
+    Bytes command =
+        apdu(0x00, 0xB0, static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at), {}, static_cast<int>(count));
     des::Block iv{};
     if (enc_type != 0) {
       command.pop_back();  // Le follows the MAC
@@ -418,8 +418,8 @@ int update_binary(const Link& link, uint16_t fid, uint16_t offset, std::span<con
   return KELT_OK;
 }
 
-int update_record(const Link& link, uint8_t record_type, uint16_t fid, uint8_t record,
-                  std::span<const uint8_t> data, uint8_t enc_type, std::span<const uint8_t> key) {
+int update_record(const Link& link, uint8_t record_type, uint16_t fid, uint8_t record, std::span<const uint8_t> data,
+                  uint8_t enc_type, std::span<const uint8_t> key) {
   if (record_type > 1) return KELT_E_BAD_ARGUMENT;
   if (const int status = check_record_data(data, enc_type); status != KELT_OK) return status;
   if (enc_type != 0 && !is_key_length(key.size())) return KELT_E_BAD_ARGUMENT;
@@ -477,7 +477,8 @@ int purchase(const Link& link, int32_t amount, std::span<const uint8_t, kTransac
   const uint32_t serial = (uint32_t{answer[4]} << 8 | answer[5]) + 1u;
   Bytes debit_data;
   put32(debit_data, serial);
-  const Bytes session = session_key(key, answer.subspan(11, 4), answer.subspan(4, 2), std::span(debit_data).subspan(2, 2));
+  const Bytes session =
+      session_key(key, answer.subspan(11, 4), answer.subspan(4, 2), std::span(debit_data).subspan(2, 2));
   debit_data.insert(debit_data.end(), date_time.begin(), date_time.end());
   const auto mac1 = mac4(session, transaction_data(amount, kTypePurchase, transaction, date_time));
   debit_data.insert(debit_data.end(), mac1.begin(), mac1.end());
@@ -501,8 +502,8 @@ std::array<uint8_t, 7> now_bcd() {
   localtime_r(&now, &local);
   auto bcd = [](int value) { return static_cast<uint8_t>((value / 10) << 4 | (value % 10)); };
   const int year = local.tm_year + 1900;
-  return {bcd(year / 100), bcd(year % 100), bcd(local.tm_mon + 1), bcd(local.tm_mday),
-          bcd(local.tm_hour),  bcd(local.tm_min), bcd(local.tm_sec)};
+  return {bcd(year / 100),    bcd(year % 100),   bcd(local.tm_mon + 1), bcd(local.tm_mday),
+          bcd(local.tm_hour), bcd(local.tm_min), bcd(local.tm_sec)};
 }
 
 }  // namespace kelt::cos_terminal

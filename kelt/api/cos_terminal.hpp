@@ -66,8 +66,8 @@ int read_binary(const Link& link, uint16_t fid, uint16_t offset, std::span<uint8
 int read_record(const Link& link, uint8_t file_type, uint16_t fid, uint8_t record, std::span<uint8_t> out);
 int update_binary(const Link& link, uint16_t fid, uint16_t offset, std::span<const uint8_t> data, uint8_t enc_type,
                   std::span<const uint8_t> key);
-int update_record(const Link& link, uint8_t record_type, uint16_t fid, uint8_t record,
-                  std::span<const uint8_t> data, uint8_t enc_type, std::span<const uint8_t> key);
+int update_record(const Link& link, uint8_t record_type, uint16_t fid, uint8_t record, std::span<const uint8_t> data,
+                  uint8_t enc_type, std::span<const uint8_t> key);
 int append_record(const Link& link, uint16_t fid, std::span<const uint8_t> data, uint8_t enc_type,
                   std::span<const uint8_t> key);
 // date_time: BCD yyyymmdd hhmmss (7 bytes), the moment of the transaction.

@@ -23,9 +23,8 @@ void append(std::string& line, ApduCommand command) {
     return;
   }
   const std::span<const uint8_t> bytes(command.bytes, command.size);
-  const bool secret = bytes.size() > kHeaderAndLc &&
-                      std::find(kSecretInstructions.begin(), kSecretInstructions.end(), bytes[1]) !=
-                          kSecretInstructions.end();
+  const bool secret = bytes.size() > kHeaderAndLc && std::find(kSecretInstructions.begin(), kSecretInstructions.end(),
+                                                               bytes[1]) != kSecretInstructions.end();
   if (!secret) {
     line += to_hex(bytes);
     return;

@@ -22,7 +22,7 @@ constexpr size_t kResetInfoSize = 255;    // rk_reset_mifarepro's buffer
 constexpr size_t kProResetSize = 256;     // rk_pro_reset's buffer
 constexpr size_t kMifareProAnswer = 255;  // rk_apdu_mifarepro's buffer
 constexpr size_t kCommandLinkAnswer = 256;
-constexpr size_t kLongestAnswer = 258;    // 256 bytes and the status word
+constexpr size_t kLongestAnswer = 258;  // 256 bytes and the status word
 
 // Wakes (WUPA, so a halted card too) and selects the Type A card in the
 // field through its cascade levels, as rk_card and rk_select2 do.

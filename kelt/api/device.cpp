@@ -53,15 +53,17 @@ bool des_block_from_text(const char* text, std::array<uint8_t, kDesBlock>& block
 bool des_ecb(const std::array<uint8_t, kDesBlock>& key, const std::array<uint8_t, kDesBlock>& in, bool encrypt,
              std::array<uint8_t, kDesBlock>& out) {
   std::array<uint8_t, 3 * kDesBlock> triple{};
-  for (size_t i = 0; i < 3; ++i) std::copy(key.begin(), key.end(), triple.begin() + static_cast<std::ptrdiff_t>(i * kDesBlock));
+  for (size_t i = 0; i < 3; ++i)
+    std::copy(key.begin(), key.end(), triple.begin() + static_cast<std::ptrdiff_t>(i * kDesBlock));
   const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                                 &EVP_CIPHER_CTX_free);
+                                                                                &EVP_CIPHER_CTX_free);
   int written = 0;
-  const bool done = context && EVP_CipherInit_ex(context.get(), EVP_des_ede3_ecb(), nullptr, triple.data(), nullptr,
-                                                 encrypt ? 1 : 0) == 1 &&
-                    EVP_CIPHER_CTX_set_padding(context.get(), 0) == 1 &&
-                    EVP_CipherUpdate(context.get(), out.data(), &written, in.data(), static_cast<int>(in.size())) == 1 &&
-                    written == static_cast<int>(out.size());
+  const bool done =
+      context &&
+      EVP_CipherInit_ex(context.get(), EVP_des_ede3_ecb(), nullptr, triple.data(), nullptr, encrypt ? 1 : 0) == 1 &&
+      EVP_CIPHER_CTX_set_padding(context.get(), 0) == 1 &&
+      EVP_CipherUpdate(context.get(), out.data(), &written, in.data(), static_cast<int>(in.size())) == 1 &&
+      written == static_cast<int>(out.size());
   OPENSSL_cleanse(triple.data(), triple.size());
   return done;
 }

@@ -95,8 +95,8 @@ int exchange(ReaderCall& call, unsigned char flags, uint8_t command, const unsig
 
   size_t length = 0;
   uint8_t last_bits = 8;
-  const int sent =
-      call.reader.transceive(backend::Protocol::Iso15693, std::span(frame).first(size), 8, reply.bytes, length, last_bits);
+  const int sent = call.reader.transceive(backend::Protocol::Iso15693, std::span(frame).first(size), 8, reply.bytes,
+                                          length, last_bits);
   // Stay quiet is never answered: silence is all a sent request can get.
   if (!answer_expected) return sent == KELT_E_NO_CARD ? int{KELT_OK} : sent;
   if (sent != KELT_OK) return sent;
@@ -199,8 +199,7 @@ KELT_API int rk_readblock(int handle, unsigned char flags, unsigned char block, 
         Reply reply;
         const bool single = count == 1;
         const auto sent = single ? std::span<const uint8_t>(params).first(1) : std::span<const uint8_t>(params);
-        if (int status =
-                exchange(call, flags, single ? v::kReadSingleBlock : v::kReadMultipleBlocks, uid, sent, reply))
+        if (int status = exchange(call, flags, single ? v::kReadSingleBlock : v::kReadMultipleBlocks, uid, sent, reply))
           return status;
         // Each block with its security status byte first when the option flag asks for it.
         const size_t per_block = v::kSliBlockSize + ((flags & v::kFlagOption) != 0 ? 1 : 0);
@@ -292,15 +291,13 @@ KELT_API int rk_get_securityinfo(int handle, unsigned char flags, unsigned char 
 KELT_API int rk_reset_to_ready(int handle, unsigned char flags, const unsigned char* uid) {
   return reader_call(
       "rk_reset_to_ready", handle,
-      [&](ReaderCall& call) { return simple_command(call, flags, v::kResetToReady, uid, none()); }, flags,
-      uid_of(uid));
+      [&](ReaderCall& call) { return simple_command(call, flags, v::kResetToReady, uid, none()); }, flags, uid_of(uid));
 }
 
 KELT_API int rk_select_uid(int handle, unsigned char flags, const unsigned char* uid) {
   return reader_call(
       "rk_select_uid", handle,
-      [&](ReaderCall& call) { return simple_command(call, flags, v::kSelect, uid, none(), true); }, flags,
-      uid_of(uid));
+      [&](ReaderCall& call) { return simple_command(call, flags, v::kSelect, uid, none(), true); }, flags, uid_of(uid));
 }
 
 // Stay quiet is never answered, so success says only that the request went out.

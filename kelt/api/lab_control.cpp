@@ -38,7 +38,8 @@ int parse_slot_argument(const char* name, lab::Slot& slot) {
 
 int find_family_argument(const char* name, const lab::CardFamily*& family) {
   family = name == nullptr ? nullptr : lab::find_family(name);
-  if (family == nullptr) return fail(KELT_E_LAB_UNKNOWN_FAMILY, "unknown card family \"" + std::string(name ? name : "") + "\"");
+  if (family == nullptr)
+    return fail(KELT_E_LAB_UNKNOWN_FAMILY, "unknown card family \"" + std::string(name ? name : "") + "\"");
   return KELT_OK;
 }
 
@@ -263,9 +264,10 @@ constexpr size_t kMaxImageFile = 1024 * 1024;  // bytes; the largest card image 
 int image_format(const char* format_or_null, const char* path, lab::images::Format& format) {
   const auto named = lab::images::format_named(format_or_null != nullptr ? format_or_null : path);
   if (!named) {
-    return kelt::fail(KELT_E_BAD_ARGUMENT, format_or_null != nullptr
-                                               ? "image formats are bin, mfd, eml, json and dump"
-                                               : "the file name ends in none of .bin .mfd .eml .json .dump: name the format");
+    return kelt::fail(KELT_E_BAD_ARGUMENT,
+                      format_or_null != nullptr
+                          ? "image formats are bin, mfd, eml, json and dump"
+                          : "the file name ends in none of .bin .mfd .eml .json .dump: name the format");
   }
   format = *named;
   return KELT_OK;
@@ -377,7 +379,8 @@ KELT_API int kelt_lab_import_card(int reader_id, const char* slot_name, const ch
     in.read(data.data(), static_cast<std::streamsize>(data.size()));
     data.resize(static_cast<size_t>(in.gcount()));
     if (in.bad()) return kelt::fail(KELT_E_LAB_IO, "cannot read " + std::string(path));
-    if (data.size() > kMaxImageFile) return kelt::fail(KELT_E_IMAGE_REFUSED, std::string(path) + " is too large for a card image");
+    if (data.size() > kMaxImageFile)
+      return kelt::fail(KELT_E_IMAGE_REFUSED, std::string(path) + " is too large for a card image");
     return static_cast<int>(KELT_OK);
   });
   if (read != KELT_OK) return read;
@@ -390,14 +393,16 @@ KELT_API int kelt_lab_import_card(int reader_id, const char* slot_name, const ch
       if (cards.size() == 1) {
         const lab::images::Profile* profile = lab::images::profile_of(cards.front().first->family->name);
         std::string ignored;
-        if (profile != nullptr && lab::images::read_image(data, format, {profile->family, fill}, ignored)) hint = profile->family;
+        if (profile != nullptr && lab::images::read_image(data, format, {profile->family, fill}, ignored))
+          hint = profile->family;
       }
     }
     std::string why;
     const auto image = lab::images::read_image(data, format, {hint, fill}, why);
     if (!image) return kelt::fail(KELT_E_IMAGE_REFUSED, std::string(path) + ": " + why);
     const bool force = (flags & KELT_LAB_IMPORT_FORCE) != 0;
-    if (!image->warning.empty() && !force) return kelt::fail(KELT_E_IMAGE_NEEDS_FORCE, image->warning + ": force it to import");
+    if (!image->warning.empty() && !force)
+      return kelt::fail(KELT_E_IMAGE_NEEDS_FORCE, image->warning + ": force it to import");
     const lab::CardFamily* family = lab::find_family(image->profile->family);
     if (family == nullptr)
       return kelt::fail(KELT_E_LAB_UNKNOWN_FAMILY, "the lab has no " + std::string(image->profile->family) + " cards");

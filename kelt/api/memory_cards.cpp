@@ -492,7 +492,8 @@ KELT_API int rk_write_4428(int handle, unsigned short address, const unsigned ch
       return count == 0 ? int{KELT_OK} : write_4428(chip, address, std::span(data, count));
     });
   };
-  if (touches_4428_code(address, count)) return reader_call("rk_write_4428", handle, body, address, trace::Secret{}, count);
+  if (touches_4428_code(address, count))
+    return reader_call("rk_write_4428", handle, body, address, trace::Secret{}, count);
   return reader_call("rk_write_4428", handle, body, address, Bytes{data, count}, count);
 }
 
@@ -561,8 +562,9 @@ KELT_API int rk_write_24c64(int handle, unsigned short address, unsigned short c
       [&](ReaderCall& call) {
         if (data == nullptr) return int{KELT_E_BAD_ARGUMENT};
         if (!fits(address, count, e64::kMemorySize)) return int{KELT_E_OUT_OF_RANGE};
-        return on_memory_card(call, kAt24c64,
-                              [&](kelt::backend::Reader& card) { return write_24c64(card, address, std::span(data, count)); });
+        return on_memory_card(call, kAt24c64, [&](kelt::backend::Reader& card) {
+          return write_24c64(card, address, std::span(data, count));
+        });
       },
       address, count, Bytes{data, count});
 }

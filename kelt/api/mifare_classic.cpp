@@ -114,8 +114,7 @@ int transfer(ReaderCall& call, size_t block) {
   if (int status = check_block(call, block)) return status;
   const int status = call.reader.mifare_transfer(static_cast<uint8_t>(block));
   const auto& classic = call.session.type_a.classic;
-  if (status == KELT_E_CARD_REFUSED && in_authenticated_sector(call.session, block) &&
-      !classic->transfer_buffer_filled)
+  if (status == KELT_E_CARD_REFUSED && in_authenticated_sector(call.session, block) && !classic->transfer_buffer_filled)
     return KELT_E_CARD_REFUSED;
   return caller_status(call, status, block);
 }

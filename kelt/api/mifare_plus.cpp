@@ -120,7 +120,8 @@ int read_blocks(ReaderCall& call, int first_block, unsigned char count, std::vec
 int value_operation(ReaderCall& call, uint8_t code, unsigned char block, int32_t amount) {
   if (amount < 0) return KELT_E_BAD_ARGUMENT;
   std::array<uint8_t, p::kValueSize> operand{};
-  for (size_t i = 0; i < operand.size(); ++i) operand[i] = static_cast<uint8_t>(static_cast<uint32_t>(amount) >> (8 * i));
+  for (size_t i = 0; i < operand.size(); ++i)
+    operand[i] = static_cast<uint8_t>(static_cast<uint32_t>(amount) >> (8 * i));
   if (int status = exchange(call, with_address(code, block, operand))) return status;
   // The result goes back to the same block, so the value has changed on return.
   return exchange(call, with_address(p::kTransfer, block));

@@ -85,8 +85,7 @@ KELT_API int rk_getver(int handle, char* version) {
 
 KELT_API int rk_beep(int handle, unsigned short duration) {
   return reader_call(
-      "rk_beep", handle,
-      [&](ReaderCall& call) { return call.reader.beep(duration * 10U); }, duration);
+      "rk_beep", handle, [&](ReaderCall& call) { return call.reader.beep(duration * 10U); }, duration);
 }
 
 KELT_API unsigned short rk_config_card(int handle, unsigned char protocol) {

@@ -34,7 +34,8 @@ namespace b = kelt::iso14443b;
 
 extern "C" {
 
-KELT_API int rk_request_b(int handle, unsigned char mode, unsigned char afi, unsigned char slots, unsigned char* answer) {
+KELT_API int rk_request_b(int handle, unsigned char mode, unsigned char afi, unsigned char slots,
+                          unsigned char* answer) {
   return reader_call(
       "rk_request_b", handle,
       [&](ReaderCall& call) {

@@ -22,8 +22,8 @@ namespace u = kelt::mifare_ultralight;
 constexpr size_t kLongestFrame = 1 + 2 * u::kDesBlock + a::kCrcSize;  // AF ek(RndA | RndB')
 constexpr size_t kReadAnswer = u::kReadAnswer + a::kCrcSize;
 constexpr size_t kAuthAnswer = 1 + u::kDesBlock + a::kCrcSize;  // AF ek(RndB), 00 ek(RndA')
-constexpr unsigned char kLastSafePage = u::kNoProtection;      // AUTH0 0x30 protects nothing
-constexpr size_t kLockPageSplit = 16;  // lock word bits 0-15 in page 2, 16-31 in page 0x28
+constexpr unsigned char kLastSafePage = u::kNoProtection;       // AUTH0 0x30 protects nothing
+constexpr size_t kLockPageSplit = 16;                           // lock word bits 0-15 in page 2, 16-31 in page 0x28
 
 // The card's answer to one of its own commands, as the reader passed it on.
 struct Reply {
@@ -191,7 +191,8 @@ int set_lock_bits(ReaderCall& call, uint32_t bits) {
   if (int status = write_page(call, lock_page, data)) return status;
   std::array<uint8_t, u::kReadAnswer> back{};
   if (int status = read_pages(call, lock_page, back)) return status;
-  const bool all_set = (back[first] & data[first]) == data[first] && (back[first + 1] & data[first + 1]) == data[first + 1];
+  const bool all_set =
+      (back[first] & data[first]) == data[first] && (back[first + 1] & data[first + 1]) == data[first + 1];
   return all_set ? KELT_OK : KELT_E_CARD_REFUSED;
 }
 

@@ -40,51 +40,51 @@ extern "C" {
 
 /* Status codes: X(name, number, message). The one list from which the enum,
  * kelt_strerror and the completeness test are generated. */
-#define KELT_STATUS_LIST(X)                                                        \
-  X(KELT_OK, 0, "success")                                                         \
-  X(KELT_E_NO_CARD, 1, "no card answers")                                          \
-  X(KELT_E_CARD_REFUSED, 2, "the card refused the command")                        \
-  X(KELT_E_AUTH_REFUSED, 3, "authentication refused")                              \
-  X(KELT_E_ACCESS_DENIED, 4, "access refused by the card")                         \
-  X(KELT_E_NOT_VALUE_BLOCK, 5, "not a value block")                                \
-  X(KELT_E_OUT_OF_RANGE, 6, "block, page or address outside the card")             \
-  X(KELT_E_BAD_ARGUMENT, 7, "bad argument")                                        \
-  X(KELT_E_BAD_HANDLE, 8, "no such reader handle")                                 \
-  X(KELT_E_READER_NOT_ANSWERING, 9, "reader unplugged or not answering")           \
-  X(KELT_E_NO_READER, 10, "no reader at that port or rate")                        \
-  X(KELT_E_LAB_DAMAGED, 11, "lab file damaged or unreadable")                      \
-  X(KELT_E_NOT_SUPPORTED, 12, "function not supported yet")                        \
-  X(KELT_E_SINGLE_SIZE_UID, 13, "the card has no second cascade level")            \
-  X(KELT_E_TRANSMISSION, 14, "garbled answer from the card")                       \
-  X(KELT_E_LAB_IO, 15, "the lab folder cannot be read or written")                 \
-  X(KELT_E_LAB_NO_SUCH_READER, 16, "no such reader in the lab")                    \
-  X(KELT_E_LAB_SLOT_TAKEN, 17, "that place already holds a card")                  \
-  X(KELT_E_LAB_SLOT_EMPTY, 18, "no such card in that slot")                        \
-  X(KELT_E_LAB_UNKNOWN_FAMILY, 19, "unknown card family")                          \
-  X(KELT_E_LAB_WRONG_SLOT, 20, "that card does not fit that slot")                 \
-  X(KELT_E_LAB_PORT_TAKEN, 21, "another reader is attached to that serial port")   \
-  X(KELT_E_BUFFER_TOO_SMALL, 22, "buffer too small")                              \
-  X(KELT_E_NOT_AUTHENTICATED, 23, "no authenticated sector holds that block")      \
-  X(KELT_E_VALUE_OVERFLOW, 24, "the value would leave the 32-bit range")                      \
-  X(KELT_E_INTERNAL, 25, "internal error of the library (out of memory)")                 \
-  X(KELT_E_LAB_REPLACED, 26, "the lab folder was replaced: open the reader again")         \
-  X(KELT_E_WRONG_CARD_FAMILY, 34, "the card in the contact slot is of another family")    \
-  X(KELT_E_CARD_LOCKED, 35, "the card's error counter is used up: it is read-only for good") \
-  X(KELT_E_CODE_NOT_VERIFIED, 36, "the card's code was not verified since it was powered")  \
-  X(KELT_E_COMPARE_FAILED, 37, "the data differs from the card's byte it must match") \
-  X(KELT_E_CARD_NOT_RESET, 38, "the CPU card must be reset first") \
-  X(KELT_E_NO_SLOT_SELECTED, 39, "no contact slot selected (rk_setcpu)") \
-  X(KELT_E_NOT_ISO14443_4, 40, "the card does not speak ISO 14443-4") \
-  X(KELT_E_NOT_ULTRALIGHT, 42, "the card is not an Ultralight") \
-  X(KELT_E_NOT_ULTRALIGHT_C, 43, "the card is not an Ultralight C") \
-  X(KELT_E_IMAGE_REFUSED, 54, "the card image does not fit the card") \
+#define KELT_STATUS_LIST(X)                                                                        \
+  X(KELT_OK, 0, "success")                                                                         \
+  X(KELT_E_NO_CARD, 1, "no card answers")                                                          \
+  X(KELT_E_CARD_REFUSED, 2, "the card refused the command")                                        \
+  X(KELT_E_AUTH_REFUSED, 3, "authentication refused")                                              \
+  X(KELT_E_ACCESS_DENIED, 4, "access refused by the card")                                         \
+  X(KELT_E_NOT_VALUE_BLOCK, 5, "not a value block")                                                \
+  X(KELT_E_OUT_OF_RANGE, 6, "block, page or address outside the card")                             \
+  X(KELT_E_BAD_ARGUMENT, 7, "bad argument")                                                        \
+  X(KELT_E_BAD_HANDLE, 8, "no such reader handle")                                                 \
+  X(KELT_E_READER_NOT_ANSWERING, 9, "reader unplugged or not answering")                           \
+  X(KELT_E_NO_READER, 10, "no reader at that port or rate")                                        \
+  X(KELT_E_LAB_DAMAGED, 11, "lab file damaged or unreadable")                                      \
+  X(KELT_E_NOT_SUPPORTED, 12, "function not supported yet")                                        \
+  X(KELT_E_SINGLE_SIZE_UID, 13, "the card has no second cascade level")                            \
+  X(KELT_E_TRANSMISSION, 14, "garbled answer from the card")                                       \
+  X(KELT_E_LAB_IO, 15, "the lab folder cannot be read or written")                                 \
+  X(KELT_E_LAB_NO_SUCH_READER, 16, "no such reader in the lab")                                    \
+  X(KELT_E_LAB_SLOT_TAKEN, 17, "that place already holds a card")                                  \
+  X(KELT_E_LAB_SLOT_EMPTY, 18, "no such card in that slot")                                        \
+  X(KELT_E_LAB_UNKNOWN_FAMILY, 19, "unknown card family")                                          \
+  X(KELT_E_LAB_WRONG_SLOT, 20, "that card does not fit that slot")                                 \
+  X(KELT_E_LAB_PORT_TAKEN, 21, "another reader is attached to that serial port")                   \
+  X(KELT_E_BUFFER_TOO_SMALL, 22, "buffer too small")                                               \
+  X(KELT_E_NOT_AUTHENTICATED, 23, "no authenticated sector holds that block")                      \
+  X(KELT_E_VALUE_OVERFLOW, 24, "the value would leave the 32-bit range")                           \
+  X(KELT_E_INTERNAL, 25, "internal error of the library (out of memory)")                          \
+  X(KELT_E_LAB_REPLACED, 26, "the lab folder was replaced: open the reader again")                 \
+  X(KELT_E_WRONG_CARD_FAMILY, 34, "the card in the contact slot is of another family")             \
+  X(KELT_E_CARD_LOCKED, 35, "the card's error counter is used up: it is read-only for good")       \
+  X(KELT_E_CODE_NOT_VERIFIED, 36, "the card's code was not verified since it was powered")         \
+  X(KELT_E_COMPARE_FAILED, 37, "the data differs from the card's byte it must match")              \
+  X(KELT_E_CARD_NOT_RESET, 38, "the CPU card must be reset first")                                 \
+  X(KELT_E_NO_SLOT_SELECTED, 39, "no contact slot selected (rk_setcpu)")                           \
+  X(KELT_E_NOT_ISO14443_4, 40, "the card does not speak ISO 14443-4")                              \
+  X(KELT_E_NOT_ULTRALIGHT, 42, "the card is not an Ultralight")                                    \
+  X(KELT_E_NOT_ULTRALIGHT_C, 43, "the card is not an Ultralight C")                                \
+  X(KELT_E_IMAGE_REFUSED, 54, "the card image does not fit the card")                              \
   X(KELT_E_IMAGE_NEEDS_FORCE, 55, "the image changes the card's UID or blocks a sector: force it") \
-  X(KELT_E_ALREADY_LOCKED, 46, "already locked") \
-  X(KELT_E_LOCKED, 47, "locked: the card does not allow the change") \
-  X(KELT_E_LABEL_ERROR, 48, "the label answered with an error code") \
-  X(KELT_E_CARD_REMOVED, 60, "the card was taken out or reset by another program") \
-  X(KELT_E_SHARING_VIOLATION, 61, "another program is using the reader") \
-  X(KELT_E_SERVICE_NOT_RUNNING, 62, "the PC/SC service (pcscd) is not running") \
+  X(KELT_E_ALREADY_LOCKED, 46, "already locked")                                                   \
+  X(KELT_E_LOCKED, 47, "locked: the card does not allow the change")                               \
+  X(KELT_E_LABEL_ERROR, 48, "the label answered with an error code")                               \
+  X(KELT_E_CARD_REMOVED, 60, "the card was taken out or reset by another program")                 \
+  X(KELT_E_SHARING_VIOLATION, 61, "another program is using the reader")                           \
+  X(KELT_E_SERVICE_NOT_RUNNING, 62, "the PC/SC service (pcscd) is not running")                    \
   X(KELT_E_PCSC_FAILED, 63, "the PC/SC service refused the call (kelt_lab_last_error says why)")
 
 enum kelt_status {
@@ -222,12 +222,10 @@ KELT_API int rk_lcd_dispclear(int handle);
 /* Note memory (the reader's user EEPROM, 2048 bytes, zeros when new): reads
  * length bytes from offset into data (length bytes). A range that runs past
  * its end is KELT_E_OUT_OF_RANGE and reads nothing; length 0 succeeds. */
-KELT_API int rk_srd_eeprom(int handle, unsigned short offset, unsigned short length,
-                           unsigned char* data);
+KELT_API int rk_srd_eeprom(int handle, unsigned short offset, unsigned short length, unsigned char* data);
 /* Note memory: writes length bytes of data at offset; past its end
  * KELT_E_OUT_OF_RANGE and nothing is written. */
-KELT_API int rk_swr_eeprom(int handle, unsigned short offset, unsigned short length,
-                           const unsigned char* data);
+KELT_API int rk_swr_eeprom(int handle, unsigned short offset, unsigned short length, const unsigned char* data);
 /* DES (single DES, ECB, one block) in the reader library itself (no reader):
  * key and data are exactly 16 hex characters each (either case); result
  * receives 16 upper-case hex characters and a terminator (17 bytes). mode 1
@@ -364,9 +362,8 @@ KELT_API int rk_restore(int handle, unsigned char block);
  * statuses of rk_write for a trailer. Access bytes whose inverted copies do
  * not match are written as given and block the sector for good. Keys show as
  * ****** in the trace. */
-KELT_API int rk_changeb3(int handle, unsigned char sector, const unsigned char* key_a,
-                         const unsigned char* access, unsigned char reserved,
-                         const unsigned char* key_b);
+KELT_API int rk_changeb3(int handle, unsigned char sector, const unsigned char* key_a, const unsigned char* access,
+                         unsigned char reserved, const unsigned char* key_b);
 
 /* ------------------------------------------------------------------------- */
 /* Mifare Plus (2K and 4K, security levels 0 to 3)                          */
@@ -413,17 +410,14 @@ KELT_API int rk_MFPlusL3_AuthenL3Key(int handle, const unsigned char* key, unsig
  * (0x4000 + 2 x sector), 2 its key B (+ 1); another key_kind, or a sector
  * outside 0-39, KELT_E_BAD_ARGUMENT (a 2K card refuses 32-39:
  * KELT_E_OUT_OF_RANGE). */
-KELT_API int rk_MFPlusL3_AuthenSectorKey(int handle, unsigned char key_kind, int sector,
-                                         const unsigned char* key);
+KELT_API int rk_MFPlusL3_AuthenSectorKey(int handle, unsigned char key_kind, int sector, const unsigned char* key);
 /* Level 3 plain read of count blocks (1-16) from first_block into data (16 x
  * count bytes), all in the authenticated sector; other counts, or blocks past
  * 255, KELT_E_BAD_ARGUMENT. */
-KELT_API int rk_MFPlusL3_ReadWithPlain(int handle, int first_block, unsigned char count,
-                                       unsigned char* data);
+KELT_API int rk_MFPlusL3_ReadWithPlain(int handle, int first_block, unsigned char count, unsigned char* data);
 /* Level 3 plain write of count blocks (1-16, 16 x count bytes); block 0 is
  * never written. */
-KELT_API int rk_MFPlusL3_WriteWithPlain(int handle, int block, unsigned char count,
-                                        const unsigned char* data);
+KELT_API int rk_MFPlusL3_WriteWithPlain(int handle, int block, unsigned char count, const unsigned char* data);
 /* Level 3: replaces the 16-byte key at key_number: a sector's keys in a
  * session on that sector's key B, card keys and configuration blocks in a
  * session on 0x9000. */
@@ -505,13 +499,11 @@ KELT_API int rk_halt_ultralt(int handle);
  * Ultralight (it refuses the command). The key never shows in the trace. */
 KELT_API int rk_ultralt_C_authen(int handle, const unsigned char* key);
 /* Sets the lock bit of a page. The card takes it at its next activation,
- * which the next call makes (so an authentication ends here). Pages that share their bit with a group lock the whole group: 16-19, 20-23,
- * 24-27, 28-31, 32-35, 36-39 and the key pages 44-47 (any page of the group
- * names it). Page 2 and page 0x28 set the block-locking bits that freeze their
- * lock bits; pages 0 and 1 are read-only already (0, nothing sent). Pages
- * 3-15 work on an Ultralight too; 16-47 are refused there (no page 0x28).
- * KELT_E_CARD_REFUSED when the lock bit is frozen or the lock page is
- * protected; KELT_E_OUT_OF_RANGE for page 48 and above. */
+ * which the next call makes (so an authentication ends here). Pages that share their bit with a group lock the whole
+ * group: 16-19, 20-23, 24-27, 28-31, 32-35, 36-39 and the key pages 44-47 (any page of the group names it). Page 2 and
+ * page 0x28 set the block-locking bits that freeze their lock bits; pages 0 and 1 are read-only already (0, nothing
+ * sent). Pages 3-15 work on an Ultralight too; 16-47 are refused there (no page 0x28). KELT_E_CARD_REFUSED when the
+ * lock bit is frozen or the lock page is protected; KELT_E_OUT_OF_RANGE for page 48 and above. */
 KELT_API int rk_ultralt_C_lockPage(int handle, unsigned char page);
 /* Protects the Ultralight C from page on (AUTH0, 3 to 48; 48 protects
  * nothing): read_protect 1 protects reads and writes, 0 writes only (AUTH1).
@@ -526,8 +518,7 @@ KELT_API int rk_ultralt_C_setSafePage(int handle, unsigned char page, unsigned c
  * pages. The card takes the new key at its next activation, which the next
  * call makes. KELT_E_CARD_REFUSED when the key pages are locked. Nothing
  * changes when the call fails. Neither key shows in the trace. */
-KELT_API int rk_ultralt_C_changePwd(int handle, const unsigned char* current_key,
-                                    const unsigned char* new_key);
+KELT_API int rk_ultralt_C_changePwd(int handle, const unsigned char* current_key, const unsigned char* new_key);
 
 /* ------------------------------------------------------------------------- */
 /* Contactless CPU cards (ISO 14443-4)                                        */
@@ -545,16 +536,15 @@ KELT_API int rk_reset_mifarepro(int handle, unsigned char* len, unsigned char* i
  * bytes). KELT_E_CARD_NOT_RESET before an activation; KELT_E_NO_CARD when
  * the card does not answer (it left the field or was reset);
  * KELT_E_BUFFER_TOO_SMALL for an answer over 255 bytes, with nothing written. */
-KELT_API int rk_apdu_mifarepro(int handle, unsigned char n, const unsigned char* command,
-                               unsigned char* resp_len, unsigned char* resp);
+KELT_API int rk_apdu_mifarepro(int handle, unsigned char n, const unsigned char* command, unsigned char* resp_len,
+                               unsigned char* resp);
 /* Deselects the CPU card (S(DESELECT)); it is halted until it is activated again. */
 KELT_API int rk_halt_mifarepro(int handle);
 /* The same exchange as rk_apdu_mifarepro; wait_time and frame_size are
  * protocol timing parameters that the lab accepts and ignores. resp: 256
  * bytes, of which at most 255 are written (the length is one byte). */
-KELT_API int rk_pro_commandlink(int handle, unsigned char n, const unsigned char* command,
-                                unsigned char* resp_len, unsigned char* resp,
-                                unsigned char wait_time, unsigned char frame_size);
+KELT_API int rk_pro_commandlink(int handle, unsigned char n, const unsigned char* command, unsigned char* resp_len,
+                                unsigned char* resp, unsigned char wait_time, unsigned char frame_size);
 
 /* ------------------------------------------------------------------------- */
 /* ISO 14443 Type B and the AT88RF020                                        */
@@ -569,8 +559,8 @@ KELT_API int rk_pro_commandlink(int handle, unsigned char n, const unsigned char
  * first). A card that is ready or selected answers again and waits for
  * ATTRIB. KELT_E_BAD_ARGUMENT for another mode or slot code;
  * KELT_E_TRANSMISSION for an answer with a wrong CRC_B. */
-KELT_API int rk_request_b(int handle, unsigned char mode, unsigned char afi,
-                          unsigned char slots, unsigned char* answer);
+KELT_API int rk_request_b(int handle, unsigned char mode, unsigned char afi, unsigned char slots,
+                          unsigned char* answer);
 /* ATTRIB for the 4-byte PUPI of an ATQB with card identifier cid (0-14; else
  * KELT_E_BAD_ARGUMENT): selects the card, which then takes its own commands.
  * KELT_E_NO_CARD when no card with that PUPI is ready. */
@@ -601,14 +591,13 @@ KELT_API int rk_changekey_at(int handle, const unsigned char* password);
  *   06 00 00 x 8     halt
  * So 03 09 00000000 00000000 reads page 9. A NACK (0F) gives
  * KELT_E_CARD_REFUSED. A check, count or password write is traced as ******. */
-KELT_API int rk_CommandLink_at(int handle, const unsigned char* command, unsigned char n,
-                               unsigned char* resp, uint32_t* resp_len);
+KELT_API int rk_CommandLink_at(int handle, const unsigned char* command, unsigned char n, unsigned char* resp,
+                               uint32_t* resp_len);
 /* Reads page 0-31 (else KELT_E_OUT_OF_RANGE) into data (8 bytes).
  * KELT_E_ACCESS_DENIED for page 3, and for pages 4-31 without a password
  * check. password is not sent (the card checks it once, rk_check_at); it may
  * be NULL. */
-KELT_API int rk_read_at(int handle, unsigned char page, const unsigned char* password,
-                        unsigned char* data);
+KELT_API int rk_read_at(int handle, unsigned char page, const unsigned char* password, unsigned char* data);
 /* Writes 8 bytes to page 0-31 (else KELT_E_OUT_OF_RANGE). KELT_E_ACCESS_DENIED
  * for pages 0 and 2, a locked page, and without a password check. */
 KELT_API int rk_write_at(int handle, unsigned char page, const unsigned char* data);
@@ -639,15 +628,14 @@ KELT_API int rk_cpureset(int handle, unsigned char* len, unsigned char* info);
  * slot, used from the slot's next rk_cpureset on. In T=0 a command with data
  * is answered 61xx and its data fetched with GET RESPONSE (00 C0 00 00 xx);
  * a wrong Le gets 6Cxx. In T=1 answers come whole. */
-KELT_API int rk_setcpupara(int handle, unsigned char slot, unsigned char protocol,
-                           unsigned char time_parameter);
+KELT_API int rk_setcpupara(int handle, unsigned char slot, unsigned char protocol, unsigned char time_parameter);
 /* APDU to the selected slot: n command bytes (1-261); resp_len receives the
  * answer length, resp the answer with its status word (255 bytes).
  * KELT_E_NO_SLOT_SELECTED, KELT_E_CARD_NOT_RESET before rk_cpureset or after
  * rk_cpudown, KELT_E_BUFFER_TOO_SMALL (nothing written) for an answer over
  * 255 bytes. */
-KELT_API int rk_cpuapdu(int handle, unsigned short n, const unsigned char* command,
-                        unsigned char* resp_len, unsigned char* resp);
+KELT_API int rk_cpuapdu(int handle, unsigned short n, const unsigned char* command, unsigned char* resp_len,
+                        unsigned char* resp);
 /* Powers a slot's card down; it must be reset before it answers again.
  * KELT_E_NO_CARD for an empty slot. */
 KELT_API int rk_cpudown(int handle, unsigned char slot);
@@ -684,8 +672,8 @@ KELT_API int rk_inventory(int handle, unsigned char flags, unsigned char afi, un
 /* System information: info (32 bytes) receives 15 bytes: [0] flags 00, [1]
  * info flags 0F, [2-9] UID, [10] DSFID, [11] AFI, [12] blocks - 1 (1B), [13]
  * block size - 1 (03), [14] IC reference; len (may be NULL) receives 15. */
-KELT_API int rk_get_systeminfo(int handle, unsigned char flags, const unsigned char* uid,
-                               unsigned char* len, unsigned char* info);
+KELT_API int rk_get_systeminfo(int handle, unsigned char flags, const unsigned char* uid, unsigned char* len,
+                               unsigned char* info);
 /* Reads count blocks (1-32) from block: data receives count x 4 bytes (count x
  * 5 with the option flag, each block's security status byte first), len (may
  * be NULL) their number. Room for count 4: 16 bytes (20 with the option). */
@@ -695,8 +683,7 @@ KELT_API int rk_readblock(int handle, unsigned char flags, unsigned char block, 
  * data. An ICODE SLI takes one block a request; it answers error 01 (not
  * supported, KELT_E_LABEL_ERROR) to a request for more. */
 KELT_API int rk_writeblock(int handle, unsigned char flags, unsigned char block, unsigned char count,
-                           const unsigned char* uid, unsigned char data_len,
-                           const unsigned char* data);
+                           const unsigned char* uid, unsigned char data_len, const unsigned char* data);
 /* Locks a block for good: later writes give KELT_E_LOCKED, a second lock
  * KELT_E_ALREADY_LOCKED. */
 KELT_API int rk_lock_block(int handle, unsigned char flags, unsigned char block, const unsigned char* uid);
@@ -709,9 +696,8 @@ KELT_API int rk_write_dsfid(int handle, unsigned char flags, unsigned char dsfid
 KELT_API int rk_lock_dsfid(int handle, unsigned char flags, unsigned char dsfid, const unsigned char* uid);
 /* Block security status of count blocks (1-32) from first_block: data
  * receives one byte a block (01 locked, 00 not), len (may be NULL) count. */
-KELT_API int rk_get_securityinfo(int handle, unsigned char flags, unsigned char first_block,
-                                 unsigned char count, const unsigned char* uid, unsigned char* len,
-                                 unsigned char* data);
+KELT_API int rk_get_securityinfo(int handle, unsigned char flags, unsigned char first_block, unsigned char count,
+                                 const unsigned char* uid, unsigned char* len, unsigned char* data);
 /* State changes: reset to ready (quiet or selected back to ready), select
  * (flags must be addressed; the label becomes selected, another selected
  * label drops back to ready) and stay quiet (flags must be addressed; the
@@ -776,29 +762,24 @@ KELT_API int rk_read_SerialNumberID(int handle, unsigned char format, char* numb
  * 07 three tries, 03 two, 01 one, 00 none (locked). */
 KELT_API int rk_cntReadError_4442(int handle, unsigned char* counter);
 /* SLE4442 code check: start must be 0 and len 3, the 3 code bytes. */
-KELT_API int rk_authentikey_4442(int handle, unsigned char start, unsigned char len,
-                                 const unsigned char* code);
+KELT_API int rk_authentikey_4442(int handle, unsigned char start, unsigned char len, const unsigned char* code);
 /* SLE4442 code change after a verification: len code bytes written from code
  * byte start (start + len at most 3). */
-KELT_API int rk_changkey_4442(int handle, unsigned char start, unsigned char len,
-                              const unsigned char* code);
+KELT_API int rk_changkey_4442(int handle, unsigned char start, unsigned char len, const unsigned char* code);
 /* SLE4442 main memory: len bytes (start + len at most 256) from start. Bytes
  * 0-3 are the card's answer to reset. Readable without verification. */
 KELT_API int rk_read_4442(int handle, unsigned char start, unsigned char* data, unsigned short len);
 /* Writes len bytes of main memory from start after a verification. */
-KELT_API int rk_write_4442(int handle, unsigned char start, const unsigned char* data,
-                           unsigned short len);
+KELT_API int rk_write_4442(int handle, unsigned char start, const unsigned char* data, unsigned short len);
 /* SLE4442 protection memory, 4 bytes: bit b of byte k stands for main memory
  * byte 8k + b (bytes 0-31 only), 0 protected, 1 not. len bytes (start + len
  * at most 4) from start. Readable without verification. */
-KELT_API int rk_getProtectData_4442(int handle, unsigned char start, unsigned char* data,
-                                    unsigned char len);
+KELT_API int rk_getProtectData_4442(int handle, unsigned char start, unsigned char* data, unsigned char len);
 /* Protects main memory bytes start to start + len - 1 (start + len at most
  * 32) for good, after a verification. data holds each byte's current content:
  * the card burns a protection bit only when the byte sent equals the stored
  * one. Bytes already protected stay protected. */
-KELT_API int rk_setProtectData_4442(int handle, unsigned char start, const unsigned char* data,
-                                    unsigned char len);
+KELT_API int rk_setProtectData_4442(int handle, unsigned char start, const unsigned char* data, unsigned char len);
 /* SLE4428: counter receives the error counter byte (address 0x3FD), one bit
  * per try left: FF eight tries ... 01 one, 00 none (locked). */
 KELT_API int rk_cntReadError_4428(int handle, unsigned char* counter);
@@ -810,12 +791,10 @@ KELT_API int rk_changkey_4428(int handle, const unsigned char* code);
  * error counter is byte 0x3FD, the code 0x3FE-0x3FF (read as 00 00 before a
  * verification). Readable without verification; writes need one. */
 KELT_API int rk_read_4428(int handle, unsigned short address, unsigned char* data, unsigned short count);
-KELT_API int rk_write_4428(int handle, unsigned short address, const unsigned char* data,
-                           unsigned short count);
+KELT_API int rk_write_4428(int handle, unsigned short address, const unsigned char* data, unsigned short count);
 /* SLE4428 protection bits of count bytes from address, one byte per memory
  * byte: 00 protected, 01 not. */
-KELT_API int rk_getProtectData_4428(int handle, unsigned short address, unsigned char* data,
-                                    unsigned short count);
+KELT_API int rk_getProtectData_4428(int handle, unsigned short address, unsigned char* data, unsigned short count);
 /* Protects count bytes from address for good, after a verification; data
  * holds each byte's current content (the card's comparison, as for the
  * SLE4442). */
@@ -828,8 +807,7 @@ KELT_API int rk_read_24c64(int handle, unsigned short address, unsigned short co
 /* AT24C64: writes count bytes at address. The chip writes within one 32-byte
  * page at a time, so the reader splits the bytes at page boundaries: every
  * byte lands at the address asked for. */
-KELT_API int rk_write_24c64(int handle, unsigned short address, unsigned short count,
-                            const unsigned char* data);
+KELT_API int rk_write_24c64(int handle, unsigned short address, unsigned short count, const unsigned char* data);
 
 /* ------------------------------------------------------------------------- */
 /* The contactless CPU card operating system (Corvid)                         */
@@ -893,8 +871,7 @@ KELT_API int RKCosSelectDirectory(int handle, unsigned short fid);
  * with the challenge, padded with 00 00 00 00, enciphered with the key (DES
  * for 8 bytes, 2-key triple DES for 16). key_type 3: VERIFY 00 20 00 00 with
  * the PIN. Other types are KELT_E_BAD_ARGUMENT. */
-KELT_API int RKCosVerifyKey(int handle, const unsigned char* key, unsigned char key_len,
-                            unsigned char key_type);
+KELT_API int RKCosVerifyKey(int handle, const unsigned char* key, unsigned char key_len, unsigned char key_type);
 /* ERASE DF 80 0E 00 00: everything in the current directory, its key file
  * too; needs the directory's erase right. */
 KELT_API int RKCosDeleteFileSys(int handle);
@@ -902,89 +879,79 @@ KELT_API int RKCosDeleteFileSys(int handle);
  * (the new directory's external key). reserved must be 0. The new directory
  * becomes the current one. Until its key file holds an external key, the
  * card enforces none of its rights. */
-KELT_API int RKCosCreateDirectory(int handle, unsigned short fid, unsigned short space,
-                                  unsigned char create_right, unsigned char reserved);
+KELT_API int RKCosCreateDirectory(int handle, unsigned short fid, unsigned short space, unsigned char create_right,
+                                  unsigned char reserved);
 /* A financial directory: a directory named with name_len (5-16) characters
  * of name (no terminator needed), space 0800 (room for its key file and
  * files), and in it the electronic purse (CREATE FILE type 2F, identifier
  * 0018, balance readable always, loads and purchases after the user PIN).
  * reserved must be 0. */
-KELT_API int RKCosCreateADF(int handle, unsigned short fid, unsigned char create_right,
-                            unsigned char reserved, const char* name, unsigned char name_len);
+KELT_API int RKCosCreateADF(int handle, unsigned short fid, unsigned char create_right, unsigned char reserved,
+                            const char* name, unsigned char name_len);
 /* The main application directory in the current directory: identifier 3F01,
  * name "KELT.MAIN.APP", space 0800, create right none, erase right FA. */
 KELT_API int RKCosCreateMainApp(int handle);
 /* CREATE FILE of the current directory's key file (type 3F) of size bytes;
  * each key takes 5 bytes and its own. Keys are added freely (add-key right
  * F0); replacing one needs its change right. reserved, reserved2 must be 0. */
-KELT_API int RKCosCreateKeyFile(int handle, unsigned char reserved, unsigned short fid,
-                                unsigned short size, unsigned char reserved2);
+KELT_API int RKCosCreateKeyFile(int handle, unsigned char reserved, unsigned short fid, unsigned short size,
+                                unsigned char reserved2);
 /* WRITE KEY of a key of key_type (table above) into the current directory. */
-KELT_API int RKCosAddKey(int handle, unsigned char key_type, const unsigned char* key,
-                         unsigned char key_len);
+KELT_API int RKCosAddKey(int handle, unsigned char key_type, const unsigned char* key, unsigned char key_len);
 /* Verifies the external key (as RKCosVerifyKey type 2), then writes the new
  * key of key_type in place of the one installed. */
 KELT_API int RKCosUpdateKey(int handle, const unsigned char* external_key, unsigned char external_len,
-                            const unsigned char* new_key, unsigned char new_len,
-                            unsigned char key_type);
+                            const unsigned char* new_key, unsigned char new_len, unsigned char key_type);
 /* CHANGE PIN 80 5E 01 00 with old FF new (2 to 6 bytes each). */
 KELT_API int RKCosUpdatePin(int handle, const unsigned char* old_pin, unsigned char old_len,
                             const unsigned char* new_pin, unsigned char new_len);
 /* CREATE FILE of a binary file (type 28 | mode) of length bytes. */
-KELT_API int RKCosCreateBinaryFile(int handle, unsigned char reserved, unsigned short fid,
-                                   unsigned short length, unsigned char enc_type,
-                                   unsigned char read_right, unsigned char write_right,
+KELT_API int RKCosCreateBinaryFile(int handle, unsigned char reserved, unsigned short fid, unsigned short length,
+                                   unsigned char enc_type, unsigned char read_right, unsigned char write_right,
                                    unsigned char reserved2);
 /* file_type 0 fixed (type 2A), 1 cyclic (2E), 2 variable records (2C):
  * record_count records of record_len bytes. */
-KELT_API int RKCosCreateRecordFile(int handle, unsigned char reserved, unsigned char file_type,
-                                   unsigned short fid, unsigned char record_count,
-                                   unsigned char record_len, unsigned char enc_type,
-                                   unsigned char read_right, unsigned char write_right,
-                                   unsigned char reserved2);
+KELT_API int RKCosCreateRecordFile(int handle, unsigned char reserved, unsigned char file_type, unsigned short fid,
+                                   unsigned char record_count, unsigned char record_len, unsigned char enc_type,
+                                   unsigned char read_right, unsigned char write_right, unsigned char reserved2);
 /* SELECT of the file, then READ BINARY from offset in parts of at most 240
  * bytes; data receives length (1 or more) bytes. 0x6282 when the file ends
  * first. */
-KELT_API int RKCosReadBinaryFile(int handle, unsigned short fid, unsigned short offset,
-                                 unsigned char* data, unsigned short length, unsigned char enc_type,
-                                 const unsigned char* key, unsigned char key_len);
+KELT_API int RKCosReadBinaryFile(int handle, unsigned short fid, unsigned short offset, unsigned char* data,
+                                 unsigned short length, unsigned char enc_type, const unsigned char* key,
+                                 unsigned char key_len);
 /* SELECT of the file, then READ RECORD of record (from 1) in plain mode,
  * length 1 to 256; data receives length bytes: the record and zeros after a
  * shorter one. file_type as RKCosCreateRecordFile. */
-KELT_API int RKCosReadRecord(int handle, unsigned char file_type, unsigned short fid,
-                             unsigned char record, unsigned char* data, unsigned short length);
+KELT_API int RKCosReadRecord(int handle, unsigned char file_type, unsigned short fid, unsigned char record,
+                             unsigned char* data, unsigned short length);
 /* SELECT of the file, then UPDATE BINARY of length bytes at offset, in parts
  * of at most 240 bytes. */
-KELT_API int RKCosUpdateBinaryFile(int handle, unsigned short fid, unsigned short offset,
-                                   const unsigned char* data, unsigned short length,
-                                   unsigned char enc_type, const unsigned char* key,
+KELT_API int RKCosUpdateBinaryFile(int handle, unsigned short fid, unsigned short offset, const unsigned char* data,
+                                   unsigned short length, unsigned char enc_type, const unsigned char* key,
                                    unsigned char key_len);
 /* SELECT of the file, then UPDATE RECORD of record; record_type 0 fixed (the
  * whole record), 1 variable (up to the record length). */
-KELT_API int RKCosUpdateRecord(int handle, unsigned char record_type, unsigned short fid,
-                               unsigned char record, const unsigned char* data,
-                               unsigned short length, unsigned char enc_type,
+KELT_API int RKCosUpdateRecord(int handle, unsigned char record_type, unsigned short fid, unsigned char record,
+                               const unsigned char* data, unsigned short length, unsigned char enc_type,
                                const unsigned char* key, unsigned char key_len);
 /* SELECT of the file, then APPEND RECORD: a cyclic file's newest record 1. */
-KELT_API int RKCosAppendRecord(int handle, unsigned short fid, const unsigned char* data,
-                               unsigned short length, unsigned char enc_type,
-                               const unsigned char* key, unsigned char key_len);
+KELT_API int RKCosAppendRecord(int handle, unsigned short fid, const unsigned char* data, unsigned short length,
+                               unsigned char enc_type, const unsigned char* key, unsigned char key_len);
 /* A load of amount (0 or more) with the load key: INITIALIZE FOR LOAD
  * 80 50 00 02 (key identifier, amount, terminal number), the card's MAC1
  * checked (0x9302 and nothing more sent when the key is not the card's),
  * then CREDIT FOR LOAD 80 52 with date, time and MAC2 from the session key.
  * KELT_E_VALUE_OVERFLOW when the balance would pass 2147483647. reserved
  * must be 0. */
-KELT_API int RKCosCredit(int handle, unsigned char reserved, int32_t amount,
-                         const unsigned char* transaction, const unsigned char* key,
-                         unsigned char key_len);
+KELT_API int RKCosCredit(int handle, unsigned char reserved, int32_t amount, const unsigned char* transaction,
+                         const unsigned char* key, unsigned char key_len);
 /* A purchase of amount with the purchase key: INITIALIZE FOR PURCHASE
  * 80 50 01 02, then DEBIT FOR PURCHASE 80 54 01 00 with the terminal's
  * transaction serial (the card's offline counter + 1), date, time and MAC1.
  * 0x9401 when the balance is too low. */
-KELT_API int RKCosPurchase(int handle, unsigned char reserved, int32_t amount,
-                           const unsigned char* transaction, const unsigned char* key,
-                           unsigned char key_len);
+KELT_API int RKCosPurchase(int handle, unsigned char reserved, int32_t amount, const unsigned char* transaction,
+                           const unsigned char* key, unsigned char key_len);
 /* GET BALANCE 80 5C 00 02 of the current directory's purse;
  * KELT_E_VALUE_OVERFLOW for a balance above 2147483647. */
 KELT_API int RKCosGetBalance(int handle, int32_t* balance);

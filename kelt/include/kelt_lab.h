@@ -70,12 +70,10 @@ KELT_API int kelt_lab_set_plugged(int reader_id, int plugged);
  * default lab. The values come from the lab
  * folder's presets.txt, created with these defaults at first use;
  * KELT_E_LAB_DAMAGED when that file is damaged. */
-KELT_API int kelt_lab_insert_card(int reader_id, const char* slot, const char* family,
-                                  const char* uid_hex);
+KELT_API int kelt_lab_insert_card(int reader_id, const char* slot, const char* family, const char* uid_hex);
 /* The same with a card as it leaves the factory (Mifare Classic: keys
  * FFFFFFFFFFFF; Mifare Plus: level 0, awaiting personalisation). */
-KELT_API int kelt_lab_insert_factory_card(int reader_id, const char* slot, const char* family,
-                                          const char* uid_hex);
+KELT_API int kelt_lab_insert_factory_card(int reader_id, const char* slot, const char* family, const char* uid_hex);
 /* Takes cards out of a slot: with family NULL all cards there, else only the
  * card of that family. KELT_E_LAB_SLOT_EMPTY when there is none. */
 KELT_API int kelt_lab_remove_card(int reader_id, const char* slot, const char* family_or_null);

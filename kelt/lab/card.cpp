@@ -4,8 +4,7 @@
 
 namespace kelt::lab {
 namespace {
-constexpr std::array<std::string_view, kSlotCount> kSlotNames = {"field", "contact", "sam1", "sam2",
-                                                                 "sam3"};
+constexpr std::array<std::string_view, kSlotCount> kSlotNames = {"field", "contact", "sam1", "sam2", "sam3"};
 }
 
 std::string_view slot_name(Slot slot) { return kSlotNames[static_cast<size_t>(slot)]; }
@@ -27,9 +26,7 @@ MemoryArea* CardImage::area(std::string_view name) {
   return nullptr;
 }
 
-const MemoryArea* CardImage::area(std::string_view name) const {
-  return const_cast<CardImage*>(this)->area(name);
-}
+const MemoryArea* CardImage::area(std::string_view name) const { return const_cast<CardImage*>(this)->area(name); }
 
 Answer Card::transceive(Frame, std::span<uint8_t, kMaxAnswer>) { return silence(); }
 

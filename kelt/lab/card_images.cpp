@@ -90,12 +90,26 @@ class JsonReader {
         if (at_ >= text_.size()) return fail("unfinished escape");
         const char e = text_[at_++];
         switch (e) {
-          case '"': case '\\': case '/': c = e; break;
-          case 'n': c = '\n'; break;
-          case 't': c = '\t'; break;
-          case 'r': c = '\r'; break;
-          case 'b': c = '\b'; break;
-          case 'f': c = '\f'; break;
+          case '"':
+          case '\\':
+          case '/':
+            c = e;
+            break;
+          case 'n':
+            c = '\n';
+            break;
+          case 't':
+            c = '\t';
+            break;
+          case 'r':
+            c = '\r';
+            break;
+          case 'b':
+            c = '\b';
+            break;
+          case 'f':
+            c = '\f';
+            break;
           case 'u':
             // Card files hold hex and names; other characters are kept as '?'.
             if (text_.size() - at_ < 4) return fail("unfinished \\u escape");
@@ -198,7 +212,9 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
-std::string at_line(size_t index, std::string_view what) { return "line " + std::to_string(index + 1) + ": " + std::string(what); }
+std::string at_line(size_t index, std::string_view what) {
+  return "line " + std::to_string(index + 1) + ": " + std::string(what);
+}
 
 const Profile* profile_for_size(size_t size, std::string_view family, bool classic_only, std::string& why,
                                 bool prefer_classic = false) {
@@ -328,7 +344,8 @@ std::optional<Imported> read_dump(std::string_view data, const ReadOptions& opti
     if (line.empty()) continue;
     if (line.starts_with("+Sector:")) {
       if (blocks_left != 0) {
-        why = at_line(i, "sector " + std::to_string(expected_sector - 1) + " lacks " + std::to_string(blocks_left) + " blocks");
+        why = at_line(
+            i, "sector " + std::to_string(expected_sector - 1) + " lacks " + std::to_string(blocks_left) + " blocks");
         return std::nullopt;
       }
       std::string_view number = line.substr(8);
@@ -427,7 +444,8 @@ std::optional<Imported> read_json(std::string_view data, const ReadOptions& opti
   out.profile = profile_for_size(out.memory.size(), family, type && type->text == "mfcard", why);
   if (!out.profile) return std::nullopt;
   if (out.profile->unit != unit) {
-    why = "JSON: a " + std::string(out.profile->family) + " has blocks of " + std::to_string(out.profile->unit) + " bytes";
+    why = "JSON: a " + std::string(out.profile->family) + " has blocks of " + std::to_string(out.profile->unit) +
+          " bytes";
     return std::nullopt;
   }
   // Sector keys given beside the blocks are the keys of the trailers.
@@ -445,7 +463,8 @@ std::optional<Imported> read_json(std::string_view data, const ReadOptions& opti
       const size_t trailer = (first_block(sector) + blocks_in(sector) - 1) * 16;
       std::vector<uint8_t> a, b;
       const std::string where = "JSON: sector " + key;
-      if (!hex_field(value, "KeyA", 6, a, why, where) || !hex_field(value, "KeyB", 6, b, why, where)) return std::nullopt;
+      if (!hex_field(value, "KeyA", 6, a, why, where) || !hex_field(value, "KeyB", 6, b, why, where))
+        return std::nullopt;
       if (!a.empty()) std::copy(a.begin(), a.end(), out.memory.begin() + static_cast<long>(trailer));
       if (!b.empty()) std::copy(b.begin(), b.end(), out.memory.begin() + static_cast<long>(trailer + 10));
     }
@@ -480,11 +499,16 @@ std::optional<Format> format_named(std::string_view name) {
 
 std::string_view format_name(Format format) {
   switch (format) {
-    case Format::Binary: return "bin";
-    case Format::Mfd: return "mfd";
-    case Format::Eml: return "eml";
-    case Format::Json: return "json";
-    case Format::MctDump: return "dump";
+    case Format::Binary:
+      return "bin";
+    case Format::Mfd:
+      return "mfd";
+    case Format::Eml:
+      return "eml";
+    case Format::Json:
+      return "json";
+    case Format::MctDump:
+      return "dump";
   }
   return "?";
 }
@@ -528,7 +552,8 @@ std::optional<std::string> write_image(const CardImage& card, Format format, std
       out.assign(memory.begin(), memory.end());
       break;
     case Format::Eml:
-      for (size_t u = 0; u < units; ++u) out += hex_of(std::span(memory).subspan(u * profile->unit, profile->unit)) + "\n";
+      for (size_t u = 0; u < units; ++u)
+        out += hex_of(std::span(memory).subspan(u * profile->unit, profile->unit)) + "\n";
       break;
     case Format::MctDump:
       if (!is_classic(*profile)) {
@@ -548,14 +573,17 @@ std::optional<std::string> write_image(const CardImage& card, Format format, std
       break;
     case Format::Json: {
       out = "{\n  \"Created\": \"keltlab\",\n  \"FileType\": \"" + std::string(profile->json_type) + "\",\n";
-      out += "  \"Family\": \"" + json_escape(card.family) + "\",\n  \"Card\": {\n    \"UID\": \"" + hex_of(card.uid) + "\"";
+      out += "  \"Family\": \"" + json_escape(card.family) + "\",\n  \"Card\": {\n    \"UID\": \"" + hex_of(card.uid) +
+             "\"";
       if (!profile->atqa.empty()) {
-        out += ",\n    \"ATQA\": \"" + std::string(profile->atqa) + "\",\n    \"SAK\": \"" + std::string(profile->sak) + "\"";
+        out += ",\n    \"ATQA\": \"" + std::string(profile->atqa) + "\",\n    \"SAK\": \"" + std::string(profile->sak) +
+               "\"";
       }
       out += "\n  },\n  \"blocks\": {\n";
       for (size_t u = 0; u < units; ++u) {
-        out += "    \"" + std::to_string(u) + "\": \"" + hex_of(std::span(memory).subspan(u * profile->unit, profile->unit)) +
-               "\"" + (u + 1 < units ? ",\n" : "\n");
+        out += "    \"" + std::to_string(u) + "\": \"" +
+               hex_of(std::span(memory).subspan(u * profile->unit, profile->unit)) + "\"" +
+               (u + 1 < units ? ",\n" : "\n");
       }
       out += "  }";
       if (is_classic(*profile)) {
@@ -563,10 +591,10 @@ std::optional<std::string> write_image(const CardImage& card, Format format, std
         const size_t sectors = sector_count(units);
         for (size_t s = 0; s < sectors; ++s) {
           const size_t trailer = (first_block(s) + blocks_in(s) - 1) * 16;
-          out += "    \"" + std::to_string(s) + "\": {\n      \"KeyA\": \"" + hex_of(std::span(memory).subspan(trailer, 6)) +
-                 "\",\n      \"KeyB\": \"" + hex_of(std::span(memory).subspan(trailer + 10, 6)) +
-                 "\",\n      \"AccessConditions\": \"" + hex_of(std::span(memory).subspan(trailer + 6, 4)) + "\"\n    }" +
-                 (s + 1 < sectors ? ",\n" : "\n");
+          out += "    \"" + std::to_string(s) + "\": {\n      \"KeyA\": \"" +
+                 hex_of(std::span(memory).subspan(trailer, 6)) + "\",\n      \"KeyB\": \"" +
+                 hex_of(std::span(memory).subspan(trailer + 10, 6)) + "\",\n      \"AccessConditions\": \"" +
+                 hex_of(std::span(memory).subspan(trailer + 6, 4)) + "\"\n    }" + (s + 1 < sectors ? ",\n" : "\n");
         }
         out += "  }";
       }

@@ -196,8 +196,9 @@ ExchangeResult exchange_apdu(ReaderState& reader, std::span<const uint8_t> comma
   while (true) {
     const size_t part = std::min(room, command.size() - sent);
     const bool last = sent + part == command.size();
-    const auto block = reader_block(reader, static_cast<uint8_t>(kPcbIBlock | reader.block_number | (last ? 0 : kPcbChaining)),
-                                    command.subspan(sent, part));
+    const auto block =
+        reader_block(reader, static_cast<uint8_t>(kPcbIBlock | reader.block_number | (last ? 0 : kPcbChaining)),
+                     command.subspan(sent, part));
     auto got = send_with_retry(reader, block, send_block);
     if (!got) return ExchangeResult::NoAnswer;
     auto information = card_information(reader, *got);

@@ -89,15 +89,17 @@ class CardBlockLayer {
   // and the CID it gave.
   void start_after_attrib(uint8_t fsdi, uint8_t cid);
   // The field went off or the card was halted.
-  void stop() { state_ = State::WaitRats; active_ = false; }
+  void stop() {
+    state_ = State::WaitRats;
+    active_ = false;
+  }
 
   bool active() const { return active_; }
   State state() const { return state_; }
 
   // One frame without CRC. The answer goes to answer (without CRC, room for
   // the CRC left). After S(DESELECT) state() is Deselected.
-  lab::Answer handle(std::span<const uint8_t> frame, std::span<uint8_t, lab::kMaxAnswer> answer,
-                     const ApduHandler& os);
+  lab::Answer handle(std::span<const uint8_t> frame, std::span<uint8_t, lab::kMaxAnswer> answer, const ApduHandler& os);
 
  private:
   lab::Answer on_rats(std::span<const uint8_t> frame, std::span<uint8_t, lab::kMaxAnswer> answer);
@@ -111,8 +113,8 @@ class CardBlockLayer {
   bool active_ = false;
   uint8_t block_number_ = 1;
   uint8_t cid_ = 0;
-  bool cid_used_ = false;     // the last block named the CID: so does the answer
-  size_t fsd_ = 256;          // the reader's frame size, CRC included
+  bool cid_used_ = false;          // the last block named the CID: so does the answer
+  size_t fsd_ = 256;               // the reader's frame size, CRC included
   std::vector<uint8_t> command_;   // chained parts received so far
   bool overflow_ = false;          // they ran past the longest APDU: 6700 at the end
   std::vector<uint8_t> response_;  // the answer being sent

@@ -12,8 +12,7 @@ uint16_t crc_a(std::span<const uint8_t> data) {
   for (uint8_t byte : data) {
     crc ^= byte;
     for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ kCrcPolynomialReflected)
-                      : static_cast<uint16_t>(crc >> 1);
+      crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ kCrcPolynomialReflected) : static_cast<uint16_t>(crc >> 1);
     }
   }
   return crc;

@@ -35,7 +35,7 @@ bool Iso14443aActivation::is_halt(Frame frame) {
 }
 
 std::optional<Answer> Iso14443aActivation::take(Frame frame, const Identity& identity,
-                                                 std::span<uint8_t, kMaxAnswer> answer, bool halt_accepted) {
+                                                std::span<uint8_t, kMaxAnswer> answer, bool halt_accepted) {
   if (is_short_frame(frame, a::kReqa)) return on_request(false, identity, answer);
   if (is_short_frame(frame, a::kWupa)) return on_request(true, identity, answer);
   switch (state_) {

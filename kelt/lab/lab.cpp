@@ -1,11 +1,11 @@
 #include "lab.hpp"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <ctime>
-#include <unistd.h>
+#include <string_view>
 
 #include "../include/kelt.h"
 #include "../include/kelt_lab.h"
@@ -164,7 +164,7 @@ bool Lab::identity_check_due() {
   // The clock is read every 64th call only; the coarse clock needs no system call.
   constexpr unsigned kCallsBetweenLooks = 64;
   if (++calls_since_look_ % kCallsBetweenLooks != 0 && identity_checked_at_ != 0) return false;
-  timespec now {};
+  timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   if (now.tv_sec == identity_checked_at_) return false;
   identity_checked_at_ = now.tv_sec;
@@ -186,7 +186,8 @@ int Lab::refresh() {
     // maps, so its identity is looked at now and then (not at every call).
     if (!identity_check_due()) return KELT_OK;
     if (folder_.same_folder()) return KELT_OK;
-    fail(KELT_E_LAB_REPLACED, "the lab folder " + folder_.path() + " was deleted or replaced since this process read it");
+    fail(KELT_E_LAB_REPLACED,
+         "the lab folder " + folder_.path() + " was deleted or replaced since this process read it");
     return reopen_replaced();
   }
   if (failed_generation_ && *failed_generation_ == generation) return fail_again();
@@ -265,7 +266,8 @@ void Lab::adopt(LabDescription next, CardFiles files) {
   }
   // Cards no longer placed leave; a new card in a place starts with fresh volatile state.
   std::erase_if(live_, [&](const LiveCard& l) {
-    return std::none_of(next.cards.begin(), next.cards.end(), [&](const CardPlacement& p) { return p.id == l.place.id; });
+    return std::none_of(next.cards.begin(), next.cards.end(),
+                        [&](const CardPlacement& p) { return p.id == l.place.id; });
   });
   for (auto& [id, image] : files) {
     const CardPlacement* place = nullptr;
@@ -331,8 +333,8 @@ void Lab::before_change(Card& card) {
       if (int read = folder_.read_file(kLabFile, text, exists)) {
         note(read);
       } else if (!exists || !parse_lab(text, on_disk, why)) {
-        note(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + folder_.file_path(kLabFile) + ": " +
-                                          (exists ? why : std::string("missing"))));
+        note(fail(KELT_E_LAB_DAMAGED,
+                  "lab file damaged: " + folder_.file_path(kLabFile) + ": " + (exists ? why : std::string("missing"))));
       } else {
         t.on_disk = std::move(on_disk);
       }
@@ -441,7 +443,8 @@ int Lab::save_changed_cards(int) {
     for (auto& place : next.cards) {
       if (place.id != id || l == nullptr) continue;
       if (place.revision + 1 >= kRevisionLimit)
-        return give_up(fail(KELT_E_LAB_DAMAGED, "lab file damaged: card " + std::to_string(id) + " ran out of revisions"));
+        return give_up(
+            fail(KELT_E_LAB_DAMAGED, "lab file damaged: card " + std::to_string(id) + " ran out of revisions"));
       ++place.revision;
       files.emplace_back(id, l->card->image());
     }
@@ -472,7 +475,8 @@ int Lab::write_change(const LabDescription& next, const CardFiles& files, std::v
   }
   std::vector<std::string> removals;
   for (const auto& before : description_.cards) {
-    const bool kept = std::any_of(next.cards.begin(), next.cards.end(), [&](const auto& p) { return p.id == before.id; });
+    const bool kept =
+        std::any_of(next.cards.begin(), next.cards.end(), [&](const auto& p) { return p.id == before.id; });
     if (!kept) removals.push_back(card_file_name(before.id));
   }
   for (const auto& before : description_.readers) {
@@ -495,8 +499,7 @@ int Lab::lock_current(std::optional<LabFolder::Lock>& exclusive) {
   if (!folder_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
   if (!transaction_.open) {
     exclusive.emplace();
-    if (int status = folder_.lock(true, *exclusive))
-      return status == KELT_E_LAB_REPLACED ? reopen_replaced() : status;
+    if (int status = folder_.lock(true, *exclusive)) return status == KELT_E_LAB_REPLACED ? reopen_replaced() : status;
   }
   uint64_t generation = 0;
   if (int status = folder_.read_generation(generation)) return status;
@@ -519,7 +522,8 @@ int Lab::change(Edit&& edit) {
     CardFiles files;
     std::vector<FileWrite> extra;
     if (int refused = edit(next, files, extra)) return refused;
-    if (files.empty() && extra.empty() && format_lab(next) == format_lab(description_)) return KELT_OK;  // nothing to write
+    if (files.empty() && extra.empty() && format_lab(next) == format_lab(description_))
+      return KELT_OK;  // nothing to write
     if (int failed = write_change(next, files, std::move(extra))) return failed;
     adopt(std::move(next), std::move(files));
     return KELT_OK;
@@ -651,7 +655,8 @@ int Lab::reset(std::string& notice) {
   writes.push_back({std::string(kLabFile), format_lab(lab)});
   std::vector<std::string> removals;
   for (const auto& name : folder_.file_names()) {
-    const bool rewritten = std::any_of(writes.begin(), writes.end(), [&](const FileWrite& w) { return w.name == name; });
+    const bool rewritten =
+        std::any_of(writes.begin(), writes.end(), [&](const FileWrite& w) { return w.name == name; });
     if (!rewritten && made_by_the_lab(folder_, name)) removals.push_back(name);
   }
   uint64_t generation = 0;
@@ -700,9 +705,10 @@ int Lab::add_reader(ReaderDesc reader, int& id) {
   }
   return change([&](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
     for (const auto& other : next.readers) {
-      if (reader.attachment == Attachment::Serial && other.attachment == Attachment::Serial && other.port == reader.port)
-        return fail(KELT_E_LAB_PORT_TAKEN, "reader " + std::to_string(other.id) + " is attached to COM" +
-                                               std::to_string(reader.port + 1));
+      if (reader.attachment == Attachment::Serial && other.attachment == Attachment::Serial &&
+          other.port == reader.port)
+        return fail(KELT_E_LAB_PORT_TAKEN,
+                    "reader " + std::to_string(other.id) + " is attached to COM" + std::to_string(reader.port + 1));
     }
     if (next.next_reader + 1 >= kReaderIdLimit)
       return fail(KELT_E_LAB_DAMAGED, "the lab ran out of reader ids (keltlab reset starts again)");
@@ -717,7 +723,8 @@ int Lab::add_reader(ReaderDesc reader, int& id) {
 
 int Lab::remove_reader(int id) {
   return change([&](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
-    if (next.reader(id) == nullptr) return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(id) + " in the lab");
+    if (next.reader(id) == nullptr)
+      return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(id) + " in the lab");
     std::erase_if(next.readers, [&](const ReaderDesc& r) { return r.id == id; });
     std::erase_if(next.cards, [&](const CardPlacement& c) { return c.reader_id == id; });
     return KELT_OK;
@@ -741,7 +748,8 @@ int Lab::set_plugged(int id, bool plugged) {
 int Lab::insert_card(int reader_id, Slot slot, const CardFamily& family, std::span<const uint8_t> uid, bool factory) {
   std::vector<uint8_t> chosen(uid.begin(), uid.end());
   if (chosen.empty()) chosen = family.random_uid(random_, family.uid_sizes.front());
-  const bool size_ok = std::find(family.uid_sizes.begin(), family.uid_sizes.end(), chosen.size()) != family.uid_sizes.end();
+  const bool size_ok =
+      std::find(family.uid_sizes.begin(), family.uid_sizes.end(), chosen.size()) != family.uid_sizes.end();
   if (!size_ok || !family.uid_acceptable(chosen))
     return fail(KELT_E_BAD_ARGUMENT, "that UID does not fit a " + std::string(family.name) + " card");
   return change([&](LabDescription& next, CardFiles& files, std::vector<FileWrite>& extra) -> int {
@@ -753,7 +761,8 @@ int Lab::insert_card(int reader_id, Slot slot, const CardFamily& family, std::sp
     if (!factory) {
       if (int status = presets_locked(presets, extra)) return status;
     }
-    if (next.next_card + 1 >= kCardIdLimit) return fail(KELT_E_LAB_DAMAGED, "the lab ran out of card ids (keltlab reset starts again)");
+    if (next.next_card + 1 >= kCardIdLimit)
+      return fail(KELT_E_LAB_DAMAGED, "the lab ran out of card ids (keltlab reset starts again)");
     const CardPlacement place{next.next_card++, reader_id, slot, &family, 0};
     next.cards.push_back(place);
     files.emplace_back(place.id, factory ? family.blank(chosen) : family.preset(chosen, presets));
@@ -768,8 +777,9 @@ int Lab::remove_cards(int reader_id, Slot slot, const CardFamily* family) {
     const auto removed = std::erase_if(next.cards, [&](const CardPlacement& c) {
       return c.reader_id == reader_id && c.slot == slot && (family == nullptr || c.family == family);
     });
-    if (removed == 0) return fail(KELT_E_LAB_SLOT_EMPTY, "no such card in reader " + std::to_string(reader_id) + " " +
-                                                            std::string(slot_name(slot)));
+    if (removed == 0)
+      return fail(KELT_E_LAB_SLOT_EMPTY,
+                  "no such card in reader " + std::to_string(reader_id) + " " + std::string(slot_name(slot)));
     return KELT_OK;
   });
 }
@@ -812,11 +822,13 @@ int Lab::put_card_memory(int reader_id, Slot slot, const CardFamily& family, std
     CardImage image;
     if (existing != nullptr) {
       const LiveCard* card = live(existing->id);
-      if (card == nullptr || !card->card) return fail(KELT_E_LAB_DAMAGED, "the card at " + place_name + " is not loaded");
+      if (card == nullptr || !card->card)
+        return fail(KELT_E_LAB_DAMAGED, "the card at " + place_name + " is not loaded");
       image = card->card->image();
       if (!uid.empty() && !std::equal(uid.begin(), uid.end(), image.uid.begin(), image.uid.end()) && !force) {
-        return fail(KELT_E_IMAGE_NEEDS_FORCE, "the image's UID " + to_hex(uid) + " is not the UID " + to_hex(image.uid) +
-                                                  " of the card at " + place_name + ": force it to replace the card's");
+        return fail(KELT_E_IMAGE_NEEDS_FORCE, "the image's UID " + to_hex(uid) + " is not the UID " +
+                                                  to_hex(image.uid) + " of the card at " + place_name +
+                                                  ": force it to replace the card's");
       }
     } else {
       if (int status = check_place(next, reader_id, slot, family))
@@ -826,7 +838,8 @@ int Lab::put_card_memory(int reader_id, Slot slot, const CardFamily& family, std
       const bool size_ok =
           std::find(family.uid_sizes.begin(), family.uid_sizes.end(), chosen.size()) != family.uid_sizes.end();
       if (!size_ok || !family.uid_acceptable(chosen))
-        return fail(KELT_E_IMAGE_REFUSED, "the UID " + to_hex(chosen) + " does not fit a " + std::string(family.name) + " card");
+        return fail(KELT_E_IMAGE_REFUSED,
+                    "the UID " + to_hex(chosen) + " does not fit a " + std::string(family.name) + " card");
       Presets presets;
       if (int status = presets_locked(presets, extra)) return status;
       image = family.preset(chosen, presets);

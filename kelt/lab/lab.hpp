@@ -156,12 +156,12 @@ class Lab : private ChangeGuard {
   bool loaded_ = false;
   bool replaced_ = false;
   bool named_by_kelt_lab_ = false;  // the folder open is the one KELT_LAB named
-  long identity_checked_at_ = 0;     // second of the last look at the folder's identity
+  long identity_checked_at_ = 0;    // second of the last look at the folder's identity
   unsigned calls_since_look_ = 0;
   bool adopting_ = false;
   uint64_t loaded_generation_ = 0;
   std::optional<uint64_t> failed_generation_;  // load failed at this generation
-  std::string failure_;                          // and why
+  std::string failure_;                        // and why
   int failure_status_ = 0;
   LabDescription description_;
   std::vector<LiveCard> live_;

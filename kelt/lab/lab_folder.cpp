@@ -241,7 +241,9 @@ int LabFolder::remap() {
 
 std::string LabFolder::file_path(std::string_view name) const { return path_ + "/" + std::string(name); }
 
-uint64_t LabFolder::generation() const { return std::atomic_ref<uint64_t>(*generation_).load(std::memory_order_acquire); }
+uint64_t LabFolder::generation() const {
+  return std::atomic_ref<uint64_t>(*generation_).load(std::memory_order_acquire);
+}
 
 bool LabFolder::mapping_lost() const { return g_mapping_lost.load(std::memory_order_relaxed); }
 
@@ -284,7 +286,8 @@ LabFolder::Lock::Lock(Lock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; 
 
 int LabFolder::lock(bool exclusive, Lock& lock) const {
   auto replaced = [&] {
-    return fail(KELT_E_LAB_REPLACED, "the lab folder " + path_ + " was deleted or replaced since this process opened it");
+    return fail(KELT_E_LAB_REPLACED,
+                "the lab folder " + path_ + " was deleted or replaced since this process opened it");
   };
   const std::string path = file_path(kLockFile);
   lock.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);

@@ -161,9 +161,8 @@ std::string format_lab(const LabDescription& lab) {
     text += std::to_string(r.connection) + " " + r.version + "\n";
   }
   for (const auto& c : lab.cards) {
-    text += "card " + std::to_string(c.id) + " " + std::to_string(c.reader_id) + " " +
-            std::string(slot_name(c.slot)) + " " + std::string(c.family->name) + " " +
-            std::to_string(c.revision) + "\n";
+    text += "card " + std::to_string(c.id) + " " + std::to_string(c.reader_id) + " " + std::string(slot_name(c.slot)) +
+            " " + std::string(c.family->name) + " " + std::to_string(c.revision) + "\n";
   }
   return text;
 }
@@ -187,8 +186,7 @@ bool parse_lab(std::string_view text, LabDescription& lab, std::string& why) {
       ReaderDesc reader;
       // The version takes the rest of the line, blanks included.
       const size_t word_count = w.size() > 2 && w[2] == "serial" ? 8 : 6;
-      if (!parse_reader(words(lines[i], word_count), reader))
-        return why = at_line(i, "bad reader line"), false;
+      if (!parse_reader(words(lines[i], word_count), reader)) return why = at_line(i, "bad reader line"), false;
       if (parsed.reader(reader.id) != nullptr || reader.id >= parsed.next_reader)
         return why = at_line(i, "reader id repeated or not below next-reader"), false;
       for (const auto& other : parsed.readers) {
@@ -201,8 +199,7 @@ bool parse_lab(std::string_view text, LabDescription& lab, std::string& why) {
       CardPlacement card;
       if (w.size() != 6 || !parse_number(w[1], card.id) || !parse_number(w[2], card.reader_id) ||
           !parse_slot(w[3], card.slot) || !parse_number(w[5], card.revision) || card.revision >= kRevisionLimit ||
-          card.id == 0 ||
-          card.id >= parsed.next_card)
+          card.id == 0 || card.id >= parsed.next_card)
         return why = at_line(i, "bad card line"), false;
       card.family = find_family(w[4]);
       if (card.family == nullptr) return why = at_line(i, "unknown card family \"" + std::string(w[4]) + "\""), false;
@@ -252,9 +249,8 @@ bool path_acceptable(std::string_view path) {
   while (true) {
     const size_t slash = path.find('/');
     const std::string_view id = path.substr(0, slash);
-    if (id.size() != kFileIdDigits || !std::all_of(id.begin(), id.end(), [](char c) {
-          return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-        }))
+    if (id.size() != kFileIdDigits ||
+        !std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }))
       return false;
     if (slash == std::string_view::npos) return true;
     path.remove_prefix(slash + 1);

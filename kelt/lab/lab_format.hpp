@@ -99,7 +99,9 @@ struct KeySlot {
 struct ReaderKeys {
   std::array<StoredKey, kKeySets * kKeySlots * 2> keys{};
 
-  StoredKey& at(KeySlot where) { return keys[(where.set * kKeySlots + where.slot) * 2 + static_cast<size_t>(where.type)]; }
+  StoredKey& at(KeySlot where) {
+    return keys[(where.set * kKeySlots + where.slot) * 2 + static_cast<size_t>(where.type)];
+  }
   const StoredKey& at(KeySlot where) const { return const_cast<ReaderKeys*>(this)->at(where); }
 };
 

@@ -54,14 +54,12 @@ std::string two_digits(int value) {
 
 std::string format_time(const CivilTime& t) {
   char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return text;
 }
 
 bool parse_time(std::string_view date, std::string_view clock, CivilTime& t) {
-  if (date.size() != 10 || date[4] != '-' || date[7] != '-' || clock.size() != 8 || clock[2] != ':' ||
-      clock[5] != ':')
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-' || clock.size() != 8 || clock[2] != ':' || clock[5] != ':')
     return false;
   auto field = [](std::string_view text, int& value) {
     if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
@@ -152,7 +150,8 @@ bool is_panel_file_name(std::string_view name) {
 //   end
 std::string format_panel(const ReaderPanel& p) {
   std::string text = std::string(kPanelFileHeader) + "\n";
-  if (p.last_beep) text += "beep " + std::to_string(p.last_beep->at) + " " + std::to_string(p.last_beep->milliseconds) + "\n";
+  if (p.last_beep)
+    text += "beep " + std::to_string(p.last_beep->at) + " " + std::to_string(p.last_beep->milliseconds) + "\n";
   if (p.clock)
     text += "clock " + format_time(civil_time(p.clock->reader_time)) + " " + std::to_string(p.clock->set_at) + "\n";
   if (p.led_by_reader) {
@@ -170,7 +169,8 @@ std::string format_panel(const ReaderPanel& p) {
   text += "key-register " + to_hex(p.key_register) + "\n";
   constexpr KeyRegister kZero{};
   for (size_t entry = 0; entry < p.key_eeprom.size(); ++entry) {
-    if (p.key_eeprom[entry] != kZero) text += "key-eeprom " + std::to_string(entry) + " " + to_hex(p.key_eeprom[entry]) + "\n";
+    if (p.key_eeprom[entry] != kZero)
+      text += "key-eeprom " + std::to_string(entry) + " " + to_hex(p.key_eeprom[entry]) + "\n";
   }
   for (size_t offset = 0; offset < p.note.size(); offset += kNoteLineBytes) {
     const std::span line(p.note.data() + offset, kNoteLineBytes);
@@ -215,7 +215,8 @@ bool parse_panel(std::string_view text, ReaderPanel& panel, std::string& why) {
   }
   if (w.size() == 3 && w[0] == "led" && w[1] == "reader" && (w[2] == "time" || w[2] == "date")) {
     p.led_time = w[2] == "time";
-  } else if (w.size() == 3 && w[0] == "led" && w[1] == "host" && parse_hex_or_dash(w[2], p.led_digits, kLedDigitBytes)) {
+  } else if (w.size() == 3 && w[0] == "led" && w[1] == "host" &&
+             parse_hex_or_dash(w[2], p.led_digits, kLedDigitBytes)) {
     p.led_by_reader = false;
   } else {
     return why = at_line(i, "expected \"led reader time|date\" or \"led host HEX\""), false;
@@ -292,7 +293,8 @@ std::string describe_panel(const ReaderPanel& p, int64_t now) {
   text += "  key register " + to_hex(p.key_register) + "\n";
   constexpr KeyRegister kZero{};
   for (size_t entry = 0; entry < p.key_eeprom.size(); ++entry) {
-    if (p.key_eeprom[entry] != kZero) text += "  key eeprom " + std::to_string(entry) + " " + to_hex(p.key_eeprom[entry]) + "\n";
+    if (p.key_eeprom[entry] != kZero)
+      text += "  key eeprom " + std::to_string(entry) + " " + to_hex(p.key_eeprom[entry]) + "\n";
   }
   size_t used = 0;
   for (size_t offset = 0; offset < p.note.size(); offset += kNoteLineBytes) {

@@ -16,4 +16,4 @@ inline void installCorvidResources() { fw::installResources(&corvidResources());
 inline constexpr const char* kDialogFont = "宋体";
 inline constexpr int kDialogPoints = 9;
 
-}  // namespace corvid
+} // namespace corvid

@@ -8,7 +8,7 @@ namespace corvid::ids {
 // Main frame resources (menu, toolbar, accelerators, document template string).
 inline constexpr int IDR_MAINFRAME = 128;
 inline constexpr int IDS_DOCUMENT_TEMPLATE = 128;
-inline constexpr int IDS_APP_TITLE = 57344;    // "Corvid"
+inline constexpr int IDS_APP_TITLE = 57344; // "Corvid"
 inline constexpr int IDS_IDLE_MESSAGE = 57345; // "就绪"
 
 // Commands.
@@ -130,4 +130,4 @@ inline constexpr int IDC_PURSE_CREDIT_AMOUNT = 1027;
 inline constexpr int IDC_PURSE_LOAD_KEY = 1028;
 inline constexpr int IDC_PURSE_PURCHASE_KEY = 1029;
 
-}  // namespace corvid::ids
+} // namespace corvid::ids

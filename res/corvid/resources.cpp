@@ -15,52 +15,62 @@ using namespace corvid::ids;
 using fw::MenuItemKind;
 
 constexpr fw::StringEntry kStrings[] = {
-    {IDS_DOCUMENT_TEMPLATE, "Demo\nFM1208\nFM1208\n\n\nCorvid.Document\nFM1208 Document"},
-    {IDS_APP_TITLE, "Corvid"},
-    {IDS_IDLE_MESSAGE, "就绪"},
+    { IDS_DOCUMENT_TEMPLATE, "Demo\nFM1208\nFM1208\n\n\nCorvid.Document\nFM1208 Document" },
+    { IDS_APP_TITLE, "Corvid" },
+    { IDS_IDLE_MESSAGE, "就绪" },
     // Commands: "status-bar prompt\ntool tip".
-    {ID_CONNECT, "连接读写器\n连接"},
-    {ID_DISCONNECT, "断开读写器\n断开"},
-    {ID_VIEW_DIRECTORY, "目录管理\n目录管理"},
-    {ID_VIEW_KEYS, "密钥管理\n密钥管理"},
-    {ID_VIEW_FILES, "应用文件\n应用文件"},
-    {ID_VIEW_PURSE, "消费管理\n消费管理"},
-    {ID_EXIT_SYSTEM, "退出系统\n退出"},
-    {ID_APP_ABOUT, "显示程序信息、版本号和版权\n关于"},
+    { ID_CONNECT, "连接读写器\n连接" },
+    { ID_DISCONNECT, "断开读写器\n断开" },
+    { ID_VIEW_DIRECTORY, "目录管理\n目录管理" },
+    { ID_VIEW_KEYS, "密钥管理\n密钥管理" },
+    { ID_VIEW_FILES, "应用文件\n应用文件" },
+    { ID_VIEW_PURSE, "消费管理\n消费管理" },
+    { ID_EXIT_SYSTEM, "退出系统\n退出" },
+    { ID_APP_ABOUT, "显示程序信息、版本号和版权\n关于" },
 };
 
 constexpr fw::MenuItemTemplate kMainMenu[] = {
-    {MenuItemKind::Popup, 0, "设备管理"},
-    {MenuItemKind::Command, ID_CONNECT, "连接"},
-    {MenuItemKind::Command, ID_DISCONNECT, "断开"},
-    {MenuItemKind::EndPopup, 0, ""},
-    {MenuItemKind::Command, ID_VIEW_DIRECTORY, "目录管理"},
-    {MenuItemKind::Command, ID_VIEW_KEYS, "密钥管理"},
-    {MenuItemKind::Command, ID_VIEW_FILES, "应用文件"},
-    {MenuItemKind::Command, ID_VIEW_PURSE, "消费管理"},
-    {MenuItemKind::Command, ID_EXIT_SYSTEM, "退出系统"},
-    {MenuItemKind::Popup, 0, "帮助(&H)"},
-    {MenuItemKind::Command, ID_APP_ABOUT, "关于 Corvid(&A)..."},
-    {MenuItemKind::EndPopup, 0, ""},
+    { MenuItemKind::Popup, 0, "设备管理" },
+    { MenuItemKind::Command, ID_CONNECT, "连接" },
+    { MenuItemKind::Command, ID_DISCONNECT, "断开" },
+    { MenuItemKind::EndPopup, 0, "" },
+    { MenuItemKind::Command, ID_VIEW_DIRECTORY, "目录管理" },
+    { MenuItemKind::Command, ID_VIEW_KEYS, "密钥管理" },
+    { MenuItemKind::Command, ID_VIEW_FILES, "应用文件" },
+    { MenuItemKind::Command, ID_VIEW_PURSE, "消费管理" },
+    { MenuItemKind::Command, ID_EXIT_SYSTEM, "退出系统" },
+    { MenuItemKind::Popup, 0, "帮助(&H)" },
+    { MenuItemKind::Command, ID_APP_ABOUT, "关于 Corvid(&A)..." },
+    { MenuItemKind::EndPopup, 0, "" },
 };
 
-constexpr fw::MenuTemplate kMenus[] = {{IDR_MAINFRAME, kMainMenu}};
+constexpr fw::MenuTemplate kMenus[] = { { IDR_MAINFRAME, kMainMenu } };
 
-constexpr int kMainToolbar[] = {ID_APP_ABOUT};
-constexpr fw::ToolbarTemplate kToolbars[] = {{IDR_MAINFRAME, 16, 15, kMainToolbar}};
+constexpr int kMainToolbar[] = { ID_APP_ABOUT };
+constexpr fw::ToolbarTemplate kToolbars[] = { { IDR_MAINFRAME, 16, 15, kMainToolbar } };
 
 constexpr fw::AcceleratorEntry kMainAccelerators[] = {
-    {"Ctrl+N", ID_FILE_NEW},       {"Ctrl+O", ID_FILE_OPEN},         {"Ctrl+S", ID_FILE_SAVE},
-    {"Ctrl+P", ID_FILE_PRINT},     {"Ctrl+Z", ID_EDIT_UNDO},         {"Ctrl+X", ID_EDIT_CUT},
-    {"Ctrl+C", ID_EDIT_COPY},      {"Ctrl+V", ID_EDIT_PASTE},        {"Alt+Backspace", ID_EDIT_UNDO},
-    {"Shift+Del", ID_EDIT_CUT},    {"Ctrl+Ins", ID_EDIT_COPY},       {"Shift+Ins", ID_EDIT_PASTE},
-    {"F6", ID_NEXT_PANE},          {"Shift+F6", ID_PREV_PANE},
+    { "Ctrl+N", ID_FILE_NEW },
+    { "Ctrl+O", ID_FILE_OPEN },
+    { "Ctrl+S", ID_FILE_SAVE },
+    { "Ctrl+P", ID_FILE_PRINT },
+    { "Ctrl+Z", ID_EDIT_UNDO },
+    { "Ctrl+X", ID_EDIT_CUT },
+    { "Ctrl+C", ID_EDIT_COPY },
+    { "Ctrl+V", ID_EDIT_PASTE },
+    { "Alt+Backspace", ID_EDIT_UNDO },
+    { "Shift+Del", ID_EDIT_CUT },
+    { "Ctrl+Ins", ID_EDIT_COPY },
+    { "Shift+Ins", ID_EDIT_PASTE },
+    { "F6", ID_NEXT_PANE },
+    { "Shift+F6", ID_PREV_PANE },
 };
 
-constexpr fw::AcceleratorTable kAccelerators[] = {{IDR_MAINFRAME, kMainAccelerators}};
+constexpr fw::AcceleratorTable kAccelerators[] = { { IDR_MAINFRAME, kMainAccelerators } };
 
 // The application icon: a contactless card with its chip, on a 16-unit grid.
-QPixmap drawCard(int size) {
+QPixmap drawCard(int size)
+{
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -74,19 +84,21 @@ QPixmap drawCard(int size) {
     p.drawRoundedRect(QRectF(3, 6, 3.5, 3), 0.5, 0.5);
     p.setPen(QPen(QColor(30, 45, 70), 0.7));
     p.setBrush(Qt::NoBrush);
-    for (qreal r : {1.5, 2.7}) p.drawArc(QRectF(10 - r, 8 - r, 2 * r, 2 * r), -60 * 16, 120 * 16);
+    for (qreal r : { 1.5, 2.7 }) p.drawArc(QRectF(10 - r, 8 - r, 2 * r, 2 * r), -60 * 16, 120 * 16);
     return pixmap;
 }
 
-QIcon cardIcon() {
+QIcon cardIcon()
+{
     QIcon icon;
-    for (int size : {16, 32, 48}) icon.addPixmap(drawCard(size));
+    for (int size : { 16, 32, 48 }) icon.addPixmap(drawCard(size));
     return icon;
 }
 
 QIcon icon(int id) { return id == IDI_MAINFRAME ? cardIcon() : QIcon(); }
 
-QIcon toolbarButton(int toolbarId, int command) {
+QIcon toolbarButton(int toolbarId, int command)
+{
     if (toolbarId != IDR_MAINFRAME || command != ID_APP_ABOUT) return {};
     // The framework's About button: a question mark.
     QPixmap pixmap(16, 15);
@@ -102,11 +114,12 @@ QIcon toolbarButton(int toolbarId, int command) {
     return QIcon(pixmap);
 }
 
-}  // namespace
-}  // namespace res
+} // namespace
+} // namespace res
 
-const fw::ResourceSet& corvidResources() {
-    static const fw::ResourceSet set{
+const fw::ResourceSet& corvidResources()
+{
+    static const fw::ResourceSet set {
         .dialogs = res::dialogs(),
         .strings = res::kStrings,
         .menus = res::kMenus,
@@ -118,4 +131,4 @@ const fw::ResourceSet& corvidResources() {
     return set;
 }
 
-}  // namespace corvid
+} // namespace corvid

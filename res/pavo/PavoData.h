@@ -40,4 +40,4 @@ std::span<const fw::AcceleratorTable> accelerators();
 QIcon icon(int id);
 QIcon toolbarButton(int toolbarId, int command);
 
-}  // namespace pavo::res
+} // namespace pavo::res

@@ -8,25 +8,27 @@ namespace pavo {
 
 namespace res {
 
-std::span<const fw::DialogTemplate> dialogs() {
+std::span<const fw::DialogTemplate> dialogs()
+{
     static const std::vector<fw::DialogTemplate> all = [] {
         std::vector<fw::DialogTemplate> joined;
-        for (auto area : {shellDialogs(), mifareSheetDialogs(), autoTestDialogs(), mifareShortcutDialogs(), mifareValueDialogs(),
-                           contactDialogs(),
-                           ultralightDialogs(),
-                           labelDialogs(),
-                           cpuDialogs(),
-                           deviceDialogs()})
+        for (auto area : { shellDialogs(), mifareSheetDialogs(), autoTestDialogs(), mifareShortcutDialogs(), mifareValueDialogs(),
+                 contactDialogs(),
+                 ultralightDialogs(),
+                 labelDialogs(),
+                 cpuDialogs(),
+                 deviceDialogs() })
             joined.insert(joined.end(), area.begin(), area.end());
         return joined;
     }();
     return all;
 }
 
-}  // namespace res
+} // namespace res
 
-const fw::ResourceSet& pavoResources() {
-    static const fw::ResourceSet set{
+const fw::ResourceSet& pavoResources()
+{
+    static const fw::ResourceSet set {
         .dialogs = res::dialogs(),
         .strings = res::strings(),
         .menus = res::menus(),
@@ -38,4 +40,4 @@ const fw::ResourceSet& pavoResources() {
     return set;
 }
 
-}  // namespace pavo
+} // namespace pavo

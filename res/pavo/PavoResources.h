@@ -12,4 +12,4 @@ const fw::ResourceSet& pavoResources();
 // Inline so that this library needs nothing of the framework but its header types.
 inline void installPavoResources() { fw::installResources(&pavoResources()); }
 
-}  // namespace pavo
+} // namespace pavo

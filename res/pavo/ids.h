@@ -63,7 +63,7 @@ inline constexpr int ID_NEXT_PANE = 57680;
 inline constexpr int ID_PREV_PANE = 57681;
 
 // Framework strings.
-inline constexpr int IDS_APP_TITLE = 57344;   // "PavoDemo", the message-box caption
+inline constexpr int IDS_APP_TITLE = 57344; // "PavoDemo", the message-box caption
 inline constexpr int IDS_IDLE_MESSAGE = 57345; // "Ready"
 
 // Controls shared by several templates.
@@ -72,21 +72,21 @@ inline constexpr int IDCANCEL = 2;
 
 // Control ids of the shell's templates. One number names different controls in
 // different templates (1007 is the blue label of several dialogs).
-inline constexpr int IDC_TREE_HINT = 1007;        // 152
-inline constexpr int IDC_CARD_TREE = 1050;        // 152
-inline constexpr int IDC_PORT = 1001;             // 132
-inline constexpr int IDC_BAUD = 1002;             // 132
-inline constexpr int IDC_VERSION_CAPTION = 1006;  // 199
-inline constexpr int IDC_VERSION_TEXT = 1007;     // 199
-inline constexpr int IDC_TYPEA = 1079;            // 205
-inline constexpr int IDC_TYPEB = 1080;            // 205
-inline constexpr int IDC_ISO15693 = 1081;         // 205
+inline constexpr int IDC_TREE_HINT = 1007; // 152
+inline constexpr int IDC_CARD_TREE = 1050; // 152
+inline constexpr int IDC_PORT = 1001; // 132
+inline constexpr int IDC_BAUD = 1002; // 132
+inline constexpr int IDC_VERSION_CAPTION = 1006; // 199
+inline constexpr int IDC_VERSION_TEXT = 1007; // 199
+inline constexpr int IDC_TYPEA = 1079; // 205
+inline constexpr int IDC_TYPEB = 1080; // 205
+inline constexpr int IDC_ISO15693 = 1081; // 205
 inline constexpr int IDC_CARD_TYPE_RESULT = 1007; // 205
-inline constexpr int IDC_READER_COUNT = 1083;     // 206
-inline constexpr int IDC_READER_LIST = 1002;      // 206
+inline constexpr int IDC_READER_COUNT = 1083; // 206
+inline constexpr int IDC_READER_LIST = 1002; // 206
 
 // String table. Texts are often joined from several of these without separators.
-inline constexpr int IDS_DOCUMENT_TEMPLATE = 128;  // same number as IDR_MAINFRAME
+inline constexpr int IDS_DOCUMENT_TEMPLATE = 128; // same number as IDR_MAINFRAME
 inline constexpr int IDS_CURRENT_CARD_TYPE = 61447;
 inline constexpr int IDS_DEVICE_VERSION = 61448;
 inline constexpr int IDS_SOFTWARE_VERSION = 61449;
@@ -208,8 +208,8 @@ inline constexpr int IDS_SETUP = 61596;
 inline constexpr int IDS_PARAMETER = 61597;
 inline constexpr int IDS_COMMAND = 61598;
 // Refusals and markers of the Mifare shortcut dialogs.
-inline constexpr int IDS_SELECT_LINE_TO_WRITE = 61930;  // Write before a line was selected
-inline constexpr int IDS_ROW_READ_ERROR = 61931;        // a list row whose block could not be read
-inline constexpr int IDS_UNREAD_ROWS_SKIPPED = 61932;   // joined after "Write success!"
+inline constexpr int IDS_SELECT_LINE_TO_WRITE = 61930; // Write before a line was selected
+inline constexpr int IDS_ROW_READ_ERROR = 61931; // a list row whose block could not be read
+inline constexpr int IDS_UNREAD_ROWS_SKIPPED = 61932; // joined after "Write success!"
 
-}  // namespace pavo::ids
+} // namespace pavo::ids

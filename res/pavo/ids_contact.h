@@ -68,13 +68,13 @@ inline constexpr int IDC_64_LINE_EDITOR = 1096;
 inline constexpr int IDC_64_PAGE = 1097;
 
 // Strings of this area, in a block of their own.
-inline constexpr int IDS_PROTECTION_BITS = 62100;      // " protection bits"
-inline constexpr int IDS_REOPEN_DIALOG = 62101;        // the editor open without a selected line
-inline constexpr int IDS_WRITING = 62102;              // "Writing..."
-inline constexpr int IDS_CHECK_CARD_INSERTED = 62103;  // no memory card answers
-inline constexpr int IDS_LINE_DATA = 62104;            // "line data"
-inline constexpr int IDS_COMPLETE = 62105;             // " complete!"
-inline constexpr int IDS_LINE_NOT_16_BYTES = 62106;    // a line refused before anything is written; %1 its label
-inline constexpr int IDS_PROTECT_BITS_FORMAT = 62107;  // Write protect bit with a field that is not four bytes
+inline constexpr int IDS_PROTECTION_BITS = 62100; // " protection bits"
+inline constexpr int IDS_REOPEN_DIALOG = 62101; // the editor open without a selected line
+inline constexpr int IDS_WRITING = 62102; // "Writing..."
+inline constexpr int IDS_CHECK_CARD_INSERTED = 62103; // no memory card answers
+inline constexpr int IDS_LINE_DATA = 62104; // "line data"
+inline constexpr int IDS_COMPLETE = 62105; // " complete!"
+inline constexpr int IDS_LINE_NOT_16_BYTES = 62106; // a line refused before anything is written; %1 its label
+inline constexpr int IDS_PROTECT_BITS_FORMAT = 62107; // Write protect bit with a field that is not four bytes
 
-}  // namespace pavo::ids
+} // namespace pavo::ids

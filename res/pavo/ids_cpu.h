@@ -24,7 +24,7 @@ inline constexpr int IDC_CPU_SLOT_GROUP = 1007;
 inline constexpr int IDC_CPU_SAM1 = 1043;
 inline constexpr int IDC_CPU_SAM2 = 1044;
 inline constexpr int IDC_CPU_SAM3 = 1045;
-inline constexpr int IDC_CPU_SLOT = 1056;  // "CPU": the contact slot
+inline constexpr int IDC_CPU_SLOT = 1056; // "CPU": the contact slot
 inline constexpr int IDC_CPU_RESET = 1046;
 inline constexpr int IDC_CPU_SETUP = 1047;
 inline constexpr int IDC_CPU_PROTOCOL = 1048;
@@ -44,12 +44,12 @@ inline constexpr int IDC_FCPU_SEND = 1047;
 inline constexpr int IDC_FCPU_LOG = 1086;
 inline constexpr int IDC_FCPU_CLEAR = 1072;
 
-}  // namespace pavo::ids
+} // namespace pavo::ids
 
 namespace pavo::ids {
 
 // Refusals of a command text the CPU card dialogs cannot send.
 inline constexpr int IDS_COMMAND_NOT_HEX = 61950;
-inline constexpr int IDS_COMMAND_TOO_LONG = 61951;  // %1: the most bytes a command may have
+inline constexpr int IDS_COMMAND_TOO_LONG = 61951; // %1: the most bytes a command may have
 
-}  // namespace pavo::ids
+} // namespace pavo::ids

@@ -64,17 +64,17 @@ inline constexpr int IDC_LCD_SHOW = 1071;
 inline constexpr int IDC_LCD_CLEAR = 1072;
 
 // Strings only this area shows.
-inline constexpr int IDS_TRANSFER_ERROR = 62500;      // "rk_transfer ERROR!"
-inline constexpr int IDS_TRANSFER_OK = 62501;         // "rk_transfer OK!"
-inline constexpr int IDS_RESTORE_ERROR = 62502;       // "rk_restore ERROR!"
-inline constexpr int IDS_RESTORE_OK = 62503;          // "rk_restore OK!"
-inline constexpr int IDS_FIRST_CHARS = 62504;         // "The First %d chars"
-inline constexpr int IDS_CONTENT_HEX = 62505;         // "Content(HEX)is：%s"
-inline constexpr int IDS_REFRESH_LED_ERROR = 62506;   // "Refrush LED error!"
-inline constexpr int IDS_LIGHT = 62507;               // "Light"
-inline constexpr int IDS_BACKLIGHT_OFF = 62508;       // "Backlight off"
-inline constexpr int IDS_SHOW = 62509;                // "Show"
-inline constexpr int IDS_CLEAR = 62510;               // "Clear"
+inline constexpr int IDS_TRANSFER_ERROR = 62500; // "rk_transfer ERROR!"
+inline constexpr int IDS_TRANSFER_OK = 62501; // "rk_transfer OK!"
+inline constexpr int IDS_RESTORE_ERROR = 62502; // "rk_restore ERROR!"
+inline constexpr int IDS_RESTORE_OK = 62503; // "rk_restore OK!"
+inline constexpr int IDS_FIRST_CHARS = 62504; // "The First %d chars"
+inline constexpr int IDS_CONTENT_HEX = 62505; // "Content(HEX)is：%s"
+inline constexpr int IDS_REFRESH_LED_ERROR = 62506; // "Refrush LED error!"
+inline constexpr int IDS_LIGHT = 62507; // "Light"
+inline constexpr int IDS_BACKLIGHT_OFF = 62508; // "Backlight off"
+inline constexpr int IDS_SHOW = 62509; // "Show"
+inline constexpr int IDS_CLEAR = 62510; // "Clear"
 inline constexpr int IDS_CONVERSION_TOO_LONG = 62511; // a conversion refused before the library is called
 
-}  // namespace pavo::ids
+} // namespace pavo::ids

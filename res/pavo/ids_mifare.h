@@ -5,16 +5,15 @@
 
 namespace pavo::ids {
 
-
 // Pages 168 and 155.
-inline constexpr int IDC_KEY_SET = 1001;  // combo, hidden: key set 1 to 3
+inline constexpr int IDC_KEY_SET = 1001; // combo, hidden: key set 1 to 3
 inline constexpr int IDC_KEYA = 1003;
 inline constexpr int IDC_KEYB = 1004;
 
 // Page 168.
-inline constexpr int IDC_KEY_ROWS = 1002;        // list: one key per key slot
+inline constexpr int IDC_KEY_ROWS = 1002; // list: one key per key slot
 inline constexpr int IDC_LOAD_KEYS = 1005;
-inline constexpr int IDC_KEY_ROW_LABELS = 1007;  // "00" to "15", one per line
+inline constexpr int IDC_KEY_ROW_LABELS = 1007; // "00" to "15", one per line
 inline constexpr int IDC_KEY_TEXT = 1009;
 inline constexpr int IDC_CHANGE_ROWS = 1010;
 inline constexpr int IDC_PRESET_1 = 1011;
@@ -39,7 +38,7 @@ inline constexpr int IDC_HEX_DATA = 1016;
 inline constexpr int IDC_READ_BLOCK = 1017;
 inline constexpr int IDC_WRITE_HEX = 1018;
 inline constexpr int IDC_WRITE_ASCII = 1019;
-inline constexpr int IDC_BLOCKS = 1082;  // the blocks of the verified sector
+inline constexpr int IDC_BLOCKS = 1082; // the blocks of the verified sector
 
 // Page 160, Value Operate.
 inline constexpr int IDC_VALUE_BLOCK_INDEX = 1001;
@@ -94,7 +93,7 @@ inline constexpr int IDC_MRW_KEYA = 1003;
 inline constexpr int IDC_MRW_KEYB = 1004;
 inline constexpr int IDC_MRW_SELECT_ALL = 1020;
 inline constexpr int IDC_MRW_CLEAR_ALL = 1021;
-inline constexpr int IDC_MRW_SECTOR_CHECK0 = 1022;  // sector s: 1022 + s
+inline constexpr int IDC_MRW_SECTOR_CHECK0 = 1022; // sector s: 1022 + s
 inline constexpr int IDC_MRW_READ = 1038;
 inline constexpr int IDC_MRW_STATUS = 1043;
 inline constexpr int IDC_MRW_BLOCK_DATA = 1063;
@@ -102,10 +101,10 @@ inline constexpr int IDC_MRW_WRITE = 1064;
 inline constexpr int IDC_MRW_MESSAGES = 1065;
 inline constexpr int IDC_MRW_PROGRESS = 1077;
 inline constexpr int kMrwSectorCount = 16;
-inline constexpr int IDC_MRW_SECTOR_LIST[kMrwSectorCount] = {1002, 1005, 1006, 1008, 1013, 1015, 1017, 1019,
-                                                              1048, 1050, 1052, 1054, 1056, 1058, 1060, 1062};
-inline constexpr int IDC_MRW_SECTOR_LABEL[kMrwSectorCount] = {1007, 1009, 1010, 1011, 1012, 1014, 1016, 1018,
-                                                               1047, 1049, 1051, 1053, 1055, 1057, 1059, 1061};
+inline constexpr int IDC_MRW_SECTOR_LIST[kMrwSectorCount] = { 1002, 1005, 1006, 1008, 1013, 1015, 1017, 1019,
+    1048, 1050, 1052, 1054, 1056, 1058, 1060, 1062 };
+inline constexpr int IDC_MRW_SECTOR_LABEL[kMrwSectorCount] = { 1007, 1009, 1010, 1011, 1012, 1014, 1016, 1018,
+    1047, 1049, 1051, 1053, 1055, 1057, 1059, 1061 };
 // 188, the S70 shortcut read-write.
 inline constexpr int IDC_S70_SECTOR = 1001;
 inline constexpr int IDC_S70_BLOCKS = 1002;
@@ -118,4 +117,4 @@ inline constexpr int IDC_S70_KEY_SET_LABEL = 1011;
 inline constexpr int IDC_S70_EDITOR = 1013;
 inline constexpr int IDC_S70_WRITE = 1018;
 
-}  // namespace pavo::ids
+} // namespace pavo::ids

@@ -34,4 +34,4 @@ inline constexpr int IDC_ULC_NEW_KEY = 1131;
 inline constexpr int IDC_ULC_UPDATE_KEY = 1043;
 inline constexpr int IDC_ULC_LOG = 1132;
 
-}  // namespace pavo::ids
+} // namespace pavo::ids

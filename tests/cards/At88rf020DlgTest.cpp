@@ -53,8 +53,7 @@ protected:
         g_bPortOpen = 1;
         g_nCardType = 2;
         // A key file of the test's own, as the shell makes it: 0600 in a 0700 folder.
-        const QString folder = shelltest::privateRoot() + QStringLiteral("/keys-") +
-                               QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const QString folder = shelltest::privateRoot() + QStringLiteral("/keys-") + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(QDir().mkpath(folder));
         ::chmod(QFile::encodeName(folder).constData(), 0700);
         keyFile = folder + QStringLiteral("/keys.txt");
@@ -110,12 +109,11 @@ protected:
     // A page of the card, read through the library after a check with password.
     QString page(int number, const QString& password = kPreset) const
     {
-        std::array<unsigned char, 14> atqb{};
+        std::array<unsigned char, 14> atqb {};
         unsigned char key[8] = {};
         unsigned char data[8] = {};
         a_hex(key, password.toLatin1().constData(), 8);
-        if (rk_request_b(handle, 0, 0, 0, atqb.data()) != 0 || rk_attrib(handle, atqb.data() + 1, 0) != 0 ||
-            rk_check_at(handle, 0, key) != 0 || rk_read_at(handle, static_cast<unsigned char>(number), key, data) != 0)
+        if (rk_request_b(handle, 0, 0, 0, atqb.data()) != 0 || rk_attrib(handle, atqb.data() + 1, 0) != 0 || rk_check_at(handle, 0, key) != 0 || rk_read_at(handle, static_cast<unsigned char>(number), key, data) != 0)
             return {};
         return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(data), 8).toHex(' ').toUpper());
     }
@@ -141,19 +139,19 @@ TEST_F(At88Dialogs, BothOpenWithThePasswordOfTheKeyFileAndTheCardControlsOff)
     EXPECT_EQ(command->itemText(IDC_ATCMD_PASSWORD), kPreset);
     EXPECT_EQ(log(), QString());
     EXPECT_EQ(command->itemAs<QComboBox>(IDC_ATCMD_EXAMPLES)->currentText(), QStringLiteral("[ example ]"));
-    for (int id : {IDC_ATCMD_EXAMPLES, IDC_ATCMD_NEW_PASSWORD, IDC_ATCMD_UPDATE, IDC_ATCMD_TRANSMIT})
+    for (int id : { IDC_ATCMD_EXAMPLES, IDC_ATCMD_NEW_PASSWORD, IDC_ATCMD_UPDATE, IDC_ATCMD_TRANSMIT })
         EXPECT_FALSE(enabled(*command, id)) << id;
     EXPECT_TRUE(enabled(*command, IDC_ATCMD_PAGES));
 
     openPages();
     EXPECT_EQ(pages->itemText(IDC_AT_PASSWORD), kPreset);
-    for (int id : {IDC_AT_NEW_PASSWORD, IDC_AT_READ_LOW, IDC_AT_READ_HIGH, IDC_AT_WRITE, IDC_AT_UPDATE,
-                   IDC_AT_UPDATE_KEY})
+    for (int id : { IDC_AT_NEW_PASSWORD, IDC_AT_READ_LOW, IDC_AT_READ_HIGH, IDC_AT_WRITE, IDC_AT_UPDATE,
+             IDC_AT_UPDATE_KEY })
         EXPECT_FALSE(enabled(*pages, id)) << id;
     EXPECT_TRUE(enabled(*pages, IDC_AT_COUNT));
     EXPECT_TRUE(enabled(*pages, IDC_AT_HALT));
     EXPECT_EQ(std::vector<unsigned char>(std::begin(pages->m_abKey), std::end(pages->m_abKey)),
-              std::vector<unsigned char>(8, 0));
+        std::vector<unsigned char>(8, 0));
     EXPECT_TRUE(traceLines().isEmpty()) << "opening calls nothing";
 }
 
@@ -161,16 +159,16 @@ TEST_F(At88Dialogs, AKeyFileMissingShortOrDamagedOffersNoPassword)
 {
     struct Case {
         const char* name;
-        QByteArray bytes;  // empty name: no file at all
+        QByteArray bytes; // empty name: no file at all
         const char* offered;
     };
     const Case cases[] = {
-        {"missing", {}, ""},
-        {"empty, as the shell creates it", "", ""},
-        {"short", kPrefix + "3F6A1C9E", ""},
-        {"not hex", kPrefix + "3F6A1C9E0B7D24ZZ", ""},
-        {"typed in lower case", kPrefix + "3f6a1c9e0b7d2458", "3f6a1c9e0b7d2458"},
-        {"longer than a record", kPrefix + kNew.toLatin1() + "\r\nmore", "0123456789ABCDEF"},
+        { "missing", {}, "" },
+        { "empty, as the shell creates it", "", "" },
+        { "short", kPrefix + "3F6A1C9E", "" },
+        { "not hex", kPrefix + "3F6A1C9E0B7D24ZZ", "" },
+        { "typed in lower case", kPrefix + "3f6a1c9e0b7d2458", "3f6a1c9e0b7d2458" },
+        { "longer than a record", kPrefix + kNew.toLatin1() + "\r\nmore", "0123456789ABCDEF" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +187,7 @@ TEST_F(At88Dialogs, VerifyEnablesTheCardControlsOnlyForTheRightPassword)
     auto* password = command->itemAs<QLineEdit>(IDC_ATCMD_PASSWORD);
     password->setText(QStringLiteral("3F6A"));
     fwtest::click(*command, IDC_ATCMD_VERIFY);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Length of chars inserted not enough!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Length of chars inserted not enough!") });
     EXPECT_TRUE(calls(QStringLiteral("rk_request_b")).isEmpty());
 
     password->setText(kNew);
@@ -221,8 +219,8 @@ TEST_F(At88Dialogs, ExamplesAndTypedCommandsGoToTheCardAndTheLogShowsTheAnswer)
     fwtest::click(*command, IDC_ATCMD_CLEAR);
     EXPECT_EQ(log(), QString());
 
-    choose(2);  // writes 11 .. 88 to page 9
-    choose(1);  // reads it back
+    choose(2); // writes 11 .. 88 to page 9
+    choose(1); // reads it back
     EXPECT_EQ(log(), QStringLiteral("Command success!\r\n00\r\nCommand success!\r\n001122334455667788\r\n"));
     kelt_lab_trace_clear();
     choose(0);
@@ -233,10 +231,10 @@ TEST_F(At88Dialogs, ExamplesAndTypedCommandsGoToTheCardAndTheLogShowsTheAnswer)
         const char* logged;
     };
     const Case cases[] = {
-        {"", "The median is not enough!\r\n"},
-        {"03XY", "Input data is incorrect!\r\n"},
-        {"03030000000000000000", "Command failed!\r\n"},  // page 3 never reads
-        {"030100000000000000000", "Command success!\r\n000000000000000000\r\n"},  // an odd last digit is left out
+        { "", "The median is not enough!\r\n" },
+        { "03XY", "Input data is incorrect!\r\n" },
+        { "03030000000000000000", "Command failed!\r\n" }, // page 3 never reads
+        { "030100000000000000000", "Command success!\r\n000000000000000000\r\n" }, // an odd last digit is left out
     };
     auto* edit = command->item(IDC_ATCMD_COMMAND);
     for (const Case& c : cases) {
@@ -256,7 +254,7 @@ TEST_F(At88Dialogs, APasswordChangeRewritesTheKeyFileAndTheNextOpeningOffersIt)
     fwtest::click(*command, IDC_ATCMD_VERIFY);
     command->itemAs<QLineEdit>(IDC_ATCMD_NEW_PASSWORD)->setText(QStringLiteral("0123"));
     fwtest::click(*command, IDC_ATCMD_UPDATE);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Length of chars inserted not enough!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Length of chars inserted not enough!") });
 
     command->itemAs<QLineEdit>(IDC_ATCMD_NEW_PASSWORD)->setText(kNew);
     fwtest::click(*command, IDC_ATCMD_UPDATE);
@@ -264,7 +262,7 @@ TEST_F(At88Dialogs, APasswordChangeRewritesTheKeyFileAndTheNextOpeningOffersIt)
     EXPECT_FALSE(enabled(*command, IDC_ATCMD_TRANSMIT)) << "verify again with the new password";
     EXPECT_EQ(keyFileBytes(), kPrefix + kNew.toLatin1());
     EXPECT_EQ(keyFileBytes().size(), 38);
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(keyFile).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(page(4, kPreset), QString()) << "the old password no longer opens the pages";
@@ -283,8 +281,7 @@ TEST_F(At88Dialogs, APasswordChangeWithoutAKeyFileSaysSoAndKeepsTheControls)
     QFile::remove(keyFile);
     command->itemAs<QLineEdit>(IDC_ATCMD_NEW_PASSWORD)->setText(kNew);
     fwtest::click(*command, IDC_ATCMD_UPDATE);
-    EXPECT_EQ(log(), QStringLiteral("Authenticate success!\r\nThe key file %1 could not be written!\r\nUpdate success!\r\n")
-                         .arg(keyFile));
+    EXPECT_EQ(log(), QStringLiteral("Authenticate success!\r\nThe key file %1 could not be written!\r\nUpdate success!\r\n").arg(keyFile));
     EXPECT_FALSE(QFileInfo::exists(keyFile)) << "never created here";
     EXPECT_TRUE(enabled(*command, IDC_ATCMD_TRANSMIT));
     EXPECT_EQ(page(4, kNew), QStringLiteral("4B 45 4C 54 20 4C 41 42")) << "the card took it all the same";
@@ -304,7 +301,7 @@ TEST_F(At88Dialogs, TheApplicationButtonOpensThePageDialogAndTheTreeWarnsOfAnoth
 {
     openCommand();
     fwtest::click(*command, IDC_ATCMD_PAGES);
-    EXPECT_EQ(modals.classNames(), QStringList{QStringLiteral("CAt88rf020Dlg")});
+    EXPECT_EQ(modals.classNames(), QStringList { QStringLiteral("CAt88rf020Dlg") });
 
     registerCardsDialogs();
     g_nCardType = 1;
@@ -342,7 +339,7 @@ TEST_F(At88Dialogs, PagesReadAfterVerifyWithThePasswordPageHidden)
     verifyPages();
     fwtest::click(*pages, IDC_AT_READ_HIGH);
     EXPECT_EQ(pages->itemText(IDC_AT_LINE_NUMBERS),
-              QStringLiteral("16\n17\n18\n19\n20\n21\n22\n23\n24\n25\n26\n27\n28\n29\n30\n31"));
+        QStringLiteral("16\n17\n18\n19\n20\n21\n22\n23\n24\n25\n26\n27\n28\n29\n30\n31"));
     EXPECT_EQ(pages->m_nPage, 2);
     EXPECT_EQ(lines().size(), 16);
 }
@@ -353,7 +350,7 @@ TEST_F(At88Dialogs, WriteOfTheFirstSetWritesPagesFourToFifteen)
     verifyPages();
     fwtest::click(*pages, IDC_AT_READ_LOW);
     // The identity, counter and password lines cannot be opened.
-    for (int line : {0, 2, 3, 5}) {
+    for (int line : { 0, 2, 3, 5 }) {
         list()->setCurrentRow(line);
         emit list()->itemDoubleClicked(list()->item(line));
         EXPECT_EQ(pages->m_nEditLine, line == 5 ? 5 : -1) << line;
@@ -385,7 +382,7 @@ TEST_F(At88Dialogs, ABlankLineEndsWriteSilentlyAndABadLineStopsItBeforeAnyPage)
     list()->item(9)->setText(QStringLiteral("12 34"));
     kelt_lab_trace_clear();
     fwtest::click(*pages, IDC_AT_WRITE);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Line 9 is not 8 hex bytes, nothing written!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Line 9 is not 8 hex bytes, nothing written!") });
     EXPECT_TRUE(calls(QStringLiteral("rk_write_at")).isEmpty());
 
     list()->item(9)->setText(QString());
@@ -411,7 +408,7 @@ TEST_F(At88Dialogs, UpdatePwdRewritesTheKeyFileAndCountAndHaltUseTheLastVerified
     EXPECT_TRUE(enabled(*pages, IDC_AT_UPDATE));
     pages->itemAs<QLineEdit>(IDC_AT_NEW_PASSWORD)->setText(kNew);
     fwtest::click(*pages, IDC_AT_UPDATE);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Update success!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Update success!") });
     EXPECT_EQ(keyFileBytes(), kPrefix + kNew.toLatin1());
     EXPECT_FALSE(enabled(*pages, IDC_AT_UPDATE));
 
@@ -422,4 +419,4 @@ TEST_F(At88Dialogs, UpdatePwdRewritesTheKeyFileAndCountAndHaltUseTheLastVerified
     EXPECT_EQ(status(), QStringLiteral("rk_halt_at Error!")) << "a halted card answers nothing";
 }
 
-}  // namespace
+} // namespace

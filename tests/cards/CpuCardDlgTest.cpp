@@ -14,7 +14,7 @@ namespace {
 
 using shelltest::ShellTest;
 
-const QString kAtr = QStringLiteral("3B8880014B454C542D434F53");  // and its check byte
+const QString kAtr = QStringLiteral("3B8880014B454C542D434F53"); // and its check byte
 
 class CpuCard : public ShellTest {
 protected:
@@ -77,7 +77,7 @@ TEST_F(CpuCard, SlotButtonsAreOneExclusiveGroup)
 TEST_F(CpuCard, ResetAndCommandsInEitherSlot)
 {
     open();
-    for (int slot : {IDC_CPU_SAM1, IDC_CPU_SLOT}) {
+    for (int slot : { IDC_CPU_SAM1, IDC_CPU_SLOT }) {
         fwtest::click(radio(slot));
         fwtest::click(*dialog, IDC_CPU_RESET);
         EXPECT_TRUE(resetInfo().startsWith(kAtr)) << resetInfo().toStdString();
@@ -122,7 +122,7 @@ TEST_F(CpuCard, ParametersPowerDownAndTheirMessages)
     fwtest::typeReplacing(dialog->item(IDC_CPU_PROTOCOL), QStringLiteral("x"));
     boxes.clear();
     fwtest::click(*dialog, IDC_CPU_SETUP);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Please enter an integer.")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Please enter an integer.") });
 
     fwtest::typeReplacing(dialog->item(IDC_CPU_PROTOCOL), QStringLiteral("0"));
     fwtest::click(*dialog, IDC_CPU_RESET);
@@ -146,4 +146,4 @@ TEST_F(CpuCard, TextsThatCannotBeSentAreRefused)
     EXPECT_TRUE(cputest::callsOf("rk_cpuapdu").isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -28,7 +28,7 @@ protected:
     {
         ShellTest::SetUp();
         registerCardsDialogs();
-        openPort(1);  // COM1, at the first rate, 115200
+        openPort(1); // COM1, at the first rate, 115200
         ASSERT_GT(g_nReaderHandle, 0);
     }
 
@@ -46,7 +46,7 @@ protected:
             return 2;
         });
         EXPECT_TRUE(pavo::DialogRegistry::instance().run(QString::fromLatin1(operation->dialogClass),
-                                                         operation->argument, nullptr));
+            operation->argument, nullptr));
         EXPECT_TRUE(ran);
     }
 
@@ -96,4 +96,4 @@ TEST_F(FromTheTree, CpuCardDialogOnTheSam)
     });
 }
 
-}  // namespace
+} // namespace

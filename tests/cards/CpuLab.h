@@ -24,7 +24,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace cputest {
 
-inline constexpr int kCpuReader = 2;  // the default lab's reader on COM1
+inline constexpr int kCpuReader = 2; // the default lab's reader on COM1
 inline constexpr int kCom1 = 0;
 inline constexpr int kRate = 115200;
 
@@ -59,4 +59,4 @@ Dialog& showNew(std::unique_ptr<Dialog>& dialog, Args... args)
     return *dialog;
 }
 
-}  // namespace cputest
+} // namespace cputest

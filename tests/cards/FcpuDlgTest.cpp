@@ -51,26 +51,24 @@ TEST_F(Fcpu, TypeAResetAndCommandsShowNewestFirst)
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("FCPU"));
     EXPECT_NE(dialog->itemAs<CRedStatic>(IDC_FCPU_HINT), nullptr);
     EXPECT_EQ(dialog->itemText(IDC_FCPU_HINT),
-              QStringLiteral("Please click the “RF reset” BUTTON before card reset,otherwise operate maybe faile."));
-    for (int id : {IDC_FCPU_CARD_RESET, IDC_FCPU_RF_RESET, IDC_FCPU_SEND, IDC_FCPU_CLEAR, IDCANCEL})
+        QStringLiteral("Please click the “RF reset” BUTTON before card reset,otherwise operate maybe faile."));
+    for (int id : { IDC_FCPU_CARD_RESET, IDC_FCPU_RF_RESET, IDC_FCPU_SEND, IDC_FCPU_CLEAR, IDCANCEL })
         EXPECT_NE(dialog->itemAs<CHoverButton>(id), nullptr) << id;
 
     fwtest::click(*dialog, IDC_FCPU_RF_RESET);
     fwtest::click(*dialog, IDC_FCPU_CARD_RESET);
     // 5A1C3E77: the default Type A CPU card's serial.
-    EXPECT_EQ(log(), (QStringList{QStringLiteral("Reset Information: 067577810280"), QStringLiteral("Card reset OK!"),
-                                  QStringLiteral("Card Serial Number: %1").arg(0x5A1C3E77u),
-                                  QStringLiteral("rk_card OK!"), QStringLiteral("rk_reset OK!"), QString()}));
+    EXPECT_EQ(log(), (QStringList { QStringLiteral("Reset Information: 067577810280"), QStringLiteral("Card reset OK!"), QStringLiteral("Card Serial Number: %1").arg(0x5A1C3E77u), QStringLiteral("rk_card OK!"), QStringLiteral("rk_reset OK!"), QString() }));
     send(QStringLiteral("00A40000023F00"));
     EXPECT_EQ(log().mid(0, 2),
-              (QStringList{QStringLiteral("Returned Information: 9000"), QStringLiteral("Command OK!")}));
+        (QStringList { QStringLiteral("Returned Information: 9000"), QStringLiteral("Command OK!") }));
     // An odd last character is not sent; an empty command is a command of 0 bytes.
     send(QStringLiteral("00A40000021234F"));
     EXPECT_EQ(log().first(), QStringLiteral("Returned Information: 6A82"));
     send(QString());
     EXPECT_EQ(log().first(), QStringLiteral("Returned Information: 6700"));
     EXPECT_EQ(cputest::callsOf("rk_pro_commandlink").last(),
-              QStringLiteral("rk_pro_commandlink(%1, 0, NULL, resp_len, 6700, 7, 52) = 0").arg(handle));
+        QStringLiteral("rk_pro_commandlink(%1, 0, NULL, resp_len, 6700, 7, 52) = 0").arg(handle));
 
     fwtest::click(*dialog, IDC_FCPU_CLEAR);
     EXPECT_EQ(dialog->m_strLog, QString());
@@ -101,7 +99,7 @@ TEST_F(Fcpu, FailuresAreLogLines)
     ASSERT_EQ(kelt_lab_remove_card(cputest::kCpuReader, "field", "cpu"), 0);
     open(CFcpuDlg::kModeTypeA);
     fwtest::click(*dialog, IDC_FCPU_CARD_RESET);
-    EXPECT_EQ(log().mid(0, 2), (QStringList{QStringLiteral("rk_pro_reset Error!"), QStringLiteral("rk_card Error!")}));
+    EXPECT_EQ(log().mid(0, 2), (QStringList { QStringLiteral("rk_pro_reset Error!"), QStringLiteral("rk_card Error!") }));
     // A command before any reset.
     send(QStringLiteral("00A40000023F00"));
     EXPECT_EQ(log().first(), QStringLiteral("Command Error!"));
@@ -117,4 +115,4 @@ TEST_F(Fcpu, FailuresAreLogLines)
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -31,7 +31,7 @@ using shelltest::ShellTest;
 
 constexpr unsigned char kAddressed = 0x22;
 // The default label, least significant byte first as the library gives it.
-constexpr unsigned char kUid[8] = {0x78, 0x56, 0x34, 0x12, 0x00, 0x01, 0x04, 0xE0};
+constexpr unsigned char kUid[8] = { 0x78, 0x56, 0x34, 0x12, 0x00, 0x01, 0x04, 0xE0 };
 const QString kUidText = QStringLiteral("78 56 34 12 00 01 04 E0");
 
 class Icode2 : public ShellTest {
@@ -89,16 +89,14 @@ protected:
     {
         unsigned char len = 0;
         unsigned char status[32] = {};
-        return rk_get_securityinfo(handle, kAddressed, static_cast<unsigned char>(number), 1, kUid, &len, status) ==
-                   0 &&
-               status[0] == 1;
+        return rk_get_securityinfo(handle, kAddressed, static_cast<unsigned char>(number), 1, kUid, &len, status) == 0 && status[0] == 1;
     }
 
     void selectLine(int line)
     {
         list()->scrollToItem(list()->item(line));
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          list()->visualItemRect(list()->item(line)).center());
+            list()->visualItemRect(list()->item(line)).center());
     }
     // Opens the editor on line, types over its text and moves on to another line.
     void editLine(int line, const QString& keys, int thenLine)
@@ -123,14 +121,13 @@ QString readStatus(int first, int end, int failing = -1)
 {
     QStringList status;
     for (int b = first; b < end; ++b)
-        status << QStringLiteral("Read the%1").arg(b, 2, 10, QLatin1Char('0')) +
-                      (b == failing ? QStringLiteral(" block error!") : QStringLiteral(" block success!"));
+        status << QStringLiteral("Read the%1").arg(b, 2, 10, QLatin1Char('0')) + (b == failing ? QStringLiteral(" block error!") : QStringLiteral(" block success!"));
     return status.join(u'\n');
 }
 
 TEST_F(Icode2, OpensWithTheLabelsParametersAndTheFirstPage)
 {
-    writeBlock(7, {0x00, 0x1F, 0xA0, 0x33});
+    writeBlock(7, { 0x00, 0x1F, 0xA0, 0x33 });
     ASSERT_EQ(rk_write_afi(handle, kAddressed, 0xA7, kUid), 0);
     open();
     EXPECT_EQ(dialog->itemText(IDC_ICODE_SERIAL), kUidText);
@@ -138,11 +135,11 @@ TEST_F(Icode2, OpensWithTheLabelsParametersAndTheFirstPage)
     EXPECT_EQ(dialog->itemText(IDC_ICODE_DSFID), QStringLiteral("00"));
     EXPECT_EQ(status(), QStringLiteral("AFI: A7,DSFID: 00,BLOCKS: 27"));
     ASSERT_EQ(lines().size(), 16);
-    EXPECT_EQ(lines()[0], QStringLiteral("4B 45 4C 54"));  // the lab's "KELT VIRTUAL LAB"
+    EXPECT_EQ(lines()[0], QStringLiteral("4B 45 4C 54")); // the lab's "KELT VIRTUAL LAB"
     EXPECT_EQ(lines()[7], QStringLiteral("00 1F A0 33"));
     EXPECT_EQ(blockStatus(), readStatus(0, 16));
     EXPECT_EQ(dialog->itemText(IDC_ICODE_ROW_NUMBERS),
-              QStringLiteral("00\n01\n02\n03\n04\n05\n06\n07\n08\n09\n10\n11\n12\n13\n14\n15"));
+        QStringLiteral("00\n01\n02\n03\n04\n05\n06\n07\n08\n09\n10\n11\n12\n13\n14\n15"));
     EXPECT_EQ(dialog->itemAs<QComboBox>(IDC_ICODE_COMMANDS)->currentText(), QStringLiteral("[ Other functions test ]"));
     EXPECT_EQ(dialog->m_nPage, 1);
     EXPECT_TRUE(editor()->isHidden());
@@ -155,7 +152,7 @@ TEST_F(Icode2, WithoutALabelTheFieldsStayEmptyAndTheReadIsRefused)
     open();
     EXPECT_EQ(dialog->itemText(IDC_ICODE_SERIAL), QString());
     EXPECT_EQ(status(), QStringLiteral("System information read error!"));
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("No card or card type error!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("No card or card type error!") });
     EXPECT_TRUE(lines().isEmpty());
     // The system information still went out, to the zero UID.
     EXPECT_EQ(calls(QStringLiteral("rk_get_systeminfo")).size(), 1);
@@ -163,7 +160,7 @@ TEST_F(Icode2, WithoutALabelTheFieldsStayEmptyAndTheReadIsRefused)
 
     boxes.clear();
     fwtest::click(*dialog, IDC_ICODE_READ_HIGH);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("No card or card type error!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("No card or card type error!") });
     EXPECT_EQ(dialog->itemText(IDC_ICODE_ROW_NUMBERS), QStringLiteral("16\n17\n18\n19\n20\n21\n22\n23\n24\n25\n26\n27"));
     EXPECT_EQ(dialog->m_nPage, 2);
 }
@@ -180,8 +177,7 @@ TEST_F(Icode2, AFailedInventoryEmptiesTheUidFieldAndTheRequestGoesToTheLastUid)
     EXPECT_EQ(status(), QStringLiteral("AFI: 00,DSFID: 00,BLOCKS: 27"));
     const QStringList info = calls(QStringLiteral("rk_get_systeminfo"));
     ASSERT_EQ(info.size(), 1);
-    EXPECT_TRUE(info.front().contains(QStringLiteral("78 56 34 12 00 01 04 E0")) ||
-                info.front().contains(QStringLiteral("78563412000104E0")))
+    EXPECT_TRUE(info.front().contains(QStringLiteral("78 56 34 12 00 01 04 E0")) || info.front().contains(QStringLiteral("78563412000104E0")))
         << info.front().toStdString();
 }
 
@@ -230,7 +226,7 @@ TEST_F(Icode2, ALineThatIsNotFourHexBytesStopsWriteBeforeAnyBlock)
     list()->item(4)->setText(QStringLiteral("12 34 5"));
     kelt_lab_trace_clear();
     fwtest::click(*dialog, IDC_ICODE_WRITE);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Line 4 is not 4 hex bytes, nothing written!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Line 4 is not 4 hex bytes, nothing written!") });
     EXPECT_TRUE(calls(QStringLiteral("rk_writeblock")).isEmpty());
     EXPECT_EQ(blockStatus(), QString());
 }
@@ -241,13 +237,13 @@ TEST_F(Icode2, LockingALineOfTheSecondPageLocksItsBlockAndTheLabelRefusesTheNext
     fwtest::click(*dialog, IDC_ICODE_READ_HIGH);
     boxes.clear();
     fwtest::click(*dialog, IDC_ICODE_LOCK_BLOCK);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Select the block to operate first please!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Select the block to operate first please!") });
 
     selectLine(3);
     boxes.clear();
     boxes.answerNext(fw::IDNO);
     fwtest::click(*dialog, IDC_ICODE_LOCK_BLOCK);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Once locked,you will never write this block,continue?")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Once locked,you will never write this block,continue?") });
     EXPECT_FALSE(locked(19));
 
     boxes.answerNext(fw::IDYES);
@@ -271,15 +267,15 @@ TEST_F(Icode2, AfiAndDsfidAreWrittenAndLockedForGood)
     struct Case {
         int edit, write, lock;
         const char *writeDone, *writeFailed, *question, *lockDone, *lockFailed;
-        int infoAt;  // byte of the system information
+        int infoAt; // byte of the system information
     };
     const Case cases[] = {
-        {IDC_ICODE_AFI, IDC_ICODE_WRITE_AFI, IDC_ICODE_LOCK_AFI, "Write AFI success!", "Write AFI error!",
-         "Once locked, you will never be allowed to write AFI again, contiue?", "Lock AFI success!", "Lock AFI error!",
-         11},
-        {IDC_ICODE_DSFID, IDC_ICODE_WRITE_DSFID, IDC_ICODE_LOCK_DSFID, "Write DSFID success!", "Write DSFID failed!",
-         "Once locked,you will never allowed to write DSFID again,continue?", "Lock DSFID success!",
-         "Lock DSFID failed!", 10},
+        { IDC_ICODE_AFI, IDC_ICODE_WRITE_AFI, IDC_ICODE_LOCK_AFI, "Write AFI success!", "Write AFI error!",
+            "Once locked, you will never be allowed to write AFI again, contiue?", "Lock AFI success!", "Lock AFI error!",
+            11 },
+        { IDC_ICODE_DSFID, IDC_ICODE_WRITE_DSFID, IDC_ICODE_LOCK_DSFID, "Write DSFID success!", "Write DSFID failed!",
+            "Once locked,you will never allowed to write DSFID again,continue?", "Lock DSFID success!",
+            "Lock DSFID failed!", 10 },
     };
     auto infoByte = [&](int at) {
         unsigned char len = 0;
@@ -307,7 +303,7 @@ TEST_F(Icode2, AfiAndDsfidAreWrittenAndLockedForGood)
         boxes.answerNext(fw::IDNO);
         dialog->setItemText(IDC_ICODE_STATUS, QString::fromLatin1(c.lockDone));
         fwtest::click(*dialog, c.lock);
-        EXPECT_EQ(boxes.texts(), QStringList{QString::fromLatin1(c.question)});
+        EXPECT_EQ(boxes.texts(), QStringList { QString::fromLatin1(c.question) });
         EXPECT_EQ(status(), QString::fromLatin1(c.lockDone)) << "a refused lock says nothing";
         edit->setText(QStringLiteral("5A"));
         fwtest::click(*dialog, c.write);
@@ -338,12 +334,12 @@ TEST_F(Icode2, FurtherCommandsRunOnceWhenChosen)
         const char* status;
     };
     const Step steps[] = {
-        {1, "rk_get_securityinfo OK!\n Infor: 00000100000000000000"},  // blocks 10 to 19, 12 locked
-        {4, "rk_stay_quiet OK!"},
-        {3, "rk_select_uid OK!"},
-        {2, "rk_reset_to_ready OK!"},
-        {0, ""},
-        {5, ""},
+        { 1, "rk_get_securityinfo OK!\n Infor: 00000100000000000000" }, // blocks 10 to 19, 12 locked
+        { 4, "rk_stay_quiet OK!" },
+        { 3, "rk_select_uid OK!" },
+        { 2, "rk_reset_to_ready OK!" },
+        { 0, "" },
+        { 5, "" },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.item);
@@ -367,7 +363,7 @@ TEST_F(Icode2, TheTreeWarnsOfAnotherCardTypeAndOpensTheDialog)
     pavo::runOperation(17, nullptr);
     EXPECT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.last().contains(QStringLiteral("ISO15693"))) << boxes.last().toStdString();
-    EXPECT_EQ(modals.classNames(), QStringList{QStringLiteral("CIcode2Dlg")});
+    EXPECT_EQ(modals.classNames(), QStringList { QStringLiteral("CIcode2Dlg") });
 }
 
-}  // namespace
+} // namespace

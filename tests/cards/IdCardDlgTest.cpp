@@ -65,7 +65,7 @@ TEST_F(IdCard, ReadsListTheNewestNumberFirst)
     // The edit shows each CR LF as one line break.
     EXPECT_EQ(shown(), QStringLiteral("0A12345678\n06001259E3\n06001259E3\n"));
     EXPECT_EQ(traceLines().filter(QStringLiteral("rk_read_SerialNumberID(%1, 10, number) = 0").arg(handle)).size(),
-              3);
+        3);
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
@@ -102,7 +102,7 @@ TEST_F(IdCard, TheTreeOpensItWithoutACardTypeWarning)
     g_nCardType = 1;
     pavo::runOperation(30, nullptr);
     EXPECT_TRUE(boxes.texts().isEmpty());
-    EXPECT_EQ(modals.classNames(), QStringList{QStringLiteral("CIdCardDlg")});
+    EXPECT_EQ(modals.classNames(), QStringList { QStringLiteral("CIdCardDlg") });
 }
 
-}  // namespace
+} // namespace

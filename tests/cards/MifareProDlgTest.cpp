@@ -46,8 +46,7 @@ protected:
     }
     static QString exchange(const QString& command, const QString& answer)
     {
-        return QStringLiteral("Send :\r\n") + command + QStringLiteral("\r\nReceive:\r\n") + answer +
-               QStringLiteral("\r\n");
+        return QStringLiteral("Send :\r\n") + command + QStringLiteral("\r\nReceive:\r\n") + answer + QStringLiteral("\r\n");
     }
 
     int handle = 0;
@@ -62,8 +61,7 @@ TEST_F(MifarePro, ResetThenCommandsAreLoggedWithTheirAnswers)
     EXPECT_EQ(log(), kAts + QStringLiteral("\r\n"));
     send(QStringLiteral("00A40000023F00"));
     send(QStringLiteral("00A40000021234"));
-    EXPECT_EQ(log(), kAts + QStringLiteral("\r\n") + exchange(QStringLiteral("00A40000023F00"), QStringLiteral("9000")) +
-                         exchange(QStringLiteral("00A40000021234"), QStringLiteral("6A82")));
+    EXPECT_EQ(log(), kAts + QStringLiteral("\r\n") + exchange(QStringLiteral("00A40000023F00"), QStringLiteral("9000")) + exchange(QStringLiteral("00A40000021234"), QStringLiteral("6A82")));
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
@@ -75,7 +73,7 @@ TEST_F(MifarePro, OddLastCharacterIsShownButNotSent)
     // One byte is no APDU: the card answers wrong length.
     EXPECT_EQ(log(), exchange(QStringLiteral("00A"), QStringLiteral("6700")));
     EXPECT_EQ(cputest::callsOf("rk_apdu_mifarepro").last(),
-              QStringLiteral("rk_apdu_mifarepro(%1, 1, 00, resp_len, 6700) = 0").arg(handle));
+        QStringLiteral("rk_apdu_mifarepro(%1, 1, 00, resp_len, 6700) = 0").arg(handle));
 }
 
 TEST_F(MifarePro, TextsThatCannotBeSentAreRefusedAndNothingIsSent)
@@ -87,15 +85,15 @@ TEST_F(MifarePro, TextsThatCannotBeSentAreRefusedAndNothingIsSent)
         QString message;
     };
     const Case cases[] = {
-        {QStringLiteral("0"), kPleaseEnter},
-        {QString(), kPleaseEnter},
-        {QStringLiteral("00A4ZZ"), QStringLiteral("The command holds characters that are not hex digits. Nothing was sent.")},
-        {QString(2 * 256, QLatin1Char('0')), QStringLiteral("The command is longer than 255 bytes. Nothing was sent.")},
+        { QStringLiteral("0"), kPleaseEnter },
+        { QString(), kPleaseEnter },
+        { QStringLiteral("00A4ZZ"), QStringLiteral("The command holds characters that are not hex digits. Nothing was sent.") },
+        { QString(2 * 256, QLatin1Char('0')), QStringLiteral("The command is longer than 255 bytes. Nothing was sent.") },
     };
     for (const Case& c : cases) {
         boxes.clear();
         send(c.command);
-        EXPECT_EQ(boxes.texts(), QStringList{c.message}) << c.command.left(8).toStdString();
+        EXPECT_EQ(boxes.texts(), QStringList { c.message }) << c.command.left(8).toStdString();
     }
     EXPECT_EQ(log(), before);
     EXPECT_TRUE(cputest::callsOf("rk_apdu_mifarepro").isEmpty());
@@ -139,11 +137,11 @@ TEST_F(MifarePro, HaltDeselectsTheCard)
 {
     fwtest::click(*dialog, IDC_PRO_RESET);
     dialog->controls().trigger(IDC_PRO_HALT);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Halt OK!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Halt OK!") });
     dialog->controls().trigger(IDC_PRO_HALT);
     EXPECT_EQ(boxes.last(), QStringLiteral("Halt Error!"));
     send(QStringLiteral("00A40000023F00"));
     EXPECT_TRUE(log().endsWith(QStringLiteral("Send command error!\r\n")));
 }
 
-}  // namespace
+} // namespace

@@ -79,7 +79,7 @@ TEST_F(UltralightC, StartsWithThePresetKeysAndAnEmptyList)
 {
     registerCardsDialogs();
     pavo::runOperation(33, nullptr);
-    EXPECT_EQ(modals.classNames(), QStringList{QStringLiteral("CUltralightCDlg")});
+    EXPECT_EQ(modals.classNames(), QStringList { QStringLiteral("CUltralightCDlg") });
 
     open();
     EXPECT_EQ(dialog->itemText(IDC_ULC_KEY), QString::fromLatin1(kPresetKey));
@@ -103,10 +103,10 @@ TEST_F(UltralightC, FindCardAndVerifyKey)
         QStringList log;
     };
     const Case cases[] = {
-        {QString::fromLatin1(kPresetKey), {"Password authentication success!"}},
-        {QStringLiteral("00112233445566778899AABBCCDDEEFF"), {"Password authtication failed!"}},
-        {QStringLiteral("7A3C19E2"), {"Length of chars inserted not enough!"}},
-        {QString(), {"Length of chars inserted not enough!"}},
+        { QString::fromLatin1(kPresetKey), { "Password authentication success!" } },
+        { QStringLiteral("00112233445566778899AABBCCDDEEFF"), { "Password authtication failed!" } },
+        { QStringLiteral("7A3C19E2"), { "Length of chars inserted not enough!" } },
+        { QString(), { "Length of chars inserted not enough!" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key.toStdString());
@@ -119,7 +119,7 @@ TEST_F(UltralightC, FindCardAndVerifyKey)
 
     ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), 0);
     click(IDC_ULC_FIND_CARD);
-    EXPECT_EQ(newLog(), QStringList{"Find NO Card."});
+    EXPECT_EQ(newLog(), QStringList { "Find NO Card." });
 }
 
 TEST_F(UltralightC, ReadCardListsPages0To43AndSelectionDescribesThem)
@@ -129,8 +129,7 @@ TEST_F(UltralightC, ReadCardListsPages0To43AndSelectionDescribesThem)
     ASSERT_EQ(list()->topLevelItemCount(), 44);
     const QStringList pages = pagesInLab();
     EXPECT_EQ(row(0), QStringLiteral("0 04 11 22 BF"));
-    EXPECT_EQ(row(4), QStringLiteral("4 ") + pages.value(4).left(2) + u' ' + pages.value(4).mid(2, 2) + u' ' +
-                          pages.value(4).mid(4, 2) + u' ' + pages.value(4).mid(6, 2));
+    EXPECT_EQ(row(4), QStringLiteral("4 ") + pages.value(4).left(2) + u' ' + pages.value(4).mid(2, 2) + u' ' + pages.value(4).mid(4, 2) + u' ' + pages.value(4).mid(6, 2));
     EXPECT_EQ(row(42), QStringLiteral("42 30 00 00 00"));
     EXPECT_TRUE(newLog().isEmpty());
 
@@ -138,8 +137,8 @@ TEST_F(UltralightC, ReadCardListsPages0To43AndSelectionDescribesThem)
         int page;
         const char* description;
     };
-    const Case cases[] = {{0, "Card number:Pg"}, {3, "OPTPg"},  {2, "SetupPg"}, {20, "dataPg"},
-                          {41, "CNTPg"},         {43, "SetupPg"}};
+    const Case cases[] = { { 0, "Card number:Pg" }, { 3, "OPTPg" }, { 2, "SetupPg" }, { 20, "dataPg" },
+        { 41, "CNTPg" }, { 43, "SetupPg" } };
     for (const Case& c : cases) {
         select(c.page);
         EXPECT_EQ(dialog->m_nSelPage, c.page);
@@ -161,7 +160,7 @@ TEST_F(UltralightC, AFailingPageReadShowsQuestionMarksAndTheNextPagesStillRead)
     EXPECT_EQ(row(7), QStringLiteral("7 ?? ?? ?? ??"));
     EXPECT_EQ(row(8).left(2), QStringLiteral("8 "));
     EXPECT_FALSE(row(8).contains(u'?'));
-    EXPECT_EQ(newLog(), QStringList{"Read PAGE:7 Error"});
+    EXPECT_EQ(newLog(), QStringList { "Read PAGE:7 Error" });
 }
 
 TEST_F(UltralightC, PageOperationsWithoutASelectedRowSendNothing)
@@ -170,7 +169,7 @@ TEST_F(UltralightC, PageOperationsWithoutASelectedRowSendNothing)
     click(IDC_ULC_READ_CARD);
     newLog();
     kelt_lab_trace_clear();
-    for (int id : {IDC_ULC_WRITE_PAGE, IDC_ULC_LOCK_PAGE, IDC_ULC_SET_SAFE_PAGE}) click(id);
+    for (int id : { IDC_ULC_WRITE_PAGE, IDC_ULC_LOCK_PAGE, IDC_ULC_SET_SAFE_PAGE }) click(id);
     select(5);
     list()->clearSelection();
     click(IDC_ULC_LOCK_PAGE);
@@ -186,19 +185,19 @@ TEST_F(UltralightC, WritePageWritesTheEditedBytesAndListsThemAgain)
     select(10);
     dialog->setItemText(IDC_ULC_PAGE_DATA, QStringLiteral("11 22 33 "));
     click(IDC_ULC_WRITE_PAGE);
-    EXPECT_EQ(newLog(), (QStringList{"Length of chars inserted not enough!", "Input data is incorrect!"}));
+    EXPECT_EQ(newLog(), (QStringList { "Length of chars inserted not enough!", "Input data is incorrect!" }));
     select(11);
     select(10);
     auto* data = dialog->itemAs<QLineEdit>(IDC_ULC_PAGE_DATA);
     ASSERT_EQ(data->text(), QStringLiteral("00 00 00 00 "));
     data->setFocus();
     data->setCursorPosition(0);
-    fwtest::typeInto(data, QStringLiteral("a1"));  // typed over the digits, in capitals
+    fwtest::typeInto(data, QStringLiteral("a1")); // typed over the digits, in capitals
     data->setCursorPosition(9);
     fwtest::typeInto(data, QStringLiteral("d4"));
     EXPECT_EQ(data->text(), QStringLiteral("A1 00 00 D4 "));
     click(IDC_ULC_WRITE_PAGE);
-    EXPECT_EQ(newLog(), QStringList{"Write success!"});
+    EXPECT_EQ(newLog(), QStringList { "Write success!" });
     EXPECT_EQ(pagesInLab().value(10), QStringLiteral("A10000D4"));
     EXPECT_EQ(row(10), QStringLiteral("10 a1 00 00 d4"));
     EXPECT_EQ(dialog->m_nSelPage, 10);
@@ -208,7 +207,7 @@ TEST_F(UltralightC, WritePageWritesTheEditedBytesAndListsThemAgain)
     select(0);
     dialog->setItemText(IDC_ULC_PAGE_DATA, QStringLiteral("00 00 00 00 "));
     click(IDC_ULC_WRITE_PAGE);
-    EXPECT_EQ(newLog(), QStringList{"Writepage failed!"});
+    EXPECT_EQ(newLog(), QStringList { "Writepage failed!" });
 }
 
 TEST_F(UltralightC, LockPageNamesAGroupByItsFirstPageAndTheLockHolds)
@@ -222,15 +221,15 @@ TEST_F(UltralightC, LockPageNamesAGroupByItsFirstPageAndTheLockHolds)
     EXPECT_EQ(boxes.last(), QStringLiteral("Once locked,you will never write this block,continue?"));
     EXPECT_TRUE(calls("rk_ultralt_C_lockPage").isEmpty()) << "No stops";
 
-    for (const auto& [page, named] : {std::pair{18, 16}, {37, 37}, {5, 5}}) {
+    for (const auto& [page, named] : { std::pair { 18, 16 }, { 37, 37 }, { 5, 5 } }) {
         SCOPED_TRACE(page);
         select(page);
         kelt_lab_trace_clear();
         boxes.answerNext(fw::IDYES);
         click(IDC_ULC_LOCK_PAGE);
         EXPECT_EQ(calls("rk_ultralt_C_lockPage"),
-                  QStringList{QStringLiteral("rk_ultralt_C_lockPage(%1, %2) = 0").arg(handle).arg(named)});
-        EXPECT_EQ(newLog(), QStringList{"Lock block success!"});
+            QStringList { QStringLiteral("rk_ultralt_C_lockPage(%1, %2) = 0").arg(handle).arg(named) });
+        EXPECT_EQ(newLog(), QStringList { "Lock block success!" });
         EXPECT_EQ(dialog->m_abPageFlags[static_cast<std::size_t>(page)], CUltralightCDlg::kPageLocked);
     }
     select(19);
@@ -240,7 +239,7 @@ TEST_F(UltralightC, LockPageNamesAGroupByItsFirstPageAndTheLockHolds)
 
     dialog->setItemText(IDC_ULC_PAGE_DATA, QStringLiteral("01 02 03 04 "));
     click(IDC_ULC_WRITE_PAGE);
-    EXPECT_EQ(newLog(), QStringList{"Writepage failed!"});
+    EXPECT_EQ(newLog(), QStringList { "Writepage failed!" });
 }
 
 TEST_F(UltralightC, SafePageWithReadProtectionRefusesRowsUntilTheKeyIsVerified)
@@ -251,7 +250,7 @@ TEST_F(UltralightC, SafePageWithReadProtectionRefusesRowsUntilTheKeyIsVerified)
     select(32);
     dialog->itemAs<QCheckBox>(IDC_ULC_READ_PROTECT)->setChecked(true);
     click(IDC_ULC_SET_SAFE_PAGE);
-    EXPECT_EQ(newLog().mid(1), QStringList{"Setup success!"});
+    EXPECT_EQ(newLog().mid(1), QStringList { "Setup success!" });
     EXPECT_EQ(dialog->m_abPageFlags[31], 0);
     EXPECT_EQ(dialog->m_abPageFlags[32], CUltralightCDlg::kPageProtected | CUltralightCDlg::kPageReadProtected);
     select(33);
@@ -264,7 +263,7 @@ TEST_F(UltralightC, SafePageWithReadProtectionRefusesRowsUntilTheKeyIsVerified)
     EXPECT_EQ(newLog().value(0), QStringLiteral("Read PAGE:32 Error"));
 
     click(IDC_ULC_VERIFY_KEY);
-    EXPECT_EQ(newLog(), QStringList{"Password authentication success!"});
+    EXPECT_EQ(newLog(), QStringList { "Password authentication success!" });
     click(IDC_ULC_READ_CARD);
     EXPECT_FALSE(row(40).contains(u'?'));
     EXPECT_TRUE(newLog().isEmpty());
@@ -276,10 +275,10 @@ TEST_F(UltralightC, SafePageWithoutReadProtectionAndWithoutTheKey)
     click(IDC_ULC_VERIFY_KEY);
     click(IDC_ULC_READ_CARD);
     select(36);
-    click(IDC_ULC_SET_SAFE_PAGE);  // Read Protect unchecked: writes only
-    EXPECT_EQ(newLog().mid(1), QStringList{"Setup success!"});
+    click(IDC_ULC_SET_SAFE_PAGE); // Read Protect unchecked: writes only
+    EXPECT_EQ(newLog().mid(1), QStringList { "Setup success!" });
     EXPECT_EQ(dialog->m_abPageFlags[36], CUltralightCDlg::kPageProtected);
-    select(37);  // the label shows what was known at the selection
+    select(37); // the label shows what was known at the selection
     EXPECT_EQ(dialog->itemText(IDC_ULC_PAGE_DESCRIPTION), QStringLiteral("dataPg, SafePg, WriteProtect"));
 
     reactivate();
@@ -287,7 +286,7 @@ TEST_F(UltralightC, SafePageWithoutReadProtectionAndWithoutTheKey)
     EXPECT_TRUE(newLog().isEmpty()) << "reads stay open";
     select(20);
     click(IDC_ULC_SET_SAFE_PAGE);
-    EXPECT_EQ(newLog(), QStringList{"Setup failed!"}) << "AUTH0 is protected now";
+    EXPECT_EQ(newLog(), QStringList { "Setup failed!" }) << "AUTH0 is protected now";
     EXPECT_EQ(pagesInLab().value(42), QStringLiteral("24000000"));
 }
 
@@ -297,25 +296,25 @@ TEST_F(UltralightC, UpdateKeyNeedsTheNewKeyFromThenOn)
     const QString next = dialog->itemText(IDC_ULC_NEW_KEY);
     dialog->setItemText(IDC_ULC_NEW_KEY, QStringLiteral("0123"));
     click(IDC_ULC_UPDATE_KEY);
-    EXPECT_EQ(newLog(), QStringList{"Length of chars inserted not enough!"});
+    EXPECT_EQ(newLog(), QStringList { "Length of chars inserted not enough!" });
     EXPECT_TRUE(calls("rk_ultralt_C_changePwd").isEmpty());
 
     dialog->setItemText(IDC_ULC_NEW_KEY, next);
     click(IDC_ULC_UPDATE_KEY);
-    EXPECT_EQ(newLog(), QStringList{"passwordUpdate success!"});
+    EXPECT_EQ(newLog(), QStringList { "passwordUpdate success!" });
     click(IDC_ULC_VERIFY_KEY);
-    EXPECT_EQ(newLog(), QStringList{"Password authtication failed!"}) << "the old key no longer works";
+    EXPECT_EQ(newLog(), QStringList { "Password authtication failed!" }) << "the old key no longer works";
     fwtest::typeReplacing(dialog->item(IDC_ULC_KEY), next);
     EXPECT_EQ(dialog->itemText(IDC_ULC_KEY), next.toUpper());
     click(IDC_ULC_VERIFY_KEY);
-    EXPECT_EQ(newLog(), QStringList{"Password authentication success!"});
+    EXPECT_EQ(newLog(), QStringList { "Password authentication success!" });
 
-    click(IDC_ULC_UPDATE_KEY);  // the old key in 1129 is the new one now; the card refuses nothing
-    EXPECT_EQ(newLog(), QStringList{"passwordUpdate success!"});
+    click(IDC_ULC_UPDATE_KEY); // the old key in 1129 is the new one now; the card refuses nothing
+    EXPECT_EQ(newLog(), QStringList { "passwordUpdate success!" });
     dialog->setItemText(IDC_ULC_KEY, QString::fromLatin1(kPresetKey));
     click(IDC_ULC_UPDATE_KEY);
-    EXPECT_EQ(newLog(), QStringList{"passwordUpdate failed!"});
+    EXPECT_EQ(newLog(), QStringList { "passwordUpdate failed!" });
     for (const QString& line : traceLines()) EXPECT_FALSE(line.contains(next, Qt::CaseInsensitive)) << line.toStdString();
 }
 
-}  // namespace
+} // namespace

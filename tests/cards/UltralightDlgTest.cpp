@@ -66,14 +66,13 @@ protected:
         bool low;
         bool operator==(const Cell&) const = default;
     };
-    Cell current() const { return {dialog->m_nRow, dialog->m_nCol, dialog->m_bLowNibble}; }
+    Cell current() const { return { dialog->m_nRow, dialog->m_nCol, dialog->m_bLowNibble }; }
     // The caret stands at the cell's left edge, or further by the second digit's offset.
     bool caretOn(int page, int byte, bool low) const
     {
         const QRect& cell = dialog->m_arcCells[static_cast<std::size_t>(4 * page + byte)];
         const QRect caret = dialog->caret()->geometry();
-        return dialog->caret()->isVisible() && caret.top() == cell.top() &&
-               (low ? caret.left() > cell.left() : caret.left() == cell.left());
+        return dialog->caret()->isVisible() && caret.top() == cell.top() && (low ? caret.left() > cell.left() : caret.left() == cell.left());
     }
     int writes() const { return traceLines().filter(QStringLiteral("rk_write_ultralt(")).size(); }
 
@@ -85,7 +84,7 @@ TEST_F(UltralightGrid, TheCardTreeOpensItAndItShowsTheCardsPages)
 {
     registerCardsDialogs();
     pavo::runOperation(12, nullptr);
-    EXPECT_EQ(modals.classNames(), QStringList{QStringLiteral("CUltralightDlg")});
+    EXPECT_EQ(modals.classNames(), QStringList { QStringLiteral("CUltralightDlg") });
 
     open();
     EXPECT_EQ(gridPages(), pagesInLab());
@@ -98,7 +97,7 @@ TEST_F(UltralightGrid, NoCardAtOpeningSaysSoAndLeavesTheGridZero)
 {
     ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), 0);
     open();
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("No card now!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("No card now!") });
     EXPECT_EQ(gridPages(), QStringList(16, QStringLiteral("00000000")));
 }
 
@@ -114,7 +113,7 @@ TEST_F(UltralightGrid, AReadFailingAtPage7StopsThereAndKeepsTheLaterPages)
 
     ASSERT_EQ(kelt_lab_fail_call("rk_read_ultralt", 8, 5), 0);
     fwtest::click(*dialog, IDC_UL_READ_CARD);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Read7page failed!,Reason:5")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Read7page failed!,Reason:5") });
     EXPECT_EQ(gridPages().mid(0, 7), pagesInLab().mid(0, 7)) << "page 4 read again";
     EXPECT_EQ(gridPages().mid(7), edited.mid(7));
 }
@@ -127,8 +126,8 @@ TEST_F(UltralightGrid, PaintsReadOnlyPagesGreyAndTheOthersBlack)
         QRect cells;
         for (int b = 0; b < 4; ++b) cells |= dialog->m_arcCells[static_cast<std::size_t>(4 * page + b)];
         return pixels::count(image.copy(cells), QColor(105, 105, 105)) > 0 ? QStringLiteral("grey")
-               : pixels::count(image.copy(cells), Qt::black) > 0           ? QStringLiteral("black")
-                                                                             : QStringLiteral("none");
+            : pixels::count(image.copy(cells), Qt::black) > 0              ? QStringLiteral("black")
+                                                                           : QStringLiteral("none");
     };
     EXPECT_EQ(colours(0), QStringLiteral("grey"));
     EXPECT_EQ(colours(1), QStringLiteral("grey"));
@@ -141,7 +140,7 @@ TEST_F(UltralightGrid, PaintsReadOnlyPagesGreyAndTheOthersBlack)
 TEST_F(UltralightGrid, CellsHoldTheirDigitsWhateverTheFontSize)
 {
     open();
-    for (const int points : {10, 20}) {
+    for (const int points : { 10, 20 }) {
         SCOPED_TRACE(points);
         QFont font = dialog->font();
         font.setPointSize(points);
@@ -162,14 +161,14 @@ TEST_F(UltralightGrid, TheCaretKeepsToTheEditableCells)
 {
     open();
     // Keys before a cell was chosen change nothing and never close the dialog.
-    for (int key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_5, Qt::Key_A, Qt::Key_Return}) press(key);
+    for (int key : { Qt::Key_Right, Qt::Key_Down, Qt::Key_5, Qt::Key_A, Qt::Key_Return }) press(key);
     EXPECT_EQ(gridPages(), pagesInLab());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->caret()->isVisible());
 
     // Read-only cells take no caret.
-    for (auto [page, byte] : {std::pair{0, 0}, {1, 3}, {2, 1}}) doubleClickCell(page, byte);
-    EXPECT_EQ(current(), (Cell{-1, -1, false}));
+    for (auto [page, byte] : { std::pair { 0, 0 }, { 1, 3 }, { 2, 1 } }) doubleClickCell(page, byte);
+    EXPECT_EQ(current(), (Cell { -1, -1, false }));
 
     struct Case {
         const char* what;
@@ -178,17 +177,17 @@ TEST_F(UltralightGrid, TheCaretKeepsToTheEditableCells)
         Cell to;
     };
     const Case cases[] = {
-        {"Up from page 3, byte 0 stays", {3, 0, false}, Qt::Key_Up, {3, 0, false}},
-        {"Up from page 3, byte 1 stays", {3, 1, true}, Qt::Key_Up, {3, 1, true}},
-        {"Up from page 3, byte 2 goes to page 2", {3, 2, false}, Qt::Key_Up, {2, 2, false}},
-        {"Left on the first digit of page 2, byte 2 stays", {2, 2, false}, Qt::Key_Left, {2, 2, false}},
-        {"Left on the second digit goes to the first", {2, 3, true}, Qt::Key_Left, {2, 3, false}},
-        {"Left goes to the second digit of the cell before", {5, 1, false}, Qt::Key_Left, {5, 0, true}},
-        {"Left never wraps to the page before", {5, 0, false}, Qt::Key_Left, {5, 0, false}},
-        {"Right on the second digit of byte 3 stays", {6, 3, true}, Qt::Key_Right, {6, 3, true}},
-        {"Right on the second digit goes to the next cell", {6, 1, true}, Qt::Key_Right, {6, 2, false}},
-        {"Down on page 15 stays", {15, 2, true}, Qt::Key_Down, {15, 2, true}},
-        {"Down keeps column and digit", {14, 2, true}, Qt::Key_Down, {15, 2, true}},
+        { "Up from page 3, byte 0 stays", { 3, 0, false }, Qt::Key_Up, { 3, 0, false } },
+        { "Up from page 3, byte 1 stays", { 3, 1, true }, Qt::Key_Up, { 3, 1, true } },
+        { "Up from page 3, byte 2 goes to page 2", { 3, 2, false }, Qt::Key_Up, { 2, 2, false } },
+        { "Left on the first digit of page 2, byte 2 stays", { 2, 2, false }, Qt::Key_Left, { 2, 2, false } },
+        { "Left on the second digit goes to the first", { 2, 3, true }, Qt::Key_Left, { 2, 3, false } },
+        { "Left goes to the second digit of the cell before", { 5, 1, false }, Qt::Key_Left, { 5, 0, true } },
+        { "Left never wraps to the page before", { 5, 0, false }, Qt::Key_Left, { 5, 0, false } },
+        { "Right on the second digit of byte 3 stays", { 6, 3, true }, Qt::Key_Right, { 6, 3, true } },
+        { "Right on the second digit goes to the next cell", { 6, 1, true }, Qt::Key_Right, { 6, 2, false } },
+        { "Down on page 15 stays", { 15, 2, true }, Qt::Key_Down, { 15, 2, true } },
+        { "Down keeps column and digit", { 14, 2, true }, Qt::Key_Down, { 15, 2, true } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,7 +208,7 @@ TEST_F(UltralightGrid, DigitsReplaceTheDigitUnderTheCaretWithoutMovingIt)
 {
     open();
     doubleClickCell(5, 1);
-    type(QStringLiteral("7c"));  // the second key replaces the same digit
+    type(QStringLiteral("7c")); // the second key replaces the same digit
     press(Qt::Key_Right);
     type(QStringLiteral("3"));
     EXPECT_EQ(dialog->m_abPages[4 * 5 + 1], 0xC3);
@@ -221,7 +220,7 @@ TEST_F(UltralightGrid, WriteCardWritesPages3To15AndReadCardShowsThemAgain)
 {
     open();
     doubleClickCell(2, 2);
-    type(QStringLiteral("F"));  // a lock byte: kept in the grid, never written
+    type(QStringLiteral("F")); // a lock byte: kept in the grid, never written
     for (int page = 3; page < 16; ++page) {
         doubleClickCell(page, 3);
         type(QString::number(page % 10));
@@ -256,18 +255,18 @@ TEST_F(UltralightGrid, FindCardAndHaltTellWhatHappened)
 {
     open();
     struct Case {
-        const char* failing;  // nullptr: nothing fails
+        const char* failing; // nullptr: nothing fails
         int button;
         QString status;
     };
     const Case cases[] = {
-        {nullptr, IDC_UL_FIND_CARD, QStringLiteral("Card number:\n%1").arg(ultralighttest::kCardNumber)},
-        {"rk_request_ultralt", IDC_UL_FIND_CARD, QStringLiteral("Find card error\nReason: request error")},
-        {"rk_anticall_ultralt", IDC_UL_FIND_CARD, QStringLiteral("Find card error\nReason: anticall error")},
-        {"rk_select_ultralt", IDC_UL_FIND_CARD, QStringLiteral("Find card error\nReason: select error")},
-        {nullptr, IDC_UL_FIND_CARD, QStringLiteral("Card number:\n%1").arg(ultralighttest::kCardNumber)},
-        {nullptr, IDC_UL_HALT, QStringLiteral("Halt OK!")},
-        {"rk_halt_ultralt", IDC_UL_HALT, QStringLiteral("Halt Error!")},
+        { nullptr, IDC_UL_FIND_CARD, QStringLiteral("Card number:\n%1").arg(ultralighttest::kCardNumber) },
+        { "rk_request_ultralt", IDC_UL_FIND_CARD, QStringLiteral("Find card error\nReason: request error") },
+        { "rk_anticall_ultralt", IDC_UL_FIND_CARD, QStringLiteral("Find card error\nReason: anticall error") },
+        { "rk_select_ultralt", IDC_UL_FIND_CARD, QStringLiteral("Find card error\nReason: select error") },
+        { nullptr, IDC_UL_FIND_CARD, QStringLiteral("Card number:\n%1").arg(ultralighttest::kCardNumber) },
+        { nullptr, IDC_UL_HALT, QStringLiteral("Halt OK!") },
+        { "rk_halt_ultralt", IDC_UL_HALT, QStringLiteral("Halt Error!") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status.toStdString());
@@ -281,4 +280,4 @@ TEST_F(UltralightGrid, FindCardAndHaltTellWhatHappened)
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ namespace ultralighttest {
 
 inline constexpr int kLabReader = 1;
 inline constexpr const char* kUid = "04112233445566";
-inline constexpr unsigned kCardNumber = 0x33445566;  // UID3..UID6, what the select takes
+inline constexpr unsigned kCardNumber = 0x33445566; // UID3..UID6, what the select takes
 inline constexpr const char* kPresetKey = "7A3C19E2B5D84F06C1A97E2D3B5F8064";
 
 // Puts a card of that family (answering to the presets) in the field, in
@@ -61,4 +61,4 @@ Dialog& showNew(std::unique_ptr<Dialog>& dialog)
     return *dialog;
 }
 
-}  // namespace ultralighttest
+} // namespace ultralighttest

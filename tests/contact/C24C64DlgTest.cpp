@@ -71,7 +71,7 @@ TEST_F(At24c64, PageThirtyTwoIsTheLastAndPagesOutsideDoNothing)
     press(IDC_64_READ);
     EXPECT_TRUE(callsOf("rk_read_24c64").back().contains(QStringLiteral(", 8176, ")));
     EXPECT_EQ(dialog->lines()->item(15)->text(), QStringLiteral("D0 D1 D2 D3 D4 D5 D6 D7 D8 D9 DA DB DC DD DE DF"));
-    for (const char* page : {"0", "33"}) {
+    for (const char* page : { "0", "33" }) {
         boxes.clear();
         kelt_lab_trace_clear();
         choosePage(QString::fromLatin1(page));
@@ -122,4 +122,4 @@ TEST_F(At24c64, AShortenedLineIsRefusedBeforeAnythingIsWritten)
     EXPECT_TRUE(callsOf("rk_write_24c64").isEmpty());
 }
 
-}  // namespace
+} // namespace

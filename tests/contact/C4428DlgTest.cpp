@@ -48,9 +48,9 @@ protected:
 TEST_F(Sle4428, OpensWithTheReminderAndErasedLines)
 {
     showNew(dialog);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Please check whether or not have card insert!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Please check whether or not have card insert!") });
     EXPECT_EQ(texts(dialog->lines()),
-              QStringList(16, QStringLiteral("FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF")));
+        QStringList(16, QStringLiteral("FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF")));
     EXPECT_EQ(dialog->itemText(IDC_28_PASSWORD), QStringLiteral("9C3D"));
     EXPECT_EQ(dialog->itemAs<QComboBox>(IDC_28_PAGE)->currentText(), QStringLiteral("1"));
 }
@@ -102,8 +102,7 @@ TEST_F(Sle4428, ReadsAPageInSixteenLinesAndReportsALineThatFails)
     press(IDC_28_READ);
     EXPECT_EQ(dialog->lines()->item(0)->text(), QStringLiteral("4B 45 4C 54 20 56 49 52 54 55 41 4C 20 4C 41 42"));
     EXPECT_EQ(dialog->lines()->item(7)->text(), QStringLiteral("kept"));
-    EXPECT_TRUE(dialog->results()->findItems(QStringLiteral("Read the7line data failed!"), Qt::MatchExactly).size() ==
-                1);
+    EXPECT_TRUE(dialog->results()->findItems(QStringLiteral("Read the7line data failed!"), Qt::MatchExactly).size() == 1);
     EXPECT_EQ(lastResult(), QStringLiteral("Read card  complete!"));
 }
 
@@ -178,4 +177,4 @@ TEST_F(Sle4428, WithoutTheCardEveryLineFails)
     EXPECT_EQ(lastResult(), QStringLiteral("Password authtication failed!"));
 }
 
-}  // namespace
+} // namespace

@@ -72,7 +72,7 @@ TEST_F(Sle4442, TreeNodesOpenTheSheetOnTheirPage)
         int operation;
         int page;
     };
-    for (const Case c : {Case{8, 0}, Case{9, 1}, Case{10, 2}}) {
+    for (const Case c : { Case { 8, 0 }, Case { 9, 1 }, Case { 10, 2 } }) {
         SCOPED_TRACE(c.operation);
         const pavo::Operation* operation = pavo::findOperation(c.operation);
         ASSERT_NE(operation, nullptr);
@@ -82,10 +82,10 @@ TEST_F(Sle4442, TreeNodesOpenTheSheetOnTheirPage)
             return 2;
         });
         EXPECT_TRUE(pavo::DialogRegistry::instance().run(QString::fromLatin1(operation->dialogClass),
-                                                         operation->argument, nullptr));
+            operation->argument, nullptr));
         EXPECT_EQ(shown, c.page);
     }
-    for (const int code : {28, 29}) {
+    for (const int code : { 28, 29 }) {
         const pavo::Operation* operation = pavo::findOperation(code);
         ASSERT_NE(operation, nullptr);
         EXPECT_TRUE(pavo::DialogRegistry::instance().contains(QString::fromLatin1(operation->dialogClass))) << code;
@@ -118,7 +118,7 @@ TEST_F(Sle4442TwoReaders, ProbeMakesTheReaderWithTheCardCurrentAfterTheFirstRead
 
     open(1);
     auto& page = showPage<C42CrwDlg>();
-    EXPECT_EQ(texts(page.lines()), QStringList{QStringLiteral("Read card  failed!")})
+    EXPECT_EQ(texts(page.lines()), QStringList { QStringLiteral("Read card  failed!") })
         << "the first read went to the reader current before the probe";
     EXPECT_EQ(g_nReaderHandle, g_anReaderHandles[1]);
     fwtest::click(page, IDC_42_READ);
@@ -160,7 +160,7 @@ TEST_F(Sle4442, VerifyReportsEachOutcomeAndAVerificationOutlivesALaterFailure)
 
 TEST_F(Sle4442, AFreshCardFailingThreeTimesIsLockedForGood)
 {
-    putInContactSlot("sle4442", contacttest::kLabReader, true);  // transport code FFFFFF
+    putInContactSlot("sle4442", contacttest::kLabReader, true); // transport code FFFFFF
     for (int attempt = 0; attempt < 3; ++attempt) verify(QString::fromLatin1(kPresetCode));
     EXPECT_EQ(boxes.texts().filter(QStringLiteral("authtication failed")).size(), 3);
     verify(QStringLiteral("FFFFFF"));
@@ -170,7 +170,7 @@ TEST_F(Sle4442, AFreshCardFailingThreeTimesIsLockedForGood)
     auto& data = showPage<C42CrwDlg>();
     editLine(data.lines(), data.editor(), 3, QStringLiteral("00"), 5);
     const QString before = cardArea("main");
-    g_bPasswordVerified = true;  // whatever the program believes, the card refuses
+    g_bPasswordVerified = true; // whatever the program believes, the card refuses
     fwtest::click(data, IDC_42_WRITE);
     EXPECT_TRUE(data.itemText(IDC_42_STATUS).endsWith(QStringLiteral(" failed!")));
     EXPECT_EQ(cardArea("main"), before);
@@ -205,7 +205,7 @@ TEST_F(Sle4442, DataPageEditsALineInPlaceAndWritesItAfterVerification)
     EXPECT_EQ(lines->item(0)->text(), QStringLiteral("A2 13 10 91 FF FF FF FF FF FF FF FF FF FF FF FF "));
     EXPECT_EQ(lines->item(2)->text().size(), 48);
 
-    for (const int line : {0, 1}) {
+    for (const int line : { 0, 1 }) {
         doubleClickLine(lines, line);
         EXPECT_FALSE(page.editor()->isVisible()) << line;
     }
@@ -235,7 +235,7 @@ TEST_F(Sle4442, WriteRefusesAShortenedLineAndAnEditorWithoutALine)
     verify(QString::fromLatin1(kPresetCode));
     auto& page = showPage<C42CrwDlg>();
     doubleClickLine(page.lines(), 10);
-    page.editor()->setText(QStringLiteral("11 22 33 "));  // digits deleted
+    page.editor()->setText(QStringLiteral("11 22 33 ")); // digits deleted
     clickLine(page.lines(), 12);
     boxes.clear();
     kelt_lab_trace_clear();
@@ -258,7 +258,7 @@ TEST_F(Sle4442, ReadFailureLeavesOnlyItsLine)
     ASSERT_EQ(kelt_lab_fail_call("rk_read_4442", 1, KELT_E_TRANSMISSION), 0);
     doubleClickLine(page.lines(), 4);
     fwtest::click(page, IDC_42_READ);
-    EXPECT_EQ(texts(page.lines()), QStringList{QStringLiteral("Read card  failed!")});
+    EXPECT_EQ(texts(page.lines()), QStringList { QStringLiteral("Read card  failed!") });
     EXPECT_FALSE(page.editor()->isVisible());
     EXPECT_EQ(page.m_nEditLine, -1);
 }
@@ -274,7 +274,7 @@ TEST_F(Sle4442, ProtectionPageShowsTheBitsAndBurnsOnlyWhatTheFieldMarks)
     verify(QString::fromLatin1(kPresetCode));
     showPage<C42ProtectOperPageDlg>();
 
-    for (const char* bad : {"F0 FF FE", "F0 FF FE FG", "F0FFFEFF00"}) {
+    for (const char* bad : { "F0 FF FE", "F0 FF FE FG", "F0FFFEFF00" }) {
         boxes.clear();
         fwtest::typeReplacing(page.item(IDC_42_PROTECT_BITS), QString::fromLatin1(bad));
         fwtest::click(page, IDC_42_WRITE_PROTECT);
@@ -301,4 +301,4 @@ TEST_F(Sle4442, ProtectionPageShowsTheBitsAndBurnsOnlyWhatTheFieldMarks)
     EXPECT_EQ(page.itemText(IDC_42_PROTECT_BITS), QStringLiteral("F0 FF FD FF"));
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,7 @@ protected:
     }
 
     // Readers and cards a test wants before the readers are opened.
-    virtual void arrangeLab() {}
+    virtual void arrangeLab() { }
 
     // Replaces the card in the contact slot of reader (nullptr: leaves it empty).
     static void putInContactSlot(const char* family, int reader = kLabReader, bool factory = false)
@@ -131,4 +131,4 @@ protected:
     }
 };
 
-}  // namespace contacttest
+} // namespace contacttest

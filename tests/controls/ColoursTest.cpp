@@ -22,7 +22,8 @@ const QColor kBackground(240, 255, 240);
 const QColor kWhite(255, 255, 255);
 
 // Sharp glyphs, so text pixels have exactly the text colour.
-QFont sharpFont() {
+QFont sharpFont()
+{
     QFont font;
     font.setPixelSize(20);
     font.setStyleStrategy(QFont::NoAntialias);
@@ -34,7 +35,8 @@ using pixels::render;
 
 // The dialog colours a framework window gets, with contrasting roles a child
 // would inherit if it had no colours of its own.
-void colourAsDialog(QWidget* dialog) {
+void colourAsDialog(QWidget* dialog)
+{
     fw::applyDialogColours(dialog);
     QPalette palette = dialog->palette();
     palette.setColor(QPalette::Window, Qt::gray);
@@ -46,58 +48,61 @@ void colourAsDialog(QWidget* dialog) {
 
 struct ColourCase {
     const char* name;
-    std::function<QWidget*(QWidget*)> make;  // attaches the control, with some text
+    std::function<QWidget*(QWidget*)> make; // attaches the control, with some text
     QColor text;
     QColor background;
-    QPoint backgroundAt;  // a point clear of text and frame
+    QPoint backgroundAt; // a point clear of text and frame
 };
 
 void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
 
-QLabel* label(QLabel* control) {
+QLabel* label(QLabel* control)
+{
     control->setText("MMM");
     return control;
 }
 
 const ColourCase kCases[] = {
-    {"CBlueStatic", [](QWidget* p) { return label(new CBlueStatic(p)); }, QColor(0, 0, 255), kBackground,
-     {2, 2}},
-    {"CRedStatic", [](QWidget* p) { return label(new CRedStatic(p)); }, QColor(255, 0, 0), kBackground,
-     {2, 2}},
-    {"CGreenStatic", [](QWidget* p) { return label(new CGreenStatic(p)); }, QColor(0, 255, 0), kBackground,
-     {2, 2}},
-    {"CHexLineEdit",
-     [](QWidget* p) {
-         auto* edit = new CHexLineEdit(p);
-         edit->setText("00 11");
-         return edit;
-     },
-     QColor(255, 0, 0), kWhite, {150, 20}},
-    {"CHexBlockEdit",
-     [](QWidget* p) {
-         auto* edit = new CHexBlockEdit(p);
-         edit->setText("00112233");
-         return edit;
-     },
-     QColor(255, 0, 0), kWhite, {150, 20}},
-    {"CBlueListBox",
-     [](QWidget* p) {
-         auto* list = new CBlueListBox(p);
-         list->addItem("00112233");
-         return list;
-     },
-     QColor(0, 0, 255), kWhite, {150, 30}},
+    { "CBlueStatic", [](QWidget* p) { return label(new CBlueStatic(p)); }, QColor(0, 0, 255), kBackground,
+        { 2, 2 } },
+    { "CRedStatic", [](QWidget* p) { return label(new CRedStatic(p)); }, QColor(255, 0, 0), kBackground,
+        { 2, 2 } },
+    { "CGreenStatic", [](QWidget* p) { return label(new CGreenStatic(p)); }, QColor(0, 255, 0), kBackground,
+        { 2, 2 } },
+    { "CHexLineEdit",
+        [](QWidget* p) {
+            auto* edit = new CHexLineEdit(p);
+            edit->setText("00 11");
+            return edit;
+        },
+        QColor(255, 0, 0), kWhite, { 150, 20 } },
+    { "CHexBlockEdit",
+        [](QWidget* p) {
+            auto* edit = new CHexBlockEdit(p);
+            edit->setText("00112233");
+            return edit;
+        },
+        QColor(255, 0, 0), kWhite, { 150, 20 } },
+    { "CBlueListBox",
+        [](QWidget* p) {
+            auto* list = new CBlueListBox(p);
+            list->addItem("00112233");
+            return list;
+        },
+        QColor(0, 0, 255), kWhite, { 150, 30 } },
 };
 
 class ColourTest : public testing::TestWithParam<ColourCase> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         control = GetParam().make(&dialog);
         control->setFont(sharpFont());
         control->setGeometry(0, 0, 180, 40);
     }
 
-    void expectOwnColours() {
+    void expectOwnColours()
+    {
         const QImage image = render(*control);
         EXPECT_EQ(image.pixelColor(GetParam().backgroundAt), GetParam().background);
         EXPECT_GT(count(image, GetParam().text), 10);
@@ -109,19 +114,22 @@ protected:
     QWidget* control = nullptr;
 };
 
-TEST_P(ColourTest, HoldsInADialogColouredLater) {
+TEST_P(ColourTest, HoldsInADialogColouredLater)
+{
     colourAsDialog(&dialog);
     expectOwnColours();
 }
 
 // As when a framework carries the template control's palette over to it.
-TEST_P(ColourTest, HoldsAgainstAPaletteSetOnIt) {
+TEST_P(ColourTest, HoldsAgainstAPaletteSetOnIt)
+{
     colourAsDialog(&dialog);
     control->setPalette(dialog.palette());
     expectOwnColours();
 }
 
-TEST_P(ColourTest, HoldsWhenMovedToAnotherParent) {
+TEST_P(ColourTest, HoldsWhenMovedToAnotherParent)
+{
     QWidget other;
     colourAsDialog(&other);
     control->setParent(&other);
@@ -129,12 +137,13 @@ TEST_P(ColourTest, HoldsWhenMovedToAnotherParent) {
     control->setParent(&dialog);
 }
 
-TEST_P(ColourTest, DisabledTextIsNotInTheColour) {
+TEST_P(ColourTest, DisabledTextIsNotInTheColour)
+{
     control->setEnabled(false);
     EXPECT_EQ(count(render(*control), GetParam().text), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ColourTest, testing::ValuesIn(kCases),
-                         [](const auto& test) { return std::string(test.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
-}  // namespace
+} // namespace

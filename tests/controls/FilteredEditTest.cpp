@@ -30,17 +30,18 @@ struct FilterCase {
 void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
 const FilterCase kFilters[] = {
-    {"CDigitEdit", [] { return new CDigitEdit; }, "0123456789", "aAfFgG- +.x"},
-    {"CHexEdit", [] { return new CHexEdit; }, "0123456789abcdefABCDEF ", "gG-+.xz"},
-    {"CHexBlockEdit", [] { return new CHexBlockEdit; }, "0123456789abcdefABCDEF", "gG- +.xz"},
+    { "CDigitEdit", [] { return new CDigitEdit; }, "0123456789", "aAfFgG- +.x" },
+    { "CHexEdit", [] { return new CHexEdit; }, "0123456789abcdefABCDEF ", "gG-+.xz" },
+    { "CHexBlockEdit", [] { return new CHexBlockEdit; }, "0123456789abcdefABCDEF", "gG- +.xz" },
 };
 
 class FilterTest : public testing::TestWithParam<FilterCase> {
 protected:
-    std::unique_ptr<QLineEdit> edit{GetParam().make()};
+    std::unique_ptr<QLineEdit> edit { GetParam().make() };
 };
 
-TEST_P(FilterTest, TypedCharactersAreAcceptedOrDroppedOneByOne) {
+TEST_P(FilterTest, TypedCharactersAreAcceptedOrDroppedOneByOne)
+{
     for (const QChar c : GetParam().accepted) {
         edit->clear();
         fwtest::typeInto(edit.get(), QString(c));
@@ -53,7 +54,8 @@ TEST_P(FilterTest, TypedCharactersAreAcceptedOrDroppedOneByOne) {
     }
 }
 
-TEST_P(FilterTest, BackspaceDeletes) {
+TEST_P(FilterTest, BackspaceDeletes)
+{
     edit->setText("12");
     fwtest::pressKey(edit.get(), Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), "1");
@@ -61,7 +63,8 @@ TEST_P(FilterTest, BackspaceDeletes) {
 
 // Keys that type no character are the edit's own: cursor keys, Delete and
 // shortcuts still work.
-TEST_P(FilterTest, EditingKeysPass) {
+TEST_P(FilterTest, EditingKeysPass)
+{
     edit->setText("1234");
     fwtest::pressKey(edit.get(), Qt::Key_Home);
     fwtest::pressKey(edit.get(), Qt::Key_Delete);
@@ -74,16 +77,17 @@ TEST_P(FilterTest, EditingKeysPass) {
     EXPECT_EQ(edit->selectedText(), "2394");
 }
 
-TEST_P(FilterTest, PastingIsNotFiltered) {
+TEST_P(FilterTest, PastingIsNotFiltered)
+{
     QApplication::clipboard()->setText("x-Y z");
     edit->clear();
     fwtest::pressKey(edit.get(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), "x-Y z");
 }
 
-TEST_P(FilterTest, InputMethodTextIsFilteredToo) {
-    const QString typed = GetParam().accepted.left(2) + GetParam().dropped.left(1) +
-                          GetParam().accepted.right(1);
+TEST_P(FilterTest, InputMethodTextIsFilteredToo)
+{
+    const QString typed = GetParam().accepted.left(2) + GetParam().dropped.left(1) + GetParam().accepted.right(1);
     QInputMethodEvent commit;
     commit.setCommitString(typed);
     QApplication::sendEvent(edit.get(), &commit);
@@ -91,7 +95,7 @@ TEST_P(FilterTest, InputMethodTextIsFilteredToo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, FilterTest, testing::ValuesIn(kFilters),
-                         [](const auto& test) { return std::string(test.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 const QString kThirtyOne = QString(31, u'A');
 const QString kThirtyTwo = QString(32, u'A');
@@ -100,7 +104,8 @@ const QString kTooShort = "Length of chars inserted not enough!";
 // A dialog-like window with the block edit and a second control to move to.
 class BlockEditTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         window.resize(300, 80);
         block = new CHexBlockEdit(&window);
         block->setTooShortText(kTooShort);
@@ -112,7 +117,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    void enterAndLeave() {
+    void enterAndLeave()
+    {
         fwtest::pressKey(block, Qt::Key_Tab);
         ASSERT_TRUE(next->hasFocus());
         QApplication::processEvents();
@@ -124,17 +130,19 @@ protected:
     QLineEdit* next = nullptr;
 };
 
-TEST_F(BlockEditTest, ShortEntryWarnsOncePerFocusLoss) {
+TEST_F(BlockEditTest, ShortEntryWarnsOncePerFocusLoss)
+{
     block->setText(kThirtyOne);
     enterAndLeave();
-    EXPECT_EQ(boxes.texts(), QStringList{kTooShort});
+    EXPECT_EQ(boxes.texts(), QStringList { kTooShort });
     enterAndLeave();
-    EXPECT_EQ(boxes.texts(), (QStringList{kTooShort, kTooShort}));
+    EXPECT_EQ(boxes.texts(), (QStringList { kTooShort, kTooShort }));
     EXPECT_EQ(block->m_bComplete, 0);
     EXPECT_TRUE(next->hasFocus());
 }
 
-TEST_F(BlockEditTest, FullBlockIsCompleteWithoutWarning) {
+TEST_F(BlockEditTest, FullBlockIsCompleteWithoutWarning)
+{
     block->setText(kThirtyTwo);
     enterAndLeave();
     EXPECT_TRUE(boxes.texts().isEmpty());
@@ -143,11 +151,12 @@ TEST_F(BlockEditTest, FullBlockIsCompleteWithoutWarning) {
     block->setText(kThirtyOne);
     enterAndLeave();
     EXPECT_EQ(block->m_bComplete, 1);
-    EXPECT_EQ(boxes.texts(), QStringList{kTooShort});
+    EXPECT_EQ(boxes.texts(), QStringList { kTooShort });
 }
 
 // The in-place editor is hidden and then asked at once whether it is complete.
-TEST_F(BlockEditTest, HidingTheFocusedEditorCompletesAtOnce) {
+TEST_F(BlockEditTest, HidingTheFocusedEditorCompletesAtOnce)
+{
     block->setText(kThirtyTwo);
     block->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return block->hasFocus(); }));
@@ -155,7 +164,8 @@ TEST_F(BlockEditTest, HidingTheFocusedEditorCompletesAtOnce) {
     EXPECT_EQ(block->m_bComplete, 1);
 }
 
-TEST_F(BlockEditTest, WindowDeactivationIsNoFocusLoss) {
+TEST_F(BlockEditTest, WindowDeactivationIsNoFocusLoss)
+{
     block->setText(kThirtyOne);
     block->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return block->hasFocus(); }));
@@ -167,7 +177,8 @@ TEST_F(BlockEditTest, WindowDeactivationIsNoFocusLoss) {
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
-TEST_F(BlockEditTest, EditDestroyedBeforeTheWarningShowsNone) {
+TEST_F(BlockEditTest, EditDestroyedBeforeTheWarningShowsNone)
+{
     block->setText(kThirtyOne);
     block->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return block->hasFocus(); }));
@@ -179,7 +190,8 @@ TEST_F(BlockEditTest, EditDestroyedBeforeTheWarningShowsNone) {
 }
 
 // With a real message box: one box, and the focus ends on the next control.
-TEST(BlockEditOnScreen, WarnsOnceAndTheFocusMovesOn) {
+TEST(BlockEditOnScreen, WarnsOnceAndTheFocusMovesOn)
+{
     QWidget window;
     window.resize(300, 80);
     auto* block = new CHexBlockEdit(&window);
@@ -201,10 +213,10 @@ TEST(BlockEditOnScreen, WarnsOnceAndTheFocusMovesOn) {
     fwtest::pressKey(block, Qt::Key_Tab);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && !QApplication::activeModalWidget(); }));
     QTest::qWait(100);
-    EXPECT_EQ(shown, QStringList{kTooShort});
+    EXPECT_EQ(shown, QStringList { kTooShort });
     // The offscreen platform does not activate the window again; within it
     // the focus is on the next control.
     EXPECT_EQ(window.focusWidget(), next);
 }
 
-}  // namespace
+} // namespace

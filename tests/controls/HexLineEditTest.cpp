@@ -15,10 +15,12 @@ protected:
     void SetUp() override { edit.setText("00 11 22"); }
 
     void type(char c) { fwtest::typeInto(&edit, QString(QChar(c))); }
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
         fwtest::pressKey(&edit, key, modifiers);
     }
-    void expect(const char* text, int cursor) {
+    void expect(const char* text, int cursor)
+    {
         EXPECT_EQ(edit.text(), text);
         EXPECT_EQ(edit.cursorPosition(), cursor);
     }
@@ -26,29 +28,32 @@ protected:
     CHexLineEdit edit;
 };
 
-TEST_F(HexLineEditTest, TypingSkipsBlanksAndOverwritesDigits) {
+TEST_F(HexLineEditTest, TypingSkipsBlanksAndOverwritesDigits)
+{
     edit.setCursorPosition(2);
     type('5');
-    expect("00 11 22", 3);  // the blank is stepped over, the 5 lost
+    expect("00 11 22", 3); // the blank is stepped over, the 5 lost
     type('5');
     expect("00 51 22", 4);
     type('a');
     expect("00 5a 22", 5);
-    type('z');  // on a blank any character steps over it
+    type('z'); // on a blank any character steps over it
     expect("00 5a 22", 6);
-    type('g');  // on a digit anything but a hex digit is dropped where it stands
+    type('g'); // on a digit anything but a hex digit is dropped where it stands
     expect("00 5a 22", 6);
     type(' ');
     expect("00 5a 22", 6);
 }
 
-TEST_F(HexLineEditTest, NothingIsTypedAtTheEnd) {
+TEST_F(HexLineEditTest, NothingIsTypedAtTheEnd)
+{
     edit.setCursorPosition(8);
     type('7');
     expect("00 11 22", 8);
 }
 
-TEST_F(HexLineEditTest, BackspaceOnlyMovesLeft) {
+TEST_F(HexLineEditTest, BackspaceOnlyMovesLeft)
+{
     edit.setCursorPosition(8);
     press(Qt::Key_Backspace);
     expect("00 11 22", 7);
@@ -59,7 +64,8 @@ TEST_F(HexLineEditTest, BackspaceOnlyMovesLeft) {
     expect("00 11 22", 0);
 }
 
-TEST_F(HexLineEditTest, ASelectionIsTypedOverFromTheFirstCharacter) {
+TEST_F(HexLineEditTest, ASelectionIsTypedOverFromTheFirstCharacter)
+{
     edit.selectAll();
     type('9');
     expect("90 11 22", 1);
@@ -72,7 +78,8 @@ TEST_F(HexLineEditTest, ASelectionIsTypedOverFromTheFirstCharacter) {
 }
 
 // Whatever else edits the line may not change its length.
-TEST_F(HexLineEditTest, OtherEditsKeepTheLength) {
+TEST_F(HexLineEditTest, OtherEditsKeepTheLength)
+{
     edit.setCursorPosition(3);
     press(Qt::Key_Delete);
     expect("00 11 22", 3);
@@ -89,25 +96,27 @@ TEST_F(HexLineEditTest, OtherEditsKeepTheLength) {
     QApplication::clipboard()->setText("AB");
     edit.setSelection(3, 2);
     press(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(edit.text(), "00 AB 22");  // same length: a paste is not filtered
+    EXPECT_EQ(edit.text(), "00 AB 22"); // same length: a paste is not filtered
 }
 
-TEST_F(HexLineEditTest, InputMethodTextIsTypedLikeKeys) {
+TEST_F(HexLineEditTest, InputMethodTextIsTypedLikeKeys)
+{
     edit.setCursorPosition(0);
     QInputMethodEvent commit;
     commit.setCommitString("4x5 ");
     QApplication::sendEvent(&edit, &commit);
-    expect("45 11 22", 3);  // x dropped; the blank typed on a blank steps over it
+    expect("45 11 22", 3); // x dropped; the blank typed on a blank steps over it
     commit.setCommitString("6");
     QApplication::sendEvent(&edit, &commit);
     expect("45 61 22", 4);
 }
 
-TEST_F(HexLineEditTest, ReadOnlyLineIsNotChanged) {
+TEST_F(HexLineEditTest, ReadOnlyLineIsNotChanged)
+{
     edit.setReadOnly(true);
     edit.setCursorPosition(0);
     type('7');
     EXPECT_EQ(edit.text(), "00 11 22");
 }
 
-}  // namespace
+} // namespace

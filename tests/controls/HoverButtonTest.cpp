@@ -27,17 +27,19 @@ using Pixels = std::set<std::pair<int, int>>;
 using pixels::render;
 
 // Pixels of one colour inside the face, clear of the outline and frames.
-Pixels pixelsOf(const QImage& image, const QColor& colour) {
+Pixels pixelsOf(const QImage& image, const QColor& colour)
+{
     Pixels found;
     for (int y = 4; y < image.height() - 4; ++y)
         for (int x = 5; x < image.width() - 5; ++x)
-            if (image.pixelColor(x, y) == colour) found.insert({x, y});
+            if (image.pixelColor(x, y) == colour) found.insert({ x, y });
     return found;
 }
 
-Pixels shifted(const Pixels& pixels, int dx, int dy) {
+Pixels shifted(const Pixels& pixels, int dx, int dy)
+{
     Pixels moved;
-    for (const auto& [x, y] : pixels) moved.insert({x + dx, y + dy});
+    for (const auto& [x, y] : pixels) moved.insert({ x + dx, y + dy });
     return moved;
 }
 
@@ -45,7 +47,8 @@ Pixels shifted(const Pixels& pixels, int dx, int dy) {
 // rectangle (2, 2)-(73, 21) inside a 2-pixel edge.
 class HoverButtonTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         window.resize(120, 60);
         button = new ProbeButton(&window);
         button->setGeometry(10, 10, 75, 23);
@@ -56,15 +59,17 @@ protected:
         button->setFont(font);
     }
 
-    void showActive() {
-        QCursor::setPos(1000, 1000);  // not where the button will show
+    void showActive()
+    {
+        QCursor::setPos(1000, 1000); // not where the button will show
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         ASSERT_EQ(button->m_bHover, 0);
     }
 
-    void hover() {
+    void hover()
+    {
         QEnterEvent enter(QPointF(5, 5), QPointF(15, 15), QPointF(15, 15));
         QApplication::sendEvent(button, &enter);
     }
@@ -77,7 +82,8 @@ const QColor kHoverLeft(250, 196, 88), kHoverRight(251, 202, 106), kHoverTop(252
     kHoverBottom(229, 151, 0);
 const QColor kFocusLeft(153, 198, 252), kFocusRight(162, 189, 252), kFocusTop(162, 201, 255);
 
-TEST_F(HoverButtonTest, PlainButtonHasOutlineAndGradientOnly) {
+TEST_F(HoverButtonTest, PlainButtonHasOutlineAndGradientOnly)
+{
     const QImage image = render(*button);
     EXPECT_EQ(image.pixelColor(0, 11), QColor(Qt::black));
     EXPECT_EQ(image.pixelColor(37, 0), QColor(Qt::black));
@@ -87,7 +93,8 @@ TEST_F(HoverButtonTest, PlainButtonHasOutlineAndGradientOnly) {
     EXPECT_EQ(image.pixelColor(71, 11), QColor(243, 243, 248));
 }
 
-TEST_F(HoverButtonTest, MouseOverShowsTheOrangeFrameUntilItLeaves) {
+TEST_F(HoverButtonTest, MouseOverShowsTheOrangeFrameUntilItLeaves)
+{
     hover();
     EXPECT_EQ(button->m_bHover, 1);
     EXPECT_EQ(button->m_bTracking, 1);
@@ -105,7 +112,8 @@ TEST_F(HoverButtonTest, MouseOverShowsTheOrangeFrameUntilItLeaves) {
     EXPECT_EQ(image.pixelColor(3, 11), QColor(243, 243, 248));
 }
 
-TEST_F(HoverButtonTest, RealMouseMoveHovers) {
+TEST_F(HoverButtonTest, RealMouseMoveHovers)
+{
     showActive();
     QTest::mouseMove(button, QPoint(30, 10));
     EXPECT_TRUE(QTest::qWaitFor([&] { return button->m_bHover == 1; }));
@@ -113,7 +121,8 @@ TEST_F(HoverButtonTest, RealMouseMoveHovers) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return button->m_bHover == 0; }));
 }
 
-TEST_F(HoverButtonTest, FocusWithoutMouseShowsTheBlueFrameAndFocusRectangle) {
+TEST_F(HoverButtonTest, FocusWithoutMouseShowsTheBlueFrameAndFocusRectangle)
+{
     showActive();
     button->setFocus();
     ASSERT_TRUE(button->hasFocus());
@@ -134,7 +143,8 @@ TEST_F(HoverButtonTest, FocusWithoutMouseShowsTheBlueFrameAndFocusRectangle) {
     EXPECT_GE(gaps, 6);
 }
 
-TEST_F(HoverButtonTest, HoverWinsOverFocus) {
+TEST_F(HoverButtonTest, HoverWinsOverFocus)
+{
     showActive();
     button->setFocus();
     hover();
@@ -143,8 +153,9 @@ TEST_F(HoverButtonTest, HoverWinsOverFocus) {
     for (int y = 4; y < 19; ++y) EXPECT_EQ(image.pixelColor(2, y), kHoverLeft) << "no focus rectangle";
 }
 
-TEST_F(HoverButtonTest, PressedTextMovesOneRightAndDown) {
-    button->setDefault(true);  // active either way, so the face stays the same
+TEST_F(HoverButtonTest, PressedTextMovesOneRightAndDown)
+{
+    button->setDefault(true); // active either way, so the face stays the same
     const Pixels up = pixelsOf(render(*button), Qt::black);
     button->setDown(true);
     const Pixels down = pixelsOf(render(*button), Qt::black);
@@ -152,7 +163,8 @@ TEST_F(HoverButtonTest, PressedTextMovesOneRightAndDown) {
     EXPECT_EQ(down, shifted(up, 1, 1));
 }
 
-TEST_F(HoverButtonTest, AmpersandUnderlinesTheAccessKey) {
+TEST_F(HoverButtonTest, AmpersandUnderlinesTheAccessKey)
+{
     const Pixels plain = pixelsOf(render(*button), Qt::black);
     button->setText("&Go");
     const Pixels marked = pixelsOf(render(*button), Qt::black);
@@ -168,7 +180,8 @@ TEST_F(HoverButtonTest, AmpersandUnderlinesTheAccessKey) {
     EXPECT_GE(row, bottomOfGlyphs - 3);
 }
 
-TEST_F(HoverButtonTest, DisabledTextIsEmbossed) {
+TEST_F(HoverButtonTest, DisabledTextIsEmbossed)
+{
     button->setEnabled(false);
     const QImage image = render(*button);
     const Pixels light = pixelsOf(image, button->palette().color(QPalette::Light));
@@ -183,23 +196,25 @@ TEST_F(HoverButtonTest, DisabledTextIsEmbossed) {
 
 struct GradientCase {
     int hover, active;
-    QColor row2, row5, row10;  // brushes 15, 39 and 63 (clamped)
+    QColor row2, row5, row10; // brushes 15, 39 and 63 (clamped)
 };
 
-void PrintTo(const GradientCase& c, std::ostream* os) {
+void PrintTo(const GradientCase& c, std::ostream* os)
+{
     *os << "hover " << c.hover << " active " << c.active;
 }
 
 const GradientCase kGradients[] = {
-    {1, 1, QColor(252, 252, 250), QColor(246, 246, 242), QColor(240, 240, 234)},
-    {1, 0, QColor(252, 252, 252), QColor(246, 246, 248), QColor(240, 240, 243)},
-    {0, 1, QColor(250, 250, 252), QColor(242, 242, 246), QColor(234, 234, 240)},
-    {0, 0, QColor(250, 250, 252), QColor(242, 242, 248), QColor(234, 234, 243)},
+    { 1, 1, QColor(252, 252, 250), QColor(246, 246, 242), QColor(240, 240, 234) },
+    { 1, 0, QColor(252, 252, 252), QColor(246, 246, 248), QColor(240, 240, 243) },
+    { 0, 1, QColor(250, 250, 252), QColor(242, 242, 246), QColor(234, 234, 240) },
+    { 0, 0, QColor(250, 250, 252), QColor(242, 242, 248), QColor(234, 234, 243) },
 };
 
 class GradientTest : public testing::TestWithParam<GradientCase> {
 protected:
-    QImage fill(const QRect& rect) {
+    QImage fill(const QRect& rect)
+    {
         QImage image(20, 16, QImage::Format_RGB32);
         image.fill(Qt::magenta);
         button.m_bHover = GetParam().hover;
@@ -214,7 +229,8 @@ protected:
 
 // Rect (2, 2) 10 x 8: rows 2 to h + 2 = 10, columns 2 to w + 2 = 12 exclusive,
 // row y with brush 63 * y / 8.
-TEST_P(GradientTest, RowsAndColours) {
+TEST_P(GradientTest, RowsAndColours)
+{
     const QImage image = fill(QRect(2, 2, 10, 8));
     EXPECT_EQ(image.pixelColor(2, 2), GetParam().row2);
     EXPECT_EQ(image.pixelColor(11, 2), GetParam().row2);
@@ -230,7 +246,8 @@ TEST_P(GradientTest, RowsAndColours) {
     }
 }
 
-TEST_P(GradientTest, EmptyRectanglesGetNoRows) {
+TEST_P(GradientTest, EmptyRectanglesGetNoRows)
+{
     const QImage flat = fill(QRect(2, 2, 10, 0));
     EXPECT_EQ(flat.pixelColor(2, 2), QColor(Qt::magenta));
     // The columns end at w + 2, so a rectangle starting right of that is not filled.
@@ -240,4 +257,4 @@ TEST_P(GradientTest, EmptyRectanglesGetNoRows) {
 
 INSTANTIATE_TEST_SUITE_P(States, GradientTest, testing::ValuesIn(kGradients));
 
-}  // namespace
+} // namespace

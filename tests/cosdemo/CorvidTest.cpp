@@ -35,7 +35,7 @@ struct PrivateFolders {
     return true;
 }();
 
-}  // namespace
+} // namespace
 
 CorvidTest::CorvidTest()
 {
@@ -74,7 +74,7 @@ void CorvidTest::command(int id)
 QStringList CorvidTest::log() const
 {
     auto* view = qobject_cast<CListBoxView*>(m_app->mainFrame()->splitter()->GetPane(1, 0));
-    return view ? view->lines() : QStringList{};
+    return view ? view->lines() : QStringList {};
 }
 
 int CorvidTest::selectedLogRow() const
@@ -136,4 +136,4 @@ QStringList CorvidTest::traceOf(const char* prefix)
     return lines;
 }
 
-}  // namespace corvidtest
+} // namespace corvidtest

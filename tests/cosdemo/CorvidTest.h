@@ -34,7 +34,8 @@ protected:
     void command(int id);
 
     // The form view in pane (0, 0) as View, or nullptr when another is shown.
-    template <class View> View* form() const { return qobject_cast<View*>(m_app->mainFrame()->splitter()->GetPane(0, 0)); }
+    template <class View>
+    View* form() const { return qobject_cast<View*>(m_app->mainFrame()->splitter()->GetPane(0, 0)); }
     CFormView* anyForm() const { return qobject_cast<CFormView*>(m_app->mainFrame()->splitter()->GetPane(0, 0)); }
 
     // The log pane's lines from the top (newest) down, and its selected row.
@@ -64,4 +65,4 @@ private:
     std::unique_ptr<CCorvidApp> m_app;
 };
 
-}  // namespace corvidtest
+} // namespace corvidtest

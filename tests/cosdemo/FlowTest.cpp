@@ -28,12 +28,12 @@ protected:
 TEST_F(Flow, IssuanceFilesAndPurseOnTheBlankCard)
 {
     modals.onRun(QStringLiteral("COpenPortDlg"), [](fw::Dialog& dialog) {
-        fwtest::click(dialog, IDC_PORT_SERIAL);  // COM1 at 115200 are the first items
+        fwtest::click(dialog, IDC_PORT_SERIAL); // COM1 at 115200 are the first items
         fwtest::click(dialog, IDC_PORT_OK);
         return dialog.result();
     });
     command(ID_CONNECT);
-    ASSERT_EQ(log(), QStringList{"连接读写器成功"});
+    ASSERT_EQ(log(), QStringList { "连接读写器成功" });
 
     click(IDC_DIR_GENERAL_APP);
     set(IDC_DIR_SELECT_ID, QStringLiteral("3F00"));
@@ -46,7 +46,7 @@ TEST_F(Flow, IssuanceFilesAndPurseOnTheBlankCard)
 
     command(ID_VIEW_KEYS);
     step(IDC_KEY_CREATE_FILE, "创建密钥文件成功");
-    for (int radio : {IDC_KEY_EXTERNAL_AUTH, IDC_KEY_LINE_PROTECTION, IDC_KEY_LOAD, IDC_KEY_PURCHASE}) {
+    for (int radio : { IDC_KEY_EXTERNAL_AUTH, IDC_KEY_LINE_PROTECTION, IDC_KEY_LOAD, IDC_KEY_PURCHASE }) {
         click(radio);
         step(IDC_KEY_INSTALL, "安装密钥成功");
     }
@@ -60,10 +60,10 @@ TEST_F(Flow, IssuanceFilesAndPurseOnTheBlankCard)
         int typeButton;
         const char* id;
         const char* length;
-        int mode;  // of the file and of its reads and writes
+        int mode; // of the file and of its reads and writes
     };
-    for (const File& file : {File{IDC_FILE_BINARY, "0002", "0080", 1}, File{IDC_FILE_BINARY, "0004", "0080", 0},
-                             File{IDC_FILE_FIXED, "0003", "0510", 0}}) {
+    for (const File& file : { File { IDC_FILE_BINARY, "0002", "0080", 1 }, File { IDC_FILE_BINARY, "0004", "0080", 0 },
+             File { IDC_FILE_FIXED, "0003", "0510", 0 } }) {
         click(file.typeButton);
         set(IDC_FILE_NEW_ID, QString::fromLatin1(file.id));
         set(IDC_FILE_NEW_LENGTH, QString::fromLatin1(file.length));
@@ -83,7 +83,7 @@ TEST_F(Flow, IssuanceFilesAndPurseOnTheBlankCard)
     step(IDC_PURSE_PURCHASE, "消费成功");
     step(IDC_PURSE_BALANCE, "查询余款成功");
     EXPECT_EQ(anyForm()->itemText(IDC_PURSE_BALANCE_TEXT), QStringLiteral("9900"));
-    EXPECT_EQ(log(), (QStringList{"查询余款成功", "消费成功", "存款成功", "验证口令成功"}));
+    EXPECT_EQ(log(), (QStringList { "查询余款成功", "消费成功", "存款成功", "验证口令成功" }));
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,7 @@ namespace {
 
 using corvidtest::CorvidTest;
 
-class Shell : public CorvidTest {};
+class Shell : public CorvidTest { };
 
 QStringList menuTexts(QMenuBar* bar)
 {
@@ -38,8 +38,8 @@ TEST_F(Shell, StartsWithTheDirectoryFormAboveAnEmptyLog)
     EXPECT_TRUE(log().isEmpty());
     EXPECT_EQ(frame().GetActiveView(), anyForm());
     EXPECT_EQ(menuTexts(frame().menuBar()),
-              (QStringList{"设备管理", "  连接", "  断开", "目录管理", "密钥管理", "应用文件", "消费管理", "退出系统",
-                           "帮助(&H)", "  关于 Corvid(&A)..."}));
+        (QStringList { "设备管理", "  连接", "  断开", "目录管理", "密钥管理", "应用文件", "消费管理", "退出系统",
+            "帮助(&H)", "  关于 Corvid(&A)..." }));
     EXPECT_EQ(frame().statusPanes()->text(0), QStringLiteral("就绪"));
     EXPECT_EQ(frame().statusPanes()->count(), 4);
 }
@@ -62,10 +62,10 @@ TEST_F(Shell, FormRowKeepsTheHeightOfItsViewAndTheLogTakesTheRest)
 TEST_F(Shell, NewestLogLineStandsOnTopAndIsSelected)
 {
     AddLog(QStringLiteral("first"));
-    EXPECT_EQ(log(), QStringList{"first"});
+    EXPECT_EQ(log(), QStringList { "first" });
     AddLog(QStringLiteral("second"));
     AddLog(QStringLiteral("third"));
-    EXPECT_EQ(log(), (QStringList{"third", "second", "first"}));
+    EXPECT_EQ(log(), (QStringList { "third", "second", "first" }));
     EXPECT_EQ(selectedLogRow(), 0);
     EXPECT_EQ(FormatError(0x6A82), QStringLiteral("错误码：00006A82"));
     EXPECT_EQ(FormatError(-1), QStringLiteral("错误码：FFFFFFFF"));
@@ -73,9 +73,9 @@ TEST_F(Shell, NewestLogLineStandsOnTopAndIsSelected)
 
 TEST_F(Shell, CancelledPortDialogLogsFailureAndStaysDisconnected)
 {
-    command(ID_CONNECT);  // the recorder ends the dialog as cancelled
-    EXPECT_EQ(modals.classNames(), QStringList{"COpenPortDlg"});
-    EXPECT_EQ(log(), QStringList{"连接读写器失败"});
+    command(ID_CONNECT); // the recorder ends the dialog as cancelled
+    EXPECT_EQ(modals.classNames(), QStringList { "COpenPortDlg" });
+    EXPECT_EQ(log(), QStringList { "连接读写器失败" });
     EXPECT_EQ(g_hReader, 0);
 }
 
@@ -106,29 +106,29 @@ TEST_F(Shell, SerialPortOpensWithTheListedPortAndRate)
     addSerialReader(2, 9600);
     modals.onRun(QStringLiteral("COpenPortDlg"), [](fw::Dialog& dialog) {
         fwtest::click(dialog, IDC_PORT_SERIAL);
-        dialog.itemAs<QComboBox>(IDC_PORT_LIST)->setCurrentIndex(2);  // COM3
-        dialog.itemAs<QComboBox>(IDC_BAUD_LIST)->setCurrentIndex(3);  // 9600
+        dialog.itemAs<QComboBox>(IDC_PORT_LIST)->setCurrentIndex(2); // COM3
+        dialog.itemAs<QComboBox>(IDC_BAUD_LIST)->setCurrentIndex(3); // 9600
         fwtest::click(dialog, IDC_PORT_OK);
         return dialog.result();
     });
     command(ID_CONNECT);
     ASSERT_GT(g_hReader, 0);
-    EXPECT_EQ(traceOf("rk_init("), QStringList{QStringLiteral("rk_init(2, 9600) = %1").arg(g_hReader)});
-    EXPECT_EQ(log(), QStringList{"连接读写器成功"});
+    EXPECT_EQ(traceOf("rk_init("), QStringList { QStringLiteral("rk_init(2, 9600) = %1").arg(g_hReader) });
+    EXPECT_EQ(log(), QStringList { "连接读写器成功" });
 }
 
 TEST_F(Shell, PortThatOpensNothingLeavesTheProgramDisconnected)
 {
     modals.onRun(QStringLiteral("COpenPortDlg"), [](fw::Dialog& dialog) {
         fwtest::click(dialog, IDC_PORT_SERIAL);
-        dialog.itemAs<QComboBox>(IDC_PORT_LIST)->setCurrentIndex(5);  // no reader on COM6
+        dialog.itemAs<QComboBox>(IDC_PORT_LIST)->setCurrentIndex(5); // no reader on COM6
         fwtest::click(dialog, IDC_PORT_OK);
         return dialog.result();
     });
     command(ID_CONNECT);
-    EXPECT_EQ(traceOf("rk_init("), QStringList{"rk_init(5, 115200) = -1"});
+    EXPECT_EQ(traceOf("rk_init("), QStringList { "rk_init(5, 115200) = -1" });
     EXPECT_EQ(g_hReader, 0);
-    EXPECT_EQ(log(), QStringList{"连接读写器失败"});
+    EXPECT_EQ(log(), QStringList { "连接读写器失败" });
 }
 
 TEST_F(Shell, NoPortChosenIsAParameterErrorBox)
@@ -140,9 +140,9 @@ TEST_F(Shell, NoPortChosenIsAParameterErrorBox)
         return dialog.result();
     });
     command(ID_CONNECT);
-    EXPECT_EQ(boxes.texts(), QStringList{"参数设置错误"});
+    EXPECT_EQ(boxes.texts(), QStringList { "参数设置错误" });
     EXPECT_TRUE(traceOf("rk_init(").isEmpty());
-    EXPECT_EQ(log(), QStringList{"连接读写器失败"});
+    EXPECT_EQ(log(), QStringList { "连接读写器失败" });
 }
 
 TEST_F(Shell, SecondConnectIsRefusedUntilADisconnectSucceeds)
@@ -150,8 +150,8 @@ TEST_F(Shell, SecondConnectIsRefusedUntilADisconnectSucceeds)
     connectUsb();
     const int handle = g_hReader;
     command(ID_CONNECT);
-    EXPECT_EQ(modals.classNames(), QStringList{"COpenPortDlg"});  // not run again
-    EXPECT_EQ(log(), (QStringList{"读写器还为未断开！", "连接读写器成功"}));
+    EXPECT_EQ(modals.classNames(), QStringList { "COpenPortDlg" }); // not run again
+    EXPECT_EQ(log(), (QStringList { "读写器还为未断开！", "连接读写器成功" }));
 
     ASSERT_EQ(kelt_lab_fail_call("rk_exit", 1, KELT_E_READER_NOT_ANSWERING), 0);
     command(ID_DISCONNECT);
@@ -174,10 +174,10 @@ TEST_F(Shell, ViewCommandsReplaceTheFormAndEmptyTheLog)
         const char* className;
     };
     const Row rows[] = {
-        {ID_VIEW_KEYS, "CView2"},
-        {ID_VIEW_FILES, "CView3"},
-        {ID_VIEW_PURSE, "CView4"},
-        {ID_VIEW_DIRECTORY, "CCorvidView"},
+        { ID_VIEW_KEYS, "CView2" },
+        { ID_VIEW_FILES, "CView3" },
+        { ID_VIEW_PURSE, "CView4" },
+        { ID_VIEW_DIRECTORY, "CCorvidView" },
     };
     for (const Row& row : rows) {
         AddLog(QStringLiteral("line"));
@@ -202,18 +202,18 @@ TEST_F(Shell, ChoosingTheShownViewKeepsItsFieldsAndEmptiesTheLog)
     EXPECT_TRUE(log().isEmpty());
 
     command(ID_VIEW_KEYS);
-    command(ID_VIEW_PURSE);  // a new view starts from its initial values
+    command(ID_VIEW_PURSE); // a new view starts from its initial values
     EXPECT_EQ(form<CView4>()->itemText(IDC_PURSE_CREDIT_AMOUNT), QStringLiteral("10000"));
 }
 
 TEST_F(Shell, AboutRunsItsBoxAndExitClosesTheFrameLeavingTheReaderOpen)
 {
     command(ID_APP_ABOUT);
-    EXPECT_EQ(modals.classNames(), QStringList{"CAboutDlg"});
+    EXPECT_EQ(modals.classNames(), QStringList { "CAboutDlg" });
     connectUsb();
     command(ID_EXIT_SYSTEM);
     EXPECT_FALSE(frame().isVisible());
     EXPECT_TRUE(traceOf("rk_exit(").isEmpty());
 }
 
-}  // namespace
+} // namespace

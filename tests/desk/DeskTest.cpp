@@ -1,11 +1,11 @@
 // The lab desk: parsing the lab's texts, the memory layout per family, the
 // highlighting of changed bytes, and the window kept live with a lab that
 // other processes change.
+#include <gtest/gtest.h>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
@@ -38,8 +38,8 @@ TEST(LabSnapshot, ReadsTheLabsDescription) {
   EXPECT_EQ(lab->folder, "/tmp/x");
   ASSERT_EQ(lab->readers.size(), 2u);
   EXPECT_FALSE(lab->readers[0].plugged);
-  EXPECT_EQ(lab->readers[0].cards, (std::vector<desk::CardEntry>{{"field", "mifare-s50", "5AC37E91"},
-                                                                 {"contact", "sle4442", "44420001"}}));
+  EXPECT_EQ(lab->readers[0].cards,
+            (std::vector<desk::CardEntry>{{"field", "mifare-s50", "5AC37E91"}, {"contact", "sle4442", "44420001"}}));
   EXPECT_FALSE(lab->readers[1].usb);
   EXPECT_EQ(lab->readers[1].port, "COM3");
   EXPECT_EQ(lab->readers[1].rate, 9600);
@@ -59,7 +59,8 @@ TEST(LabSnapshot, RefusesTextsOfAnotherForm) {
 TEST(LabSnapshot, ReadsADumpAndRefusesABrokenOne) {
   const auto cards = desk::parseDump(
       "sle4442 uid 44420001\ncounter = 3 tries\nmain (20 bytes)\n"
-      "0000: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n0010: 10 11 12 13\nsecurity (4 bytes)\n0000: 07 AA BB CC\n"
+      "0000: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n0010: 10 11 12 13\nsecurity (4 bytes)\n0000: 07 AA BB "
+      "CC\n"
       "mifare-s50 uid 01020304\nmain (1 bytes)\n0000: FF\n");
   ASSERT_TRUE(cards);
   ASSERT_EQ(cards->size(), 2u);
@@ -71,14 +72,16 @@ TEST(LabSnapshot, ReadsADumpAndRefusesABrokenOne) {
   EXPECT_EQ(first.area("security")->bytes[1], 0xAA);
 
   // A card that dumps itself in pages, its key pages starred.
-  const auto paged = desk::parseDump("mifare-ultralight-c uid 04EA88CD655777\npage 00: 04 EA 88 EE\npage 2C: ********\n");
+  const auto paged =
+      desk::parseDump("mifare-ultralight-c uid 04EA88CD655777\npage 00: 04 EA 88 EE\npage 2C: ********\n");
   ASSERT_TRUE(paged);
   ASSERT_NE((*paged)[0].area("main"), nullptr);
   EXPECT_EQ((*paged)[0].area("main")->bytes, (std::vector<uint8_t>{0x04, 0xEA, 0x88, 0xEE, 0, 0, 0, 0}));
 
   // A card with a file tree: a file an area, its records one after another.
   const auto files = desk::parseDump(
-      "cpu uid C0A1E5D2\nfile 3F00 type=mf space=1E00\nfile 3F00/0000 type=keys sfi=00\n  record 3900F0\n  record 3A01\n"
+      "cpu uid C0A1E5D2\nfile 3F00 type=mf space=1E00\nfile 3F00/0000 type=keys sfi=00\n  record 3900F0\n  record "
+      "3A01\n"
       "file 3F00/0001 type=binary size=0002\n  data (2 bytes)\n0000: AB CD\n");
   ASSERT_TRUE(files);
   ASSERT_EQ((*files)[0].areas.size(), 3u);
@@ -86,11 +89,11 @@ TEST(LabSnapshot, ReadsADumpAndRefusesABrokenOne) {
   EXPECT_EQ((*files)[0].areas[1].name, "3F00/0000 type=keys sfi=00");
   EXPECT_EQ((*files)[0].areas[1].bytes, (std::vector<uint8_t>{0x39, 0x00, 0xF0, 0x3A, 0x01}));
 
-  for (const char* text : {"x uid 01\nmain (2 bytes)\n0000: 00\n",           // ends inside the area
-                           "x uid 01\nmain (2 bytes)\n0001: 00 01\n",        // wrong offset
-                           "x uid 01\nmain (1 bytes)\n0000: 0G\n",           // not hex
-                           "x uid 01\nmain (1 bytes)\n0000: 00 01\n",        // more than the area
-                           "main (1 bytes)\n0000: 00\n"}) {                  // no card header
+  for (const char* text : {"x uid 01\nmain (2 bytes)\n0000: 00\n",     // ends inside the area
+                           "x uid 01\nmain (2 bytes)\n0001: 00 01\n",  // wrong offset
+                           "x uid 01\nmain (1 bytes)\n0000: 0G\n",     // not hex
+                           "x uid 01\nmain (1 bytes)\n0000: 00 01\n",  // more than the area
+                           "main (1 bytes)\n0000: 00\n"}) {            // no card header
     EXPECT_FALSE(desk::parseDump(text)) << text;
   }
 }
@@ -142,9 +145,9 @@ TEST(CardMemoryModel, HidesKeysUntilRevealedForTheCard) {
   card.areas.push_back({"security", {0x07, 0x11, 0x22, 0x33}});
   model.setCard(card);
   const auto shown = [&](int row, int column) { return model.data(model.index(row, column)).toString(); };
-  EXPECT_EQ(shown(3, 0), "**");   // key A of sector 0
+  EXPECT_EQ(shown(3, 0), "**");  // key A of sector 0
   EXPECT_EQ(shown(3, 5), "**");
-  EXPECT_EQ(shown(3, 6), "41");   // access bytes are no secret
+  EXPECT_EQ(shown(3, 6), "41");  // access bytes are no secret
   EXPECT_EQ(shown(3, 9), "41");
   EXPECT_EQ(shown(3, 10), "**");  // key B
   EXPECT_EQ(shown(3, 16), "******AAAA******");
@@ -192,8 +195,8 @@ TEST(CardMemoryModel, HighlightsChangedBytesForAWhile) {
   EXPECT_EQ(model.data(model.index(4, 2)).toString(), "99");
   // The highlight ends by itself; the row is told again.
   model.setHighlightMs(1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !model.data(model.index(4, 2), CardMemoryModel::ChangedRole).toBool(); },
-                              2000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !model.data(model.index(4, 2), CardMemoryModel::ChangedRole).toBool(); }, 2000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() >= 2; }, 2000));
 
   // Another card is no change of bytes: nothing lights up.
@@ -245,7 +248,7 @@ TEST_F(Desk, ActionsReachTheLabAndRefusalsChangeNothing) {
   const std::string before = described();
   EXPECT_FALSE(window.insertCard(3, "field", "mifare-s50", "", false));  // the field holds one Type A card
   EXPECT_FALSE(window.lastError().isEmpty());
-  EXPECT_FALSE(window.insertCard(3, "sam1", "sle4442", "", false));      // a memory card is no SAM
+  EXPECT_FALSE(window.insertCard(3, "sam1", "sle4442", "", false));  // a memory card is no SAM
   EXPECT_EQ(described(), before);
 
   window.select(window.treeModel().findCard(3, "field", "mifare-s70"));
@@ -331,10 +334,12 @@ TEST_F(Desk, ACardGoesToAnImageAndBack) {
 
 TEST(LabSnapshot, KeepsWhatTheLabTellsOfAReaderForItsPanel) {
   const auto lab = desk::parseDescription(
-      "lab /x\nreader 1 usb plugged \"v\"\n  lcd \"HELLO\" backlight 7\n  field mifare-s50 uid 01020304\n  clock 2026-12-31 10:00:00\n");
+      "lab /x\nreader 1 usb plugged \"v\"\n  lcd \"HELLO\" backlight 7\n  field mifare-s50 uid 01020304\n  clock "
+      "2026-12-31 10:00:00\n");
   ASSERT_TRUE(lab);
   EXPECT_EQ(lab->readers[0].cards.size(), 1u);
-  EXPECT_EQ(lab->readers[0].details, (std::vector<std::string>{"lcd \"HELLO\" backlight 7", "clock 2026-12-31 10:00:00"}));
+  EXPECT_EQ(lab->readers[0].details,
+            (std::vector<std::string>{"lcd \"HELLO\" backlight 7", "clock 2026-12-31 10:00:00"}));
   desk::ReaderPanel panel;
   panel.setReader(&lab->readers[0]);
   EXPECT_EQ(panel.lines()[1], "LCD: \"HELLO\" backlight 7");

@@ -1,7 +1,7 @@
 // One QApplication for the desk's tests, on the offscreen platform unless
 // the environment names another (test discovery runs without a display).
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -35,15 +35,14 @@ TEST_F(Lcd, EachButtonReportsAndTheReadersLcdFollows)
     press(IDC_LCD_CLEAR);
     press(IDC_LCD_LIGHT_OFF);
     EXPECT_TRUE(lcdShows("  lcd backlight 0 cleared"));
-    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Light success!"), QStringLiteral("Show success!"),
-                                          QStringLiteral("Clear success!"), QStringLiteral("Backlight off success!")}));
+    EXPECT_EQ(boxes.texts(), (QStringList { QStringLiteral("Light success!"), QStringLiteral("Show success!"), QStringLiteral("Clear success!"), QStringLiteral("Backlight off success!") }));
 }
 
 TEST_F(Lcd, AnEmptyTextIsSentAndATooLongOneFails)
 {
     showNew(dialog);
     press(IDC_LCD_SHOW);
-    EXPECT_EQ(callsOf("rk_lcd_dispstr"), QStringList{QStringLiteral("rk_lcd_dispstr(%1, \"\") = 0").arg(g_nReaderHandle)});
+    EXPECT_EQ(callsOf("rk_lcd_dispstr"), QStringList { QStringLiteral("rk_lcd_dispstr(%1, \"\") = 0").arg(g_nReaderHandle) });
     EXPECT_EQ(boxes.last(), QStringLiteral("Show success!"));
 
     enter(QString(33, u'A'));
@@ -56,14 +55,14 @@ TEST_F(Lcd, InjectedFailuresAreReported)
 {
     showNew(dialog);
     const std::pair<const char*, int> cases[] = {
-        {"rk_lcd_setbright", IDC_LCD_LIGHT_ON}, {"rk_lcd_setbright", IDC_LCD_LIGHT_OFF},
-        {"rk_lcd_dispstr", IDC_LCD_SHOW},       {"rk_lcd_dispclear", IDC_LCD_CLEAR}};
+        { "rk_lcd_setbright", IDC_LCD_LIGHT_ON }, { "rk_lcd_setbright", IDC_LCD_LIGHT_OFF },
+        { "rk_lcd_dispstr", IDC_LCD_SHOW }, { "rk_lcd_dispclear", IDC_LCD_CLEAR }
+    };
     for (const auto& [function, button] : cases) {
         ASSERT_EQ(kelt_lab_fail_call(function, 1, KELT_E_READER_NOT_ANSWERING), 0);
         press(button);
     }
-    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Light failed!"), QStringLiteral("Backlight off failed!"),
-                                          QStringLiteral("Show failed!"), QStringLiteral("Clear failed!")}));
+    EXPECT_EQ(boxes.texts(), (QStringList { QStringLiteral("Light failed!"), QStringLiteral("Backlight off failed!"), QStringLiteral("Show failed!"), QStringLiteral("Clear failed!") }));
     EXPECT_TRUE(lcdShows("  lcd backlight 0 cleared")) << "nothing reached the reader";
 }
 
@@ -75,4 +74,4 @@ TEST_F(Lcd, ExitClosesAsACancel)
     EXPECT_FALSE(dialog->isVisible());
 }
 
-}  // namespace
+} // namespace

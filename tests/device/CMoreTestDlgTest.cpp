@@ -73,13 +73,13 @@ TEST_F(MoreTest, AShortKeyOrSourceIsRefusedBeforeTheEngineRuns)
 {
     open();
     ComFuncTest& page = common();
-    for (const auto& [key, source] : {std::pair{"133457799BBCDFF", "0123456789ABCDEF"},
-                                      std::pair{"133457799BBCDFF1", "0123456789ABCDE"}}) {
+    for (const auto& [key, source] : { std::pair { "133457799BBCDFF", "0123456789ABCDEF" },
+             std::pair { "133457799BBCDFF1", "0123456789ABCDE" } }) {
         boxes.clear();
         type(page, IDC_COM_KEY, QString::fromLatin1(key));
         type(page, IDC_COM_SOURCE, QString::fromLatin1(source));
         fwtest::click(page, IDC_COM_ENCRYPT);
-        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Length of chars inserted not enough!")}) << key;
+        EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Length of chars inserted not enough!") }) << key;
     }
     EXPECT_TRUE(callsOf("rk_des").isEmpty());
 
@@ -120,18 +120,17 @@ TEST_F(MoreTest, KeyRegisterCopiesShowOnlyTheLastResultAndReachTheReader)
     type(page, IDC_COM_ADDR, QStringLiteral("64"));
     fwtest::click(page, IDC_COM_TO_EEPROM);
     EXPECT_EQ(boxes.last(), QStringLiteral("Please enter an integer between 0 and 63."));
-    EXPECT_EQ(callsOf("rk_transfer"), QStringList{QStringLiteral("rk_transfer(%1, 6) = 0").arg(g_nReaderHandle)});
+    EXPECT_EQ(callsOf("rk_transfer"), QStringList { QStringLiteral("rk_transfer(%1, 6) = 0").arg(g_nReaderHandle) });
 }
 
 TEST_F(MoreTest, ReadingTheNoteMemoryAddsThreeLinesNewestFirstAndFillsTheWriteField)
 {
-    const unsigned char note[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    const unsigned char note[4] = { 0xDE, 0xAD, 0xBE, 0xEF };
     ASSERT_EQ(rk_swr_eeprom(g_nReaderHandle, 0, 4, note), 0);
     open();
     type(device(), IDC_DEV_LENGTH, QStringLiteral("4"));
     fwtest::click(device(), IDC_DEV_READ);
-    EXPECT_EQ(results(), (QStringList{QStringLiteral("Content(HEX)is：DEADBEEF"), QStringLiteral("The First 4 chars"),
-                                      QStringLiteral("Test success!")}));
+    EXPECT_EQ(results(), (QStringList { QStringLiteral("Content(HEX)is：DEADBEEF"), QStringLiteral("The First 4 chars"), QStringLiteral("Test success!") }));
     EXPECT_EQ(device().itemText(IDC_DEV_WRITE_DATA), QStringLiteral("DEADBEEF"));
 
     ASSERT_EQ(kelt_lab_fail_call("rk_srd_eeprom", 1, KELT_E_READER_NOT_ANSWERING), 0);
@@ -155,7 +154,7 @@ TEST_F(MoreTest, WritingTheNoteMemory)
     type(device(), IDC_DEV_WRITE_DATA, QString(1024, u'A'));
     boxes.clear();
     fwtest::click(device(), IDC_DEV_WRITE);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("1278")}) << "offsets above 400 are shown first";
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("1278") }) << "offsets above 400 are shown first";
     EXPECT_EQ(results().first(), QStringLiteral("Test success!"));
     unsigned char last = 0;
     ASSERT_EQ(rk_srd_eeprom(g_nReaderHandle, 1789, 1, &last), 0);
@@ -168,14 +167,14 @@ TEST_F(MoreTest, WritingTheNoteMemory)
     type(device(), IDC_DEV_LENGTH, QStringLiteral("4"));
     type(device(), IDC_DEV_WRITE_DATA, QStringLiteral("0102030"));
     fwtest::click(device(), IDC_DEV_WRITE);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Length of chars inserted not enough!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Length of chars inserted not enough!") });
     EXPECT_TRUE(callsOf("rk_swr_eeprom").isEmpty());
 
     boxes.clear();
     type(device(), IDC_DEV_WRITE_DATA, QStringLiteral("01020304"));
     ASSERT_EQ(kelt_lab_fail_call("rk_swr_eeprom", 1, KELT_E_LAB_IO), 0);
     fwtest::click(device(), IDC_DEV_WRITE);
-    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("401"), QStringLiteral("15")}));
+    EXPECT_EQ(boxes.texts(), (QStringList { QStringLiteral("401"), QStringLiteral("15") }));
     EXPECT_EQ(results().first(), QStringLiteral("Test failed!"));
 }
 
@@ -194,10 +193,9 @@ TEST_F(MoreTest, ResetVersionAndConversionsAddTheirLines)
     open();
     type(device(), IDC_DEV_RESET_TIME, QStringLiteral("10"));
     fwtest::click(device(), IDC_DEV_RESET_TEST);
-    EXPECT_EQ(callsOf("rk_reset"), QStringList{QStringLiteral("rk_reset(%1, 10) = 0").arg(g_nReaderHandle)});
+    EXPECT_EQ(callsOf("rk_reset"), QStringList { QStringLiteral("rk_reset(%1, 10) = 0").arg(g_nReaderHandle) });
     fwtest::click(device(), IDC_DEV_VERSION_TEST);
-    EXPECT_EQ(results().mid(0, 3), (QStringList{QStringLiteral("Device Verision:KR-U100 V3.12"),
-                                                QStringLiteral("Test success!"), QStringLiteral("Test success!")}));
+    EXPECT_EQ(results().mid(0, 3), (QStringList { QStringLiteral("Device Verision:KR-U100 V3.12"), QStringLiteral("Test success!"), QStringLiteral("Test success!") }));
     ASSERT_EQ(kelt_lab_fail_call("rk_reset", 1, KELT_E_READER_NOT_ANSWERING), 0);
     fwtest::click(device(), IDC_DEV_RESET_TEST);
     EXPECT_EQ(results().first(), QStringLiteral("Test failed!"));
@@ -209,7 +207,7 @@ TEST_F(MoreTest, ResetVersionAndConversionsAddTheirLines)
     type(device(), IDC_DEV_ASC_LENGTH, QStringLiteral("3"));
     fwtest::click(device(), IDC_DEV_HEX_TO_BYTES);
     EXPECT_EQ(results().mid(0, 2),
-              (QStringList{QStringLiteral("Conversion result is:ABC"), QStringLiteral("Test success!")}));
+        (QStringList { QStringLiteral("Conversion result is:ABC"), QStringLiteral("Test success!") }));
     type(device(), IDC_DEV_ASC_LENGTH, QStringLiteral("4"));
     fwtest::click(device(), IDC_DEV_HEX_TO_BYTES);
     EXPECT_EQ(results().first(), QStringLiteral("Test failed!")) << "the source holds only 3 bytes";
@@ -227,7 +225,7 @@ TEST_F(MoreTest, ConversionsBeyondTheirBuffersAreRefusedWithoutACall)
     fwtest::click(device(), IDC_DEV_HEX_TO_BYTES);
     device().itemAs<QLineEdit>(IDC_DEV_ASC_SOURCE)->setText(QString(1024, u'a'));
     fwtest::click(device(), IDC_DEV_BYTES_TO_HEX);
-    EXPECT_EQ(results().mid(0, 3), (QStringList{refused, refused, refused}));
+    EXPECT_EQ(results().mid(0, 3), (QStringList { refused, refused, refused }));
 
     // The longest source there is room for is converted whole.
     device().itemAs<QLineEdit>(IDC_DEV_ASC_SOURCE)->setText(QString(1023, u'a'));
@@ -235,4 +233,4 @@ TEST_F(MoreTest, ConversionsBeyondTheirBuffersAreRefusedWithoutACall)
     EXPECT_EQ(results().first(), QStringLiteral("Conversion result is:") + QStringLiteral("61").repeated(1023));
 }
 
-}  // namespace
+} // namespace

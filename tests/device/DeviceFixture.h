@@ -62,4 +62,4 @@ protected:
     }
 };
 
-}  // namespace devicetest
+} // namespace devicetest

@@ -16,11 +16,10 @@ using Ways = devicetest::DeviceTest;
 TEST_F(Ways, TheToolbarAndTheTreeNodesOpenTheDeviceDialogs)
 {
     registerDeviceDialogs();
-    const int opening = static_cast<int>(modals.runs().size());  // the port's own dialogs
+    const int opening = static_cast<int>(modals.runs().size()); // the port's own dialogs
     frame().commands().execute(ID_DEVICE_OPERATION);
-    for (int code : {16, 14, 3}) pavo::runOperation(code, &frame());
-    EXPECT_EQ(modals.classNames().mid(opening), (QStringList{QStringLiteral("CDeviceDlg"), QStringLiteral("CDeviceDlg"),
-                                                QStringLiteral("CLcdDlg"), QStringLiteral("CMoreTestDlg")}));
+    for (int code : { 16, 14, 3 }) pavo::runOperation(code, &frame());
+    EXPECT_EQ(modals.classNames().mid(opening), (QStringList { QStringLiteral("CDeviceDlg"), QStringLiteral("CDeviceDlg"), QStringLiteral("CLcdDlg"), QStringLiteral("CMoreTestDlg") }));
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,10 @@ public:
 
 class CountingDialog : public fw::Dialog {
 public:
-    CountingDialog() : fw::Dialog(kFormDialog) {}
+    CountingDialog()
+        : fw::Dialog(kFormDialog)
+    {
+    }
     int ok = 0;
 
 protected:
@@ -52,7 +55,8 @@ protected:
 };
 
 // The ids of the template's controls in the order Tab visits them.
-QStringList tabOrder(const fw::Dialog& dialog, const QList<int>& ids) {
+QStringList tabOrder(const fw::Dialog& dialog, const QList<int>& ids)
+{
     std::set<const QWidget*> controls;
     for (int id : ids) controls.insert(dialog.item(id));
     QStringList order;
@@ -65,18 +69,20 @@ QStringList tabOrder(const fw::Dialog& dialog, const QList<int>& ids) {
     return order;
 }
 
-const QList<int> kFocusable = {kName, kCount, kColour, kKeyA, kKeyB, kSet1, kSet2, kBeep,
-                               kManual, kSecret, kLog, 1, 2, kApply};
+const QList<int> kFocusable = { kName, kCount, kColour, kKeyA, kKeyB, kSet1, kSet2, kBeep,
+    kManual, kSecret, kLog, 1, 2, kApply };
 
-QStringList names(const QList<int>& ids) {
+QStringList names(const QList<int>& ids)
+{
     QStringList list;
     for (int id : ids) list.append(QString::number(id));
     return list;
 }
 
-class ControlSetTest : public FrameworkTest {};
+class ControlSetTest : public FrameworkTest { };
 
-TEST_F(ControlSetTest, BuildsEachControlWithItsIdNamesAndPixelGeometry) {
+TEST_F(ControlSetTest, BuildsEachControlWithItsIdNamesAndPixelGeometry)
+{
     fw::Dialog dialog(kFormDialog);
     // "MS Shell Dlg" 8 is DejaVu Sans at 11 pixels here: base units 7 x 13.
     EXPECT_EQ(dialog.controls().baseUnits().x, 7);
@@ -91,16 +97,16 @@ TEST_F(ControlSetTest, BuildsEachControlWithItsIdNamesAndPixelGeometry) {
         QRect pixels;
     };
     const Case cases[] = {
-        {kName, "QLineEdit", "Name:", {88, 8, 105, 23}},
-        {kCount, "QLineEdit", "Count:", {88, 37, 105, 23}},
-        {kColour, "QComboBox", "Count:", {88, 67, 105, 23}},  // nearest label before it
-        {kGroupFrame, "QGroupBox", "Key", {210, 8, 123, 98}},
-        {kKeyA, "QRadioButton", "KeyA", {219, 24, 70, 16}},
-        {kBeep, "QCheckBox", "Beep", {12, 98, 70, 16}},
-        {kStatus, "QLabel", "status", {88, 122, 105, 13}},
-        {kLog, "QListWidget", "status", {12, 146, 175, 49}},
-        {1, "QPushButton", "OK", {210, 130, 88, 23}},
-        {kApply, "QPushButton", "Apply", {210, 189, 88, 23}},
+        { kName, "QLineEdit", "Name:", { 88, 8, 105, 23 } },
+        { kCount, "QLineEdit", "Count:", { 88, 37, 105, 23 } },
+        { kColour, "QComboBox", "Count:", { 88, 67, 105, 23 } }, // nearest label before it
+        { kGroupFrame, "QGroupBox", "Key", { 210, 8, 123, 98 } },
+        { kKeyA, "QRadioButton", "KeyA", { 219, 24, 70, 16 } },
+        { kBeep, "QCheckBox", "Beep", { 12, 98, 70, 16 } },
+        { kStatus, "QLabel", "status", { 88, 122, 105, 13 } },
+        { kLog, "QListWidget", "status", { 12, 146, 175, 49 } },
+        { 1, "QPushButton", "OK", { 210, 130, 88, 23 } },
+        { kApply, "QPushButton", "Apply", { 210, 189, 88, 23 } },
     };
     for (const Case& row : cases) {
         QWidget* control = dialog.item(row.id);
@@ -114,14 +120,15 @@ TEST_F(ControlSetTest, BuildsEachControlWithItsIdNamesAndPixelGeometry) {
     EXPECT_EQ(dialog.item(4242), nullptr);
 }
 
-TEST_F(ControlSetTest, ControlsStartAsTheTemplateSays) {
+TEST_F(ControlSetTest, ControlsStartAsTheTemplateSays)
+{
     fw::Dialog dialog(kFormDialog);
     dialog.show();
     auto* colour = dialog.itemAs<QComboBox>(kColour);
     EXPECT_FALSE(colour->isEditable());
     EXPECT_EQ(colour->count(), 3);
     EXPECT_EQ(colour->itemText(2), QStringLiteral("blue"));
-    EXPECT_EQ(colour->currentIndex(), -1);  // nothing selected until data exchange
+    EXPECT_EQ(colour->currentIndex(), -1); // nothing selected until data exchange
     EXPECT_EQ(dialog.itemAs<QListWidget>(kLog)->count(), 2);
     EXPECT_FALSE(dialog.item(kSecret)->isVisible());
     EXPECT_FALSE(dialog.item(kSecret)->isEnabled());
@@ -132,7 +139,8 @@ TEST_F(ControlSetTest, ControlsStartAsTheTemplateSays) {
     EXPECT_EQ(dialog.itemAs<QLabel>(kStatus)->textFormat(), Qt::PlainText);
 }
 
-TEST_F(ControlSetTest, LabelAccessKeyFocusesTheControlAfterIt) {
+TEST_F(ControlSetTest, LabelAccessKeyFocusesTheControlAfterIt)
+{
     fw::Dialog dialog(kFormDialog);
     QLabel* label = nullptr;
     for (QLabel* candidate : dialog.findChildren<QLabel*>()) {
@@ -147,22 +155,25 @@ TEST_F(ControlSetTest, LabelAccessKeyFocusesTheControlAfterIt) {
     EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
-TEST_F(ControlSetTest, TabOrderIsTheTemplateOrder) {
+TEST_F(ControlSetTest, TabOrderIsTheTemplateOrder)
+{
     fw::Dialog dialog(kFormDialog);
     EXPECT_EQ(tabOrder(dialog, kFocusable), names(kFocusable));
 }
 
-TEST_F(ControlSetTest, GroupBoxFrameLiesBehindTheControlsInIt) {
+TEST_F(ControlSetTest, GroupBoxFrameLiesBehindTheControlsInIt)
+{
     fw::Dialog dialog(kFormDialog);
     dialog.show();
-    for (int id : {kKeyA, kKeyB, kSet1, kSet2, kBeep, kManual}) {
+    for (int id : { kKeyA, kKeyB, kSet1, kSet2, kBeep, kManual }) {
         QWidget* radio = dialog.item(id);
         QWidget* hit = dialog.childAt(radio->geometry().center());
         EXPECT_TRUE(hit == radio || radio->isAncestorOf(hit)) << id;
     }
 }
 
-TEST_F(ControlSetTest, RadioButtonsAreExclusiveWithinTheirGroupOnly) {
+TEST_F(ControlSetTest, RadioButtonsAreExclusiveWithinTheirGroupOnly)
+{
     fw::Dialog dialog(kFormDialog);
     dialog.show();
     auto radio = [&](int id) { return dialog.itemAs<QRadioButton>(id)->isChecked(); };
@@ -172,9 +183,9 @@ TEST_F(ControlSetTest, RadioButtonsAreExclusiveWithinTheirGroupOnly) {
     click(dialog, kKeyB);
     EXPECT_FALSE(radio(kKeyA));
     EXPECT_TRUE(radio(kKeyB));
-    EXPECT_TRUE(radio(kSet2));  // the other group keeps its choice
+    EXPECT_TRUE(radio(kSet2)); // the other group keeps its choice
     click(dialog, kKeyB);
-    EXPECT_TRUE(radio(kKeyB));  // clicking the chosen button keeps it chosen
+    EXPECT_TRUE(radio(kKeyB)); // clicking the chosen button keeps it chosen
     dialog.itemAs<QRadioButton>(kSet1)->setChecked(true);
     EXPECT_FALSE(radio(kSet2));
     EXPECT_TRUE(radio(kKeyB));
@@ -183,7 +194,8 @@ TEST_F(ControlSetTest, RadioButtonsAreExclusiveWithinTheirGroupOnly) {
     EXPECT_EQ(dialog.controls().radioGroup(kSet1).size(), 2);
 }
 
-TEST_F(ControlSetTest, ManualCheckBoxesLeaveTheirStateToTheProgram) {
+TEST_F(ControlSetTest, ManualCheckBoxesLeaveTheirStateToTheProgram)
+{
     fw::Dialog dialog(kFormDialog);
     dialog.show();
     int manualClicks = 0;
@@ -192,20 +204,22 @@ TEST_F(ControlSetTest, ManualCheckBoxesLeaveTheirStateToTheProgram) {
     click(dialog, kManual);
     EXPECT_TRUE(dialog.itemAs<QCheckBox>(kBeep)->isChecked());
     EXPECT_FALSE(dialog.itemAs<QCheckBox>(kManual)->isChecked());
-    EXPECT_EQ(manualClicks, 1);  // the program is told and sets the state itself
+    EXPECT_EQ(manualClicks, 1); // the program is told and sets the state itself
 }
 
-TEST_F(ControlSetTest, ALaterHandlerReplacesTheEarlierOne) {
+TEST_F(ControlSetTest, ALaterHandlerReplacesTheEarlierOne)
+{
     fw::Dialog dialog(kFormDialog);
     dialog.show();
     QStringList calls;
     dialog.onCommand(kApply, [&] { calls << "first"; });
     dialog.onCommand(kApply, [&] { calls << "second"; });
     click(dialog, kApply);
-    EXPECT_EQ(calls, QStringList{"second"});
+    EXPECT_EQ(calls, QStringList { "second" });
 }
 
-TEST_F(ControlSetTest, AttachedEditKeepsStateNamesFilterAndTabPosition) {
+TEST_F(ControlSetTest, AttachedEditKeepsStateNamesFilterAndTabPosition)
+{
     fw::Dialog dialog(kFormDialog);
     auto* original = dialog.itemAs<QLineEdit>(kCount);
     original->setMaxLength(5);
@@ -235,7 +249,8 @@ TEST_F(ControlSetTest, AttachedEditKeepsStateNamesFilterAndTabPosition) {
     EXPECT_EQ(edit->text(), QStringLiteral("42"));
 }
 
-TEST_F(ControlSetTest, AttachedControlsKeepVisibilityContentAndHandlers) {
+TEST_F(ControlSetTest, AttachedControlsKeepVisibilityContentAndHandlers)
+{
     CountingDialog dialog;
     dialog.itemAs<QComboBox>(kColour)->setCurrentIndex(2);
     dialog.itemAs<QListWidget>(kLog)->setCurrentRow(1);
@@ -259,10 +274,11 @@ TEST_F(ControlSetTest, AttachedControlsKeepVisibilityContentAndHandlers) {
     EXPECT_TRUE(ok->isDefault());
     EXPECT_EQ(ok->text(), QStringLiteral("OK"));
     click(ok);
-    EXPECT_EQ(dialog.ok, 1);  // button 1 still goes to OnOK
+    EXPECT_EQ(dialog.ok, 1); // button 1 still goes to OnOK
 }
 
-TEST_F(ControlSetTest, UpperCaseEditCapitalisesTypingButNotTheProgramsText) {
+TEST_F(ControlSetTest, UpperCaseEditCapitalisesTypingButNotTheProgramsText)
+{
     fw::Dialog dialog(kPlainDialog);
     dialog.show();
     auto* edit = dialog.itemAs<QLineEdit>(kUpper);
@@ -275,5 +291,5 @@ TEST_F(ControlSetTest, UpperCaseEditCapitalisesTypingButNotTheProgramsText) {
     EXPECT_EQ(edit->cursorPosition(), 4);
 }
 
-}  // namespace
-}  // namespace fwtest
+} // namespace
+} // namespace fwtest

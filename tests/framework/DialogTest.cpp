@@ -22,15 +22,18 @@ using namespace res;
 class KeyDialog : public fw::Dialog {
     Q_OBJECT
 public:
-    explicit KeyDialog(int templateId = kFormDialog, int argument = -1) : fw::Dialog(templateId) {
+    explicit KeyDialog(int templateId = kFormDialog, int argument = -1)
+        : fw::Dialog(templateId)
+    {
         setRunArgument(argument);
     }
     int ok = 0, cancel = 0, init = 0;
-    int endInInit = 0;  // end code OnInitDialog ends with, 0 for none
+    int endInInit = 0; // end code OnInitDialog ends with, 0 for none
     void dialogKeys(bool enabled) { setDialogKeysEnabled(enabled); }
 
 protected:
-    bool OnInitDialog() override {
+    bool OnInitDialog() override
+    {
         ++init;
         if (endInInit) EndDialog(endInInit);
         return fw::Dialog::OnInitDialog();
@@ -39,9 +42,10 @@ protected:
     void OnCancel() override { ++cancel; }
 };
 
-class DialogTest : public FrameworkTest {};
+class DialogTest : public FrameworkTest { };
 
-TEST_F(DialogTest, TakesTheDialogColours) {
+TEST_F(DialogTest, TakesTheDialogColours)
+{
     fw::Dialog dialog(kFormDialog);
     EXPECT_EQ(dialog.palette().color(QPalette::Window), fw::kDialogBackground);
     EXPECT_EQ(dialog.palette().color(QPalette::WindowText), fw::kDialogText);
@@ -49,7 +53,8 @@ TEST_F(DialogTest, TakesTheDialogColours) {
     EXPECT_EQ(dialog.item(kStatus)->palette().color(QPalette::Window), fw::kDialogBackground);
 }
 
-TEST_F(DialogTest, ButtonsOneAndTwoEndTheDialog) {
+TEST_F(DialogTest, ButtonsOneAndTwoEndTheDialog)
+{
     fw::Dialog dialog(kFormDialog);
     dialog.show();
     click(dialog, 1);
@@ -60,7 +65,8 @@ TEST_F(DialogTest, ButtonsOneAndTwoEndTheDialog) {
     EXPECT_EQ(dialog.result(), fw::IDCANCEL);
 }
 
-TEST_F(DialogTest, EnterPressesTheFocusedButtonElseTheDefaultOne) {
+TEST_F(DialogTest, EnterPressesTheFocusedButtonElseTheDefaultOne)
+{
     KeyDialog dialog;
     int applied = 0;
     dialog.onCommand(kApply, [&] { ++applied; });
@@ -74,16 +80,18 @@ TEST_F(DialogTest, EnterPressesTheFocusedButtonElseTheDefaultOne) {
 
     dialog.item(1)->setEnabled(false);
     pressKey(dialog.item(kName), Qt::Key_Return);
-    EXPECT_EQ(dialog.ok, 2);  // a disabled default button takes no Enter
+    EXPECT_EQ(dialog.ok, 2); // a disabled default button takes no Enter
 }
 
-TEST_F(DialogTest, EnterWithoutDefaultButtonSendsOk) {
+TEST_F(DialogTest, EnterWithoutDefaultButtonSendsOk)
+{
     KeyDialog dialog(kPlainDialog);
     pressKey(dialog.item(kName), Qt::Key_Return);
     EXPECT_EQ(dialog.ok, 1);
 }
 
-TEST_F(DialogTest, MultiLineEditTakesEnterOnlyWhenItWantsReturn) {
+TEST_F(DialogTest, MultiLineEditTakesEnterOnlyWhenItWantsReturn)
+{
     KeyDialog dialog(kPlainDialog);
     typeInto(dialog.item(kNotes), QStringLiteral("a"));
     pressKey(dialog.item(kNotes), Qt::Key_Return);
@@ -97,16 +105,18 @@ TEST_F(DialogTest, MultiLineEditTakesEnterOnlyWhenItWantsReturn) {
     EXPECT_EQ(dialog.itemText(kLines), QStringLiteral("a\nb"));
 }
 
-TEST_F(DialogTest, EscapeAndTheCloseButtonCancel) {
+TEST_F(DialogTest, EscapeAndTheCloseButtonCancel)
+{
     KeyDialog dialog;
     pressKey(dialog.item(kName), Qt::Key_Escape);
     EXPECT_EQ(dialog.cancel, 1);
     dialog.close();
     EXPECT_EQ(dialog.cancel, 2);
-    EXPECT_TRUE(dialog.isVisible());  // OnCancel did not end it, so it stays
+    EXPECT_TRUE(dialog.isVisible()); // OnCancel did not end it, so it stays
 }
 
-TEST_F(DialogTest, EscapeRunsTheHandlerOfButtonTwo) {
+TEST_F(DialogTest, EscapeRunsTheHandlerOfButtonTwo)
+{
     KeyDialog dialog(kPlainDialog);
     int exits = 0;
     dialog.onCommand(2, [&] { ++exits; });
@@ -115,7 +125,8 @@ TEST_F(DialogTest, EscapeRunsTheHandlerOfButtonTwo) {
     EXPECT_EQ(dialog.cancel, 0);
 }
 
-TEST_F(DialogTest, DialogKeysCanBeLeftToTheControls) {
+TEST_F(DialogTest, DialogKeysCanBeLeftToTheControls)
+{
     KeyDialog dialog;
     dialog.dialogKeys(false);
     pressKey(dialog.item(kName), Qt::Key_Return);
@@ -125,7 +136,8 @@ TEST_F(DialogTest, DialogKeysCanBeLeftToTheControls) {
     EXPECT_TRUE(dialog.isVisible());
 }
 
-TEST_F(DialogTest, ModalRunGoesThroughTheHookWithoutBlocking) {
+TEST_F(DialogTest, ModalRunGoesThroughTheHookWithoutBlocking)
+{
     ModalRecorder recorder;
     recorder.onRun(QStringLiteral("fwtest::KeyDialog"), [](fw::Dialog& dialog) {
         EXPECT_TRUE(dialog.initialised());
@@ -137,18 +149,19 @@ TEST_F(DialogTest, ModalRunGoesThroughTheHookWithoutBlocking) {
     EXPECT_EQ(dialog.itemText(kName), QStringLiteral("abc"));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.DoModal(), 42);
-    EXPECT_EQ(dialog.init, 1);  // OnInitDialog runs once
+    EXPECT_EQ(dialog.init, 1); // OnInitDialog runs once
 
     fw::Dialog plain(kPlainDialog);
-    EXPECT_EQ(plain.DoModal(), fw::IDCANCEL);  // no action: cancelled
+    EXPECT_EQ(plain.DoModal(), fw::IDCANCEL); // no action: cancelled
     ASSERT_EQ(recorder.runs().size(), 3u);
     EXPECT_EQ(recorder.runs()[0].argument, 7);
     EXPECT_EQ(recorder.runs()[2].argument, -1);
     EXPECT_EQ(recorder.classNames(),
-              (QStringList{"fwtest::KeyDialog", "fwtest::KeyDialog", "fw::Dialog"}));
+        (QStringList { "fwtest::KeyDialog", "fwtest::KeyDialog", "fw::Dialog" }));
 }
 
-TEST_F(DialogTest, EndDialogDuringInitialisationReturnsAtOnce) {
+TEST_F(DialogTest, EndDialogDuringInitialisationReturnsAtOnce)
+{
     ModalRecorder recorder;
     KeyDialog dialog;
     dialog.endInInit = fw::IDNO;
@@ -156,7 +169,8 @@ TEST_F(DialogTest, EndDialogDuringInitialisationReturnsAtOnce) {
     EXPECT_TRUE(recorder.runs().empty());
 }
 
-TEST_F(DialogTest, ChildPaneLivesInsideItsParent) {
+TEST_F(DialogTest, ChildPaneLivesInsideItsParent)
+{
     QWidget view;
     KeyDialog pane(kChildPane);
     pane.CreateChild(&view);
@@ -168,21 +182,23 @@ TEST_F(DialogTest, ChildPaneLivesInsideItsParent) {
     EXPECT_EQ(pane.size(), QSize(240, 206));
 }
 
-TEST_F(DialogTest, MessageBoxHookSeesTextCaptionAndType) {
+TEST_F(DialogTest, MessageBoxHookSeesTextCaptionAndType)
+{
     ScriptedMessageBoxes boxes;
     boxes.answerNext(fw::IDNO);
     EXPECT_EQ(fw::messageBox(nullptr, QStringLiteral("Port is not opened,to open?"), fw::MB_YESNO), fw::IDNO);
-    EXPECT_EQ(fw::AfxMessageBox(QStringLiteral("second"), fw::MB_RETRYCANCEL), fw::IDRETRY);  // first button
+    EXPECT_EQ(fw::AfxMessageBox(QStringLiteral("second"), fw::MB_RETRYCANCEL), fw::IDRETRY); // first button
     EXPECT_EQ(fw::messageBox(nullptr, QStringLiteral("third"), fw::MB_OK, QStringLiteral("Own")), fw::IDOK);
-    EXPECT_EQ(boxes.texts(), (QStringList{"Port is not opened,to open?", "second", "third"}));
-    EXPECT_EQ(boxes.captions(), (QStringList{"TestTitle", "TestTitle", "Own"}));
+    EXPECT_EQ(boxes.texts(), (QStringList { "Port is not opened,to open?", "second", "third" }));
+    EXPECT_EQ(boxes.captions(), (QStringList { "TestTitle", "TestTitle", "Own" }));
 }
 
 // Answers the next message box on the screen with a key, and notes its look.
 struct ScreenBox {
     QString title;
     QColor background;
-    void answerWith(Qt::Key key) {
+    void answerWith(Qt::Key key)
+    {
         QTimer::singleShot(0, [this, key] {
             for (QWidget* window : QApplication::topLevelWidgets()) {
                 if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
@@ -192,26 +208,27 @@ struct ScreenBox {
                     return;
                 }
             }
-            answerWith(key);  // not up yet
+            answerWith(key); // not up yet
         });
     }
 };
 
-TEST_F(DialogTest, OnScreenMessageBoxAnswersAsWindowsDoes) {
+TEST_F(DialogTest, OnScreenMessageBoxAnswersAsWindowsDoes)
+{
     struct Case {
         unsigned type;
         Qt::Key key;
         int answer;
     };
     const Case cases[] = {
-        {fw::MB_OK, Qt::Key_Escape, fw::IDOK},
-        {fw::MB_OKCANCEL, Qt::Key_Escape, fw::IDCANCEL},
-        {fw::MB_YESNO | fw::MB_ICONQUESTION, Qt::Key_Escape, fw::IDNO},
-        {fw::MB_YESNOCANCEL, Qt::Key_Escape, fw::IDCANCEL},
-        {fw::MB_RETRYCANCEL, Qt::Key_Escape, fw::IDCANCEL},
-        {fw::MB_YESNO, Qt::Key_Return, fw::IDYES},
-        {fw::MB_YESNO | fw::MB_DEFBUTTON2, Qt::Key_Return, fw::IDNO},
-        {fw::MB_ABORTRETRYIGNORE | fw::MB_DEFBUTTON3, Qt::Key_Return, fw::IDIGNORE},
+        { fw::MB_OK, Qt::Key_Escape, fw::IDOK },
+        { fw::MB_OKCANCEL, Qt::Key_Escape, fw::IDCANCEL },
+        { fw::MB_YESNO | fw::MB_ICONQUESTION, Qt::Key_Escape, fw::IDNO },
+        { fw::MB_YESNOCANCEL, Qt::Key_Escape, fw::IDCANCEL },
+        { fw::MB_RETRYCANCEL, Qt::Key_Escape, fw::IDCANCEL },
+        { fw::MB_YESNO, Qt::Key_Return, fw::IDYES },
+        { fw::MB_YESNO | fw::MB_DEFBUTTON2, Qt::Key_Return, fw::IDNO },
+        { fw::MB_ABORTRETRYIGNORE | fw::MB_DEFBUTTON3, Qt::Key_Return, fw::IDIGNORE },
     };
     for (const Case& row : cases) {
         ScreenBox screen;
@@ -222,7 +239,7 @@ TEST_F(DialogTest, OnScreenMessageBoxAnswersAsWindowsDoes) {
     }
 }
 
-}  // namespace
-}  // namespace fwtest
+} // namespace
+} // namespace fwtest
 
 #include "DialogTest.moc"

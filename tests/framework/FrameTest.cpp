@@ -24,12 +24,13 @@ using namespace res;
 class FrameTest : public FrameworkTest {
 protected:
     QMainWindow window;
-    fw::CommandRouter router{&window};
+    fw::CommandRouter router { &window };
     bool portOpen = false;
     int opened = 0;
     int closed = 0;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         FrameworkTest::SetUp();
         router.setHandler(kOpenPort, [this] { ++opened; portOpen = true; });
         router.setEnabledWhen(kOpenPort, [this] { return !portOpen; });
@@ -38,16 +39,18 @@ protected:
     }
 };
 
-TEST_F(FrameTest, ActionsTakeMenuTextPromptAndTip) {
+TEST_F(FrameTest, ActionsTakeMenuTextPromptAndTip)
+{
     QAction* open = router.action(kOpenPort);
     EXPECT_EQ(open->text(), QStringLiteral("Open Port(&I)"));
     EXPECT_EQ(open->statusTip(), QStringLiteral("Open the port"));
     EXPECT_EQ(open->toolTip(), QStringLiteral("Open Port"));
-    EXPECT_EQ(router.action(kDeviceDialog)->text(), QStringLiteral("Device Operation"));  // on the toolbar only
+    EXPECT_EQ(router.action(kDeviceDialog)->text(), QStringLiteral("Device Operation")); // on the toolbar only
     EXPECT_EQ(router.action(kOpenPort), open);
 }
 
-TEST_F(FrameTest, EnablingRulesHoldForActionsAndExecution) {
+TEST_F(FrameTest, EnablingRulesHoldForActionsAndExecution)
+{
     QAction* open = router.action(kOpenPort);
     QAction* close = router.action(kClosePort);
     EXPECT_TRUE(open->isEnabled());
@@ -57,22 +60,23 @@ TEST_F(FrameTest, EnablingRulesHoldForActionsAndExecution) {
 
     EXPECT_TRUE(router.execute(kOpenPort));
     EXPECT_EQ(opened, 1);
-    EXPECT_FALSE(open->isEnabled());  // refreshed after the command
+    EXPECT_FALSE(open->isEnabled()); // refreshed after the command
     EXPECT_TRUE(close->isEnabled());
 
-    portOpen = false;  // changed behind the router's back
+    portOpen = false; // changed behind the router's back
     EXPECT_FALSE(router.isEnabled(kClosePort));
     EXPECT_TRUE(close->isEnabled());
     router.refresh();
     EXPECT_FALSE(close->isEnabled());
     EXPECT_TRUE(open->isEnabled());
 
-    EXPECT_FALSE(router.action(kDeviceDialog)->isEnabled());  // no handler
+    EXPECT_FALSE(router.action(kDeviceDialog)->isEnabled()); // no handler
     EXPECT_FALSE(router.execute(kDeviceDialog));
     EXPECT_FALSE(router.execute(4711));
 }
 
-TEST_F(FrameTest, MenuBarToolbarAndKeysComeFromTheResources) {
+TEST_F(FrameTest, MenuBarToolbarAndKeysComeFromTheResources)
+{
     fw::buildMenuBar(&window, kMainFrame, router);
     QToolBar* toolbar = fw::buildToolBar(&window, kMainFrame, router);
     fw::installAccelerators(&window, kMainFrame, router);
@@ -104,11 +108,12 @@ TEST_F(FrameTest, MenuBarToolbarAndKeysComeFromTheResources) {
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(opened, 1);
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(opened, 1);  // disabled while the port is open
+    EXPECT_EQ(opened, 1); // disabled while the port is open
 }
 
-TEST_F(FrameTest, StatusPanesShowIdleTextPromptsAndNewTexts) {
-    fw::StatusPanes panes(window.statusBar(), {180, 180, 250}, {QString(), QStringLiteral("Port not opened")});
+TEST_F(FrameTest, StatusPanesShowIdleTextPromptsAndNewTexts)
+{
+    fw::StatusPanes panes(window.statusBar(), { 180, 180, 250 }, { QString(), QStringLiteral("Port not opened") });
     ASSERT_EQ(panes.count(), 3);
     EXPECT_EQ(panes.text(0), QStringLiteral("Ready"));
     EXPECT_EQ(panes.text(1), QStringLiteral("Port not opened"));
@@ -129,11 +134,11 @@ TEST_F(FrameTest, StatusPanesShowIdleTextPromptsAndNewTexts) {
     ASSERT_NE(button, nullptr);
     QTest::mouseMove(button);
     EXPECT_EQ(panes.text(0), QStringLiteral("Open the port"));
-    QStatusTipEvent leave{QString()};
+    QStatusTipEvent leave { QString() };
     QCoreApplication::sendEvent(button, &leave);
     EXPECT_EQ(panes.text(0), QStringLiteral("Ready"));
-    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());  // no message covers the panes
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty()); // no message covers the panes
 }
 
-}  // namespace
-}  // namespace fwtest
+} // namespace
+} // namespace fwtest

@@ -11,11 +11,12 @@ namespace fwtest {
 
 class FrameworkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         fw::installResources(&res::resources());
         fw::setApplicationTitle(QStringLiteral("TestTitle"));
     }
     void TearDown() override { fw::installResources(nullptr); }
 };
 
-}  // namespace fwtest
+} // namespace fwtest

@@ -32,20 +32,27 @@ struct PageLog {
 
 class LoggingPage : public fw::PropertyPage {
 public:
-    LoggingPage(int templateId, PageLog& log) : fw::PropertyPage(templateId), m_log(log) {}
+    LoggingPage(int templateId, PageLog& log)
+        : fw::PropertyPage(templateId)
+        , m_log(log)
+    {
+    }
 
 protected:
-    bool OnInitDialog() override {
+    bool OnInitDialog() override
+    {
         EXPECT_EQ(m_log.active, 0) << "initialised after being told it is active";
         ++m_log.init;
         return fw::PropertyPage::OnInitDialog();
     }
-    bool OnSetActive() override {
+    bool OnSetActive() override
+    {
         EXPECT_EQ(m_log.init, 1);
         ++m_log.active;
         return true;
     }
-    bool OnKillActive() override {
+    bool OnKillActive() override
+    {
         ++m_log.killed;
         return m_log.allowLeave;
     }
@@ -54,29 +61,33 @@ private:
     PageLog& m_log;
 };
 
-constexpr std::array<int, 3> kPages = {kPageFirst, kPageSecond, kPageThird};
+constexpr std::array<int, 3> kPages = { kPageFirst, kPageSecond, kPageThird };
 
 // A dialog holding a sheet, pages declared before or after it.
-template <bool kPagesFirst> class SheetDialog : public fw::Dialog {
+template <bool kPagesFirst>
+class SheetDialog : public fw::Dialog {
 public:
     SheetDialog(std::array<PageLog, 3>& logs, int startPage)
-        : fw::Dialog(kSheetHost),
-          m_before(makePages(kPagesFirst, logs)),
-          m_sheet(QStringLiteral("sheet"), nullptr, startPage),
-          m_after(makePages(!kPagesFirst, logs)) {
+        : fw::Dialog(kSheetHost)
+        , m_before(makePages(kPagesFirst, logs))
+        , m_sheet(QStringLiteral("sheet"), nullptr, startPage)
+        , m_after(makePages(!kPagesFirst, logs))
+    {
         for (auto& page : kPagesFirst ? m_before : m_after) m_sheet.AddPage(page.get());
     }
     fw::PropertySheet& sheet() { return m_sheet; }
 
 protected:
-    bool OnInitDialog() override {
+    bool OnInitDialog() override
+    {
         m_sheet.CreateEmbedded(this, QRect(5, 5, 0, 0));
         return fw::Dialog::OnInitDialog();
     }
 
 private:
     using Pages = std::array<std::unique_ptr<LoggingPage>, 3>;
-    static Pages makePages(bool make, std::array<PageLog, 3>& logs) {
+    static Pages makePages(bool make, std::array<PageLog, 3>& logs)
+    {
         Pages pages;
         if (!make) return pages;
         for (std::size_t i = 0; i < pages.size(); ++i) pages[i] = std::make_unique<LoggingPage>(kPages[i], logs[i]);
@@ -87,7 +98,8 @@ private:
     Pages m_after;
 };
 
-void clickTab(fw::PropertySheet& sheet, int index) {
+void clickTab(fw::PropertySheet& sheet, int index)
+{
     QTabBar* bar = sheet.tabs()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
 }
@@ -97,7 +109,8 @@ protected:
     std::array<PageLog, 3> logs;
 };
 
-TEST_F(PropertySheetTest, OnlyTheStartPageIsInitialisedAtTheStart) {
+TEST_F(PropertySheetTest, OnlyTheStartPageIsInitialisedAtTheStart)
+{
     SheetDialog<true> dialog(logs, 1);
     dialog.ensureInitialised();
     fw::PropertySheet& sheet = dialog.sheet();
@@ -114,7 +127,8 @@ TEST_F(PropertySheetTest, OnlyTheStartPageIsInitialisedAtTheStart) {
     EXPECT_EQ(logs[2].init, 0);
 }
 
-TEST_F(PropertySheetTest, PagesInitialiseOnFirstShowAndAreToldEachActivation) {
+TEST_F(PropertySheetTest, PagesInitialiseOnFirstShowAndAreToldEachActivation)
+{
     SheetDialog<false> dialog(logs, 0);
     dialog.show();
     fw::PropertySheet& sheet = dialog.sheet();
@@ -133,14 +147,15 @@ TEST_F(PropertySheetTest, PagesInitialiseOnFirstShowAndAreToldEachActivation) {
     EXPECT_EQ(sheet.tabs()->currentIndex(), 1);
 }
 
-TEST_F(PropertySheetTest, APageCanRefuseToBeLeft) {
+TEST_F(PropertySheetTest, APageCanRefuseToBeLeft)
+{
     SheetDialog<true> dialog(logs, 0);
     dialog.show();
     fw::PropertySheet& sheet = dialog.sheet();
     logs[0].allowLeave = false;
     clickTab(sheet, 1);
     EXPECT_EQ(sheet.GetActiveIndex(), 0);
-    EXPECT_EQ(sheet.tabs()->currentIndex(), 0);  // the tab went back
+    EXPECT_EQ(sheet.tabs()->currentIndex(), 0); // the tab went back
     EXPECT_FALSE(sheet.SetActivePage(2));
     EXPECT_EQ(logs[0].killed, 2);
     EXPECT_EQ(logs[1].init, 0);
@@ -151,23 +166,25 @@ TEST_F(PropertySheetTest, APageCanRefuseToBeLeft) {
     EXPECT_EQ(sheet.GetActiveIndex(), 1);
 }
 
-TEST_F(PropertySheetTest, StartPageCanBeChosenLateAndFallsBackToTheFirst) {
+TEST_F(PropertySheetTest, StartPageCanBeChosenLateAndFallsBackToTheFirst)
+{
     {
         SheetDialog<true> dialog(logs, 0);
-        EXPECT_TRUE(dialog.sheet().SetActivePage(2));  // before the start: the start page
+        EXPECT_TRUE(dialog.sheet().SetActivePage(2)); // before the start: the start page
         EXPECT_EQ(logs[2].init, 0);
         dialog.ensureInitialised();
         EXPECT_EQ(dialog.sheet().GetActiveIndex(), 2);
         EXPECT_EQ(logs[0].init, 0);
     }
     logs = {};
-    SheetDialog<true> dialog(logs, 9);  // not a page: the first
+    SheetDialog<true> dialog(logs, 9); // not a page: the first
     dialog.ensureInitialised();
     EXPECT_EQ(dialog.sheet().GetActiveIndex(), 0);
     EXPECT_EQ(logs[0].active, 1);
 }
 
-TEST_F(PropertySheetTest, TearingDownTellsNoPageAnything) {
+TEST_F(PropertySheetTest, TearingDownTellsNoPageAnything)
+{
     {
         SheetDialog<true> dialog(logs, 0);
         dialog.show();
@@ -183,7 +200,8 @@ TEST_F(PropertySheetTest, TearingDownTellsNoPageAnything) {
     EXPECT_EQ(logs[0].killed, 1);
 }
 
-TEST_F(PropertySheetTest, DialogKeysInAPageReachTheDialogAroundTheSheet) {
+TEST_F(PropertySheetTest, DialogKeysInAPageReachTheDialogAroundTheSheet)
+{
     SheetDialog<true> dialog(logs, 0);
     dialog.show();
     QWidget* edit = dialog.sheet().GetPage(0)->item(kName);
@@ -193,12 +211,13 @@ TEST_F(PropertySheetTest, DialogKeysInAPageReachTheDialogAroundTheSheet) {
     EXPECT_TRUE(dialog.sheet().isVisibleTo(&dialog));
 
     dialog.show();
-    pressKey(edit, Qt::Key_Return);  // no default button, no control 1: OnOK
+    pressKey(edit, Qt::Key_Return); // no default button, no control 1: OnOK
     EXPECT_EQ(dialog.result(), fw::IDOK);
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST_F(PropertySheetTest, StandaloneSheetEndsWithOkOnlyWhenThePageLetsGo) {
+TEST_F(PropertySheetTest, StandaloneSheetEndsWithOkOnlyWhenThePageLetsGo)
+{
     PageLog log;
     LoggingPage page(kPageFirst, log);
     fw::PropertySheet sheet(QStringLiteral("Alone"));
@@ -207,7 +226,7 @@ TEST_F(PropertySheetTest, StandaloneSheetEndsWithOkOnlyWhenThePageLetsGo) {
     QPushButton* ok = nullptr;
     QTimer::singleShot(0, [&] {
         ok = sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-        click(ok);  // refused: the sheet stays
+        click(ok); // refused: the sheet stays
         log.allowLeave = true;
         click(ok);
     });
@@ -219,5 +238,5 @@ TEST_F(PropertySheetTest, StandaloneSheetEndsWithOkOnlyWhenThePageLetsGo) {
     EXPECT_EQ(sheet.DoModal(), fw::IDCANCEL);
 }
 
-}  // namespace
-}  // namespace fwtest
+} // namespace
+} // namespace fwtest

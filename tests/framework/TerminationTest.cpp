@@ -14,12 +14,12 @@ namespace {
 TEST(Termination, EachSignalEndsTheEventLoopAndTheProgramGoesOn)
 {
     ASSERT_TRUE(fw::quitOnTerminationSignals());
-    ASSERT_TRUE(fw::quitOnTerminationSignals());  // a second call changes nothing
+    ASSERT_TRUE(fw::quitOnTerminationSignals()); // a second call changes nothing
     struct Row {
         int signal;
-        bool beforeTheLoop;  // a signal that comes before the loop runs waits for it
+        bool beforeTheLoop; // a signal that comes before the loop runs waits for it
     };
-    for (const Row row : {Row{SIGTERM, false}, Row{SIGINT, false}, Row{SIGHUP, false}, Row{SIGTERM, true}}) {
+    for (const Row row : { Row { SIGTERM, false }, Row { SIGINT, false }, Row { SIGHUP, false }, Row { SIGTERM, true } }) {
         SCOPED_TRACE(row.signal);
         SCOPED_TRACE(row.beforeTheLoop ? "before the loop" : "in the loop");
         if (row.beforeTheLoop)
@@ -39,4 +39,4 @@ TEST(Termination, EachSignalEndsTheEventLoopAndTheProgramGoesOn)
     }
 }
 
-}  // namespace
+} // namespace

@@ -18,44 +18,47 @@ struct MulDivCase {
     int a, b, c, expected;
 };
 
-TEST(MulDiv, RoundsHalfAwayFromZeroWithWideIntermediate) {
+TEST(MulDiv, RoundsHalfAwayFromZeroWithWideIntermediate)
+{
     const MulDivCase cases[] = {
-        {1, 1, 2, 1},    {-1, 1, 2, -1},   {3, 1, 2, 2},    {-3, 1, 2, -2},
-        {5, 1, -2, -3},  {-5, 1, -2, 3},   {7, 1, 3, 2},    {8, 1, 3, 3},
-        {8, 96, 72, 11}, {10, 96, 72, 13}, {9, 120, 72, 15},
-        {INT_MAX, INT_MAX, INT_MAX, INT_MAX},  // the product needs 62 bits
-        {1, 1, 0, -1},                         // division by zero
-        {INT_MAX, 2, 1, -1},                   // overflow
+        { 1, 1, 2, 1 }, { -1, 1, 2, -1 }, { 3, 1, 2, 2 }, { -3, 1, 2, -2 },
+        { 5, 1, -2, -3 }, { -5, 1, -2, 3 }, { 7, 1, 3, 2 }, { 8, 1, 3, 3 },
+        { 8, 96, 72, 11 }, { 10, 96, 72, 13 }, { 9, 120, 72, 15 },
+        { INT_MAX, INT_MAX, INT_MAX, INT_MAX }, // the product needs 62 bits
+        { 1, 1, 0, -1 }, // division by zero
+        { INT_MAX, 2, 1, -1 }, // overflow
     };
     for (const MulDivCase& row : cases) {
         EXPECT_EQ(fw::mulDiv(row.a, row.b, row.c), row.expected) << row.a << " * " << row.b << " / " << row.c;
     }
 }
 
-TEST(LogicalFont, ConvertsPointsWithTheScreenResolutionAndKeepsTheWeight) {
+TEST(LogicalFont, ConvertsPointsWithTheScreenResolutionAndKeepsTheWeight)
+{
     struct Case {
         const char* face;
         int points, weight, pixels;
         QFont::Weight qtWeight;
     };
     const Case cases[] = {
-        {"MS sans Serif", 11, 700, 15, QFont::Bold},
-        {"System", 11, 400, 15, QFont::Normal},
-        {"MS Shell Dlg", 8, 0, 11, QFont::Normal},  // 0 is the default weight
+        { "MS sans Serif", 11, 700, 15, QFont::Bold },
+        { "System", 11, 400, 15, QFont::Normal },
+        { "MS Shell Dlg", 8, 0, 11, QFont::Normal }, // 0 is the default weight
     };
     for (const Case& row : cases) {
         const QFont font = fw::logicalFont(QString::fromUtf8(row.face), row.points, row.weight);
-        EXPECT_EQ(font.pixelSize(), row.pixels) << row.face;  // the offscreen screen has 96 dpi
+        EXPECT_EQ(font.pixelSize(), row.pixels) << row.face; // the offscreen screen has 96 dpi
         EXPECT_EQ(font.weight(), row.qtWeight) << row.face;
     }
 }
 
-TEST(DialogUnits, BaseUnitsAreTheAverageLetterWidthAndTheFontHeight) {
+TEST(DialogUnits, BaseUnitsAreTheAverageLetterWidthAndTheFontHeight)
+{
     // DejaVu Sans: the 52 letters are 353 pixels wide at 11 pixels, 417 at 13, 514 at 16.
     struct Case {
         int pixelSize, x, y;
     };
-    const Case cases[] = {{11, 7, 13}, {13, 8, 15}, {16, 10, 19}};
+    const Case cases[] = { { 11, 7, 13 }, { 13, 8, 15 }, { 16, 10, 19 } };
     for (const Case& row : cases) {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(row.pixelSize);
@@ -65,14 +68,16 @@ TEST(DialogUnits, BaseUnitsAreTheAverageLetterWidthAndTheFontHeight) {
     }
 }
 
-TEST(DialogUnits, MapEachCoordinateWithItsOwnRounding) {
-    const fw::DialogBaseUnits units{7, 13};
+TEST(DialogUnits, MapEachCoordinateWithItsOwnRounding)
+{
+    const fw::DialogBaseUnits units { 7, 13 };
     EXPECT_EQ(fw::dialogUnitsToPixels(units, 7, 9, 50, 14), QRect(12, 15, 88, 23));
     EXPECT_EQ(fw::dialogUnitsToPixels(units, 0, 0, 187, 324), QRect(0, 0, 327, 527));
 }
 
-TEST(FontSubstitutions, WindowsFacesBecomeTheInstalledSansWithChineseGlyphs) {
-    for (const char* face : {"MS Sans Serif", "MS sans Serif", "MS Shell Dlg", "System", "Arial", "宋体", "SimSun"}) {
+TEST(FontSubstitutions, WindowsFacesBecomeTheInstalledSansWithChineseGlyphs)
+{
+    for (const char* face : { "MS Sans Serif", "MS sans Serif", "MS Shell Dlg", "System", "Arial", "宋体", "SimSun" }) {
         const QFont font = fw::logicalFont(QString::fromUtf8(face), 9, 400);
         EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans")) << face;
     }
@@ -86,4 +91,4 @@ TEST(FontSubstitutions, WindowsFacesBecomeTheInstalledSansWithChineseGlyphs) {
     EXPECT_TRUE(runs.front().rawFont().familyName().contains(QStringLiteral("CJK"))) << qPrintable(runs.front().rawFont().familyName());
 }
 
-}  // namespace
+} // namespace

@@ -10,11 +10,11 @@
 // command changed it, its image is formatted, parsed and made into a card
 // again at the end of the script, as a second process would load it (once a
 // script, not after every command, so that the fuzzer keeps its pace).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <memory>
 #include <random>
 #include <span>

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   card.family = std::string(read->profile->family);
   card.uid = read->uid;
   card.areas.push_back({"main", read->memory});
-  const auto written = images::write_image(card, format == images::Format::MctDump ? format : images::Format::Json, why);
+  const auto written =
+      images::write_image(card, format == images::Format::MctDump ? format : images::Format::Json, why);
   if (!written) std::abort();  // what was read can be written
   const auto again = images::read_image(*written, format == images::Format::MctDump ? format : images::Format::Json,
                                         {read->profile->family, -1}, why);

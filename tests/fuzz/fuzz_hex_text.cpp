@@ -36,7 +36,8 @@ int a_hex_text_first(const char* text, unsigned char* bytes, int n) { return a_h
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int n = data[0] % 40;
-  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);  // stops at an embedded NUL for the C calls
+  const std::string text(reinterpret_cast<const char*>(data + 1),
+                         size - 1);  // stops at an embedded NUL for the C calls
 
   check_into_bytes(a_hex_text_first, text, n);
   check_into_bytes(asc_hex, text, n);

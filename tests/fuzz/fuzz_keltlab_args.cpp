@@ -2,13 +2,13 @@
 // run against a lab folder of the harness's own. Bad arguments must end in
 // a usage message (exit status 2) or a refusal of the lab (1), never a crash,
 // and whatever was run must leave a lab that keltlab can still show.
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 int keltlab_main(int argc, char** argv);  // keltlab.cpp's main, renamed for the harness

@@ -7,12 +7,12 @@
 //
 // The lab is made afresh for every input, in memory where the machine has a
 // tmpfs, so that a finding replays alone.
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "backend/lab/lab_reader.hpp"
@@ -27,8 +27,7 @@ using kelt::vpcd::Place;
 
 template <class Function>
 int in_transaction(Reader& reader, Function function) {
-  return reader.transaction([](void* context, Reader& r) { return (*static_cast<Function*>(context))(r); },
-                            &function);
+  return reader.transaction([](void* context, Reader& r) { return (*static_cast<Function*>(context))(r); }, &function);
 }
 
 void use_private_lab() {

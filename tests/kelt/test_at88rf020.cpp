@@ -66,12 +66,11 @@ TEST_F(At88, PagesFollowTheirRulesBeforeAndAfterThePasswordCheck) {
   };
   constexpr int ok = KELT_OK, no = KELT_E_ACCESS_DENIED, out = KELT_E_OUT_OF_RANGE;
   const Row rows[] = {
-      {0, ok, ok, no, no},     // PUPI and lock bits: never change
-      {1, ok, ok, no, ok},     //
-      {2, ok, ok, no, no},     // only COUNT writes it
-      {3, no, no, no, ok},     // the password: never readable
-      {4, no, ok, no, ok},   {17, no, ok, no, ok}, {31, no, ok, no, ok},
-      {32, out, out, out, out},
+      {0, ok, ok, no, no},  // PUPI and lock bits: never change
+      {1, ok, ok, no, ok},  //
+      {2, ok, ok, no, no},  // only COUNT writes it
+      {3, no, no, no, ok},  // the password: never readable
+      {4, no, ok, no, ok}, {17, no, ok, no, ok}, {31, no, ok, no, ok}, {32, out, out, out, out},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("page " + std::to_string(row.page));

@@ -69,17 +69,31 @@ const SleChip kSle4442Chip = {
     kelt::lab::kSle4442,
     {0x2E, 0x7B, 0x94},
     s42::kFullCounter,
-    [](Card& c) { return send(c, {s42::kReadSecurity, 0, 0})[0]; },
-    [](Card& c, uint8_t v) { send(c, {s42::kUpdateSecurity, 0, v}); },
-    [](Card& c, size_t i, uint8_t v) { send(c, {s42::kCompare, static_cast<uint8_t>(1 + i), v}); },
+    [](Card& c) {
+      return send(c, {s42::kReadSecurity, 0, 0})[0];
+    },
+    [](Card& c, uint8_t v) {
+      send(c, {s42::kUpdateSecurity, 0, v});
+    },
+    [](Card& c, size_t i, uint8_t v) {
+      send(c, {s42::kCompare, static_cast<uint8_t>(1 + i), v});
+    },
     [](Card& c) {
       const Bytes security = send(c, {s42::kReadSecurity, 0, 0});
       return Bytes(security.begin() + 1, security.end());
     },
-    [](Card& c, size_t a, uint8_t v) { send(c, {s42::kUpdateMain, static_cast<uint8_t>(a), v}); },
-    [](Card& c, size_t a, uint8_t v) { send(c, {s42::kWriteProtection, static_cast<uint8_t>(a), v}); },
-    [](Card& c, size_t a) { return send(c, {s42::kReadMain, static_cast<uint8_t>(a), 0})[0]; },
-    [](Card& c, size_t a) { return s42::is_protected(send(c, {s42::kReadProtection, 0, 0}).data(), a); },
+    [](Card& c, size_t a, uint8_t v) {
+      send(c, {s42::kUpdateMain, static_cast<uint8_t>(a), v});
+    },
+    [](Card& c, size_t a, uint8_t v) {
+      send(c, {s42::kWriteProtection, static_cast<uint8_t>(a), v});
+    },
+    [](Card& c, size_t a) {
+      return send(c, {s42::kReadMain, static_cast<uint8_t>(a), 0})[0];
+    },
+    [](Card& c, size_t a) {
+      return s42::is_protected(send(c, {s42::kReadProtection, 0, 0}).data(), a);
+    },
     0x10,
 };
 

@@ -29,8 +29,8 @@ const TextToBytesCase kTextToBytes[] = {
     {"0A1G", 2, KELT_E_BAD_ARGUMENT, {}},  // a late bad pair writes nothing either
     {" 0A", 1, KELT_E_BAD_ARGUMENT, {}},
     {"-1", 1, KELT_E_BAD_ARGUMENT, {}},
-    {"0", 1, KELT_E_BAD_ARGUMENT, {}},    // shorter than 2n
-    {"0A", 2, KELT_E_BAD_ARGUMENT, {}},   // shorter than 2n
+    {"0", 1, KELT_E_BAD_ARGUMENT, {}},   // shorter than 2n
+    {"0A", 2, KELT_E_BAD_ARGUMENT, {}},  // shorter than 2n
     {"0A", -1, KELT_E_BAD_ARGUMENT, {}},
 };
 

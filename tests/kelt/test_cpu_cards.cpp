@@ -39,7 +39,8 @@ std::vector<std::string> trace_lines() {
   std::vector<std::string> lines;
   std::array<char, 1024> buffer{};
   for (int i = 0; i < kelt_lab_trace_count(); ++i)
-    if (kelt_lab_trace_line(i, buffer.data(), static_cast<int>(buffer.size())) == KELT_OK) lines.emplace_back(buffer.data());
+    if (kelt_lab_trace_line(i, buffer.data(), static_cast<int>(buffer.size())) == KELT_OK)
+      lines.emplace_back(buffer.data());
   return lines;
 }
 
@@ -90,7 +91,8 @@ class CpuCards : public LabFixture, public ::testing::WithParamInterface<Form> {
     if (form == Form::Contact || form == Form::Sam1) {
       status = rk_cpuapdu(handle_, static_cast<unsigned short>(c.size()), c.data(), &length, answer.data());
     } else {
-      status = rk_pro_commandlink(handle_, static_cast<unsigned char>(c.size()), c.data(), &length, answer.data(), 7, 52);
+      status =
+          rk_pro_commandlink(handle_, static_cast<unsigned char>(c.size()), c.data(), &length, answer.data(), 7, 52);
     }
     if (status != KELT_OK) return "error " + std::to_string(status);
     return hex(answer.data(), length);

@@ -17,7 +17,8 @@ std::vector<std::string> trace_lines() {
   std::vector<std::string> lines;
   std::array<char, 512> buffer{};
   for (int i = 0; i < kelt_lab_trace_count(); ++i) {
-    if (kelt_lab_trace_line(i, buffer.data(), static_cast<int>(buffer.size())) == KELT_OK) lines.emplace_back(buffer.data());
+    if (kelt_lab_trace_line(i, buffer.data(), static_cast<int>(buffer.size())) == KELT_OK)
+      lines.emplace_back(buffer.data());
   }
   return lines;
 }

@@ -28,7 +28,7 @@ TEST_F(IdCard, GivesTheNumberInEachTextForm) {
     const char* text;  // nullptr: the buffer stays as it was
   };
   const Row rows[] = {
-      {10, KELT_OK, "06001259E3"}, {11, KELT_OK, "0001202659"}, {12, KELT_OK, "018,23011"},
+      {10, KELT_OK, "06001259E3"},       {11, KELT_OK, "0001202659"},       {12, KELT_OK, "018,23011"},
       {0, KELT_E_BAD_ARGUMENT, nullptr}, {9, KELT_E_BAD_ARGUMENT, nullptr}, {13, KELT_E_BAD_ARGUMENT, nullptr},
   };
   // The 125 kHz antenna answers whatever protocol the 13.56 MHz side is set to.
@@ -54,7 +54,8 @@ TEST_F(IdCard, TheCardsRomIsItsFrameWithHeaderParitiesAndStopBit) {
   ASSERT_EQ(kelt_lab_dump_card(1, "field", dump.data(), static_cast<int>(dump.size())), KELT_OK);
   // 9 ones, rows 0000 0 0110 0 ... with their parities, columns 1001, stop 0.
   dump.resize(std::strlen(dump.c_str()));
-  EXPECT_NE(dump.find("em4100 uid 06001259E3\nrom (8 bytes)\n0000: FF 81 80 00 CA A9 74 C8\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("em4100 uid 06001259E3\nrom (8 bytes)\n0000: FF 81 80 00 CA A9 74 C8\n"), std::string::npos)
+      << dump;
 }
 
 TEST_F(IdCard, ACardFileWhoseRomDoesNotCarryItsNumberIsRefused) {

@@ -14,11 +14,11 @@ namespace {
 
 using kelt_test::LabFixture;
 
-constexpr unsigned char kInventory = 0x26;         // inventory, high rate, 16 slots
-constexpr unsigned char kInventoryAfi = 0x36;      // ... with an AFI, one slot
-constexpr unsigned char kNonAddressed = 0x02;      // any label not quiet
-constexpr unsigned char kSelected = 0x12;          // the selected label
-constexpr unsigned char kAddressed = 0x22;         // the label of the UID
+constexpr unsigned char kInventory = 0x26;     // inventory, high rate, 16 slots
+constexpr unsigned char kInventoryAfi = 0x36;  // ... with an AFI, one slot
+constexpr unsigned char kNonAddressed = 0x02;  // any label not quiet
+constexpr unsigned char kSelected = 0x12;      // the selected label
+constexpr unsigned char kAddressed = 0x22;     // the label of the UID
 // The default label E0 04 01 00 12 34 56 78, least significant byte first.
 constexpr std::array<unsigned char, 8> kUid = {0x78, 0x56, 0x34, 0x12, 0x00, 0x01, 0x04, 0xE0};
 
@@ -97,10 +97,10 @@ TEST_F(Label, InventoryComparesTheAfiOnlyWhenTheFlagSaysSo) {
     int expected;
   };
   const Row rows[] = {
-      {kInventoryAfi, 0x07, KELT_OK},        // the label's family
-      {kInventoryAfi, 0x00, KELT_OK},        // every family
-      {kInventoryAfi, 0x08, KELT_E_NO_CARD}, // another family
-      {kInventory, 0x08, KELT_OK},           // no AFI in the request
+      {kInventoryAfi, 0x07, KELT_OK},         // the label's family
+      {kInventoryAfi, 0x00, KELT_OK},         // every family
+      {kInventoryAfi, 0x08, KELT_E_NO_CARD},  // another family
+      {kInventory, 0x08, KELT_OK},            // no AFI in the request
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("flags " + std::to_string(row.flags) + " afi " + std::to_string(row.afi));
@@ -166,13 +166,29 @@ TEST_F(Label, LocksAreForGoodAndTheLabelsErrorCodesReachTheCaller) {
     int expected;
   };
   const Step steps[] = {
-      {"write block 9", [&] { return write(kAddressed, 9, {0x12, 0x34, 0x56, 0x78}); }, KELT_OK},
+      {"write block 9",
+       [&] {
+         return write(kAddressed, 9, {0x12, 0x34, 0x56, 0x78});
+       },
+       KELT_OK},
       {"lock block 9", [&] { return rk_lock_block(handle(), kAddressed, 9, uid()); }, KELT_OK},
-      {"write locked block 9", [&] { return write(kAddressed, 9, {0, 0, 0, 0}); }, KELT_E_LOCKED},
+      {"write locked block 9",
+       [&] {
+         return write(kAddressed, 9, {0, 0, 0, 0});
+       },
+       KELT_E_LOCKED},
       {"lock block 9 again", [&] { return rk_lock_block(handle(), kAddressed, 9, uid()); }, KELT_E_ALREADY_LOCKED},
-      {"write block 10", [&] { return write(kAddressed, 10, {1, 1, 1, 1}); }, KELT_OK},
+      {"write block 10",
+       [&] {
+         return write(kAddressed, 10, {1, 1, 1, 1});
+       },
+       KELT_OK},
       {"read block 28", [&] { return read(kAddressed, 28, data); }, KELT_E_OUT_OF_RANGE},
-      {"write block 28", [&] { return write(kAddressed, 28, {0, 0, 0, 0}); }, KELT_E_OUT_OF_RANGE},
+      {"write block 28",
+       [&] {
+         return write(kAddressed, 28, {0, 0, 0, 0});
+       },
+       KELT_E_OUT_OF_RANGE},
       {"lock block 28", [&] { return rk_lock_block(handle(), kAddressed, 28, uid()); }, KELT_E_OUT_OF_RANGE},
       {"lock AFI", [&] { return rk_lock_afi(handle(), kAddressed, 0, uid()); }, KELT_OK},
       {"write locked AFI", [&] { return rk_write_afi(handle(), kAddressed, 1, uid()); }, KELT_E_LOCKED},
@@ -181,10 +197,12 @@ TEST_F(Label, LocksAreForGoodAndTheLabelsErrorCodesReachTheCaller) {
       {"lock DSFID", [&] { return rk_lock_dsfid(handle(), kAddressed, 1, uid()); }, KELT_OK},
       {"write locked DSFID", [&] { return rk_write_dsfid(handle(), kAddressed, 2, uid()); }, KELT_E_LOCKED},
       {"lock DSFID again", [&] { return rk_lock_dsfid(handle(), kAddressed, 1, uid()); }, KELT_E_ALREADY_LOCKED},
-      {"write two blocks at once", [&] {
+      {"write two blocks at once",
+       [&] {
          const unsigned char two[8] = {};
          return rk_writeblock(handle(), kAddressed, 0, 2, uid(), 8, two);
-       }, KELT_E_LABEL_ERROR},
+       },
+       KELT_E_LABEL_ERROR},
   };
   for (const Step& step : steps) EXPECT_EQ(step.call(), step.expected) << step.what;
 

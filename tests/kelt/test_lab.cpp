@@ -39,7 +39,8 @@ TEST_F(Lab, TheDefaultLabIsAUsbReaderWithACardOfEachProtocolAndASerialReaderWith
                             "\nreader 1 usb plugged \"KR-U100 V3.12\"\n  field mifare-s50 uid " KELT_LAB_DEFAULT_UID
                             "\n  field icode-sli uid " KELT_LAB_DEFAULT_LABEL_UID
                             "\n  field em4100 uid " KELT_LAB_DEFAULT_ID_CARD_UID
-                            "\n  field at88rf020 uid " KELT_LAB_DEFAULT_AT88RF020_PUPI "\n  contact sle4442 uid 44420001\n"
+                            "\n  field at88rf020 uid " KELT_LAB_DEFAULT_AT88RF020_PUPI
+                            "\n  contact sle4442 uid 44420001\n"
                             "reader 2 serial COM1 115200 plugged \"KR-S200 V2.05\"\n"
                             "  field cpu uid 5A1C3E77\n  field cpu-b uid B2F40916\n"
                             "  contact cpu uid C0A1E5D2\n  sam1 cpu uid 5A4D0001\n");

@@ -107,7 +107,8 @@ TEST_F(FailingLab, FailedChangesOfTheLabChangeNothing) {
   const Case cases[] = {
       {"add a reader", [&] { return kelt_lab_add_usb_reader(nullptr, &added); }},
       {"insert a card", [&] { return kelt_lab_insert_card(added, "field", "mifare-s70", nullptr); }},
-      {"load a key", [&] {
+      {"load a key",
+       [&] {
          const kelt_test::Key key = {1, 2, 3, 4, 5, ++key_byte};
          return rk_load_key(handle(), kKeyA, 3, key.data());
        }},
@@ -170,8 +171,9 @@ TEST_F(FailingLab, AReadOnlyOrFullFileSystemRefusesTheWriteAndKeepsTheView) {
       }
       const Block data = filled(0x5C);
       Block read_back{};
-      bool ok = check(rk_write(handle, 4, data.data()) == KELT_E_LAB_IO, "the write is refused") &&
-                check(rk_read(handle, 4, read_back.data()) == KELT_OK && read_back != data, "the view keeps the old block");
+      bool ok =
+          check(rk_write(handle, 4, data.data()) == KELT_E_LAB_IO, "the write is refused") &&
+          check(rk_read(handle, 4, read_back.data()) == KELT_OK && read_back != data, "the view keeps the old block");
       auto after = files_of(folder());
       after.erase("filler");
       ok = check(after == before, "the files stay as they were") && ok;

@@ -26,7 +26,8 @@ class LabMove : public kelt_test::LabFixture {
 
 TEST_F(LabMove, TheCardKeepsItsMemoryAndArrivesUnselected) {
   // The S50 alone in the field, so that the dumps are its own.
-  for (const char* other : {"icode-sli", "em4100", "at88rf020"}) ASSERT_EQ(kelt_lab_remove_card(1, "field", other), KELT_OK);
+  for (const char* other : {"icode-sli", "em4100", "at88rf020"})
+    ASSERT_EQ(kelt_lab_remove_card(1, "field", other), KELT_OK);
   int second = 0;
   ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, &second), KELT_OK);
   const int handle = rk_init(KELT_PORT_USB, 0);
@@ -65,7 +66,7 @@ TEST_F(LabMove, ARefusedMoveChangesNothing) {
     int status;
   };
   const Case cases[] = {
-      {1, "contact", "sle4442", 1, "sam1", KELT_E_LAB_WRONG_SLOT},     // a memory card is no SAM
+      {1, "contact", "sle4442", 1, "sam1", KELT_E_LAB_WRONG_SLOT},  // a memory card is no SAM
       {1, "contact", "sle4442", 1, "field", KELT_E_LAB_WRONG_SLOT},
       {1, "contact", "sle4442", 9, "contact", KELT_E_LAB_NO_SUCH_READER},
       {1, "sam1", "sle4442", 1, "contact", KELT_E_LAB_SLOT_EMPTY},

@@ -41,7 +41,9 @@ Block stamped(unsigned char writer, uint32_t sequence) {
   return block;
 }
 
-bool is_stamp(const Block& block, unsigned char writer, uint32_t sequence) { return block == stamped(writer, sequence); }
+bool is_stamp(const Block& block, unsigned char writer, uint32_t sequence) {
+  return block == stamped(writer, sequence);
+}
 
 int open_and_authenticate(const Place& place, unsigned char sector) {
   const int handle = rk_init(place.port, place.baud);
@@ -131,7 +133,8 @@ class SharedLab : public kelt_test::LabFixture {
       const int handle = rk_init(port, port == KELT_PORT_USB ? 0 : kSerialRate);
       ASSERT_GT(handle, 0) << kelt_lab_last_error();
       // Workers use sectors 1 to 4, each with the key slot of its number.
-      for (unsigned char slot = 1; slot <= 4; ++slot) ASSERT_EQ(rk_load_key(handle, kKeyA, slot, kPresetKey.data()), KELT_OK);
+      for (unsigned char slot = 1; slot <= 4; ++slot)
+        ASSERT_EQ(rk_load_key(handle, kKeyA, slot, kPresetKey.data()), KELT_OK);
       ASSERT_EQ(rk_exit(handle), KELT_OK);
     }
   }

@@ -157,7 +157,8 @@ TEST_F(MemoryCards, Sle4428ReadsWritesAndProtectsAfterVerification) {
   EXPECT_EQ(read_4428(0x200, 16), line);
 
   const Bytes whole = read_4428(0, 1024);
-  EXPECT_EQ(Bytes(whole.begin(), whole.begin() + 16), Bytes({'K', 'E', 'L', 'T', ' ', 'V', 'I', 'R', 'T', 'U', 'A', 'L', ' ', 'L', 'A', 'B'}));
+  EXPECT_EQ(Bytes(whole.begin(), whole.begin() + 16),
+            Bytes({'K', 'E', 'L', 'T', ' ', 'V', 'I', 'R', 'T', 'U', 'A', 'L', ' ', 'L', 'A', 'B'}));
 }
 
 TEST_F(MemoryCards, FactoryCardsAnswerToTheirTransportCodes) {

@@ -22,7 +22,9 @@ using kelt_test::kPresetKey;
 using Classic = ClassicFixture;
 
 // Who may: "AB", "A", "B" or "-" as in the datasheet tables.
-bool may(const char* who, unsigned char mode) { return std::string(who).find(mode == kKeyA ? 'A' : 'B') != std::string::npos; }
+bool may(const char* who, unsigned char mode) {
+  return std::string(who).find(mode == kKeyA ? 'A' : 'B') != std::string::npos;
+}
 int expected(const char* who, unsigned char mode) { return may(who, mode) ? KELT_OK : KELT_E_ACCESS_DENIED; }
 
 TEST(AccessBytes, EncodeAsTheDatasheetExamples) {
@@ -36,7 +38,7 @@ TEST_F(Classic, DataBlocksFollowTheirAccessConditions) {
     const char *read, *write, *increment, *decrement;  // decrement stands for transfer and restore too
   };
   const Row rows[] = {
-      {0b000, "AB", "AB", "AB", "AB"}, {0b010, "AB", "-", "-", "-"}, {0b100, "AB", "B", "-", "-"},
+      {0b000, "AB", "AB", "AB", "AB"}, {0b010, "AB", "-", "-", "-"},  {0b100, "AB", "B", "-", "-"},
       {0b110, "AB", "B", "B", "AB"},   {0b001, "AB", "-", "-", "AB"}, {0b011, "B", "B", "-", "-"},
       {0b101, "B", "-", "-", "-"},     {0b111, "-", "-", "-", "-"},
   };
@@ -266,7 +268,8 @@ TEST_F(Classic, TheS70HasSixteenBlockSectorsAtTheEnd) {
   set_trailer(33, {0b000, 0b010, 0b111, 0b001});
   ASSERT_EQ(authenticate(kKeyA, 33), KELT_OK);
   const Block pattern = {0xA5};
-  for (unsigned char index : {0, 4}) EXPECT_EQ(rk_write_S70(handle(), 144 + index, pattern.data()), KELT_OK) << int{index};
+  for (unsigned char index : {0, 4})
+    EXPECT_EQ(rk_write_S70(handle(), 144 + index, pattern.data()), KELT_OK) << int{index};
   for (unsigned char index : {5, 9}) {
     EXPECT_EQ(rk_write_S70(handle(), 144 + index, pattern.data()), KELT_E_ACCESS_DENIED) << int{index};
     EXPECT_EQ(read(144 + index, data), KELT_OK) << int{index};

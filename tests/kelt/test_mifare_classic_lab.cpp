@@ -7,8 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,13 +18,13 @@ namespace {
 
 using kelt_test::access_bytes;
 using kelt_test::Block;
+using kelt_test::bump_generation;
 using kelt_test::ClassicFixture;
 using kelt_test::hex;
 using kelt_test::Key;
 using kelt_test::kKeyA;
 using kelt_test::kKeyB;
 using kelt_test::kPresetKey;
-using kelt_test::bump_generation;
 using kelt_test::LabFixture;
 using kelt_test::write_file;
 
@@ -231,7 +231,8 @@ TEST_F(ClassicMemory, TheTraceNeverShowsAKey) {
 
 TEST_F(ClassicMemory, PresetsComeFromTheLabFolder) {
   EXPECT_EQ(lab_file("presets.txt"),
-            "kelt-presets 1\nmifare-classic-key 3C8E51A9D274\ncos-external-key 8D3A6E1C9B47F025\nsle4442-code 2E7B94\nsle4428-code 9C3D\n"
+            "kelt-presets 1\nmifare-classic-key 3C8E51A9D274\ncos-external-key 8D3A6E1C9B47F025\nsle4442-code "
+            "2E7B94\nsle4428-code 9C3D\n"
             "ultralight-c-key 7A3C19E2B5D84F06C1A97E2D3B5F8064\n"
             "at88rf020-password 3F6A1C9E0B7D2458\n"
             "mifare-plus-key 5E912CA738D46B0FE2479A13C8752DB6\n");

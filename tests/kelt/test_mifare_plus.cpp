@@ -135,9 +135,11 @@ TEST_F(MifarePlus, KeysNeverShowInTheTrace) {
   std::string trace;
   std::array<char, 1024> line{};
   for (int i = 0; i < kelt_lab_trace_count(); ++i)
-    if (kelt_lab_trace_line(i, line.data(), static_cast<int>(line.size())) == KELT_OK) trace += std::string(line.data()) + "\n";
+    if (kelt_lab_trace_line(i, line.data(), static_cast<int>(line.size())) == KELT_OK)
+      trace += std::string(line.data()) + "\n";
   EXPECT_NE(trace.find("rk_MFPlusL3_AuthenSectorKey"), std::string::npos) << trace;
-  for (const char* secret : {"5E912CA7", "5e912ca7", "31415926"}) EXPECT_EQ(trace.find(secret), std::string::npos) << trace;
+  for (const char* secret : {"5E912CA7", "5e912ca7", "31415926"})
+    EXPECT_EQ(trace.find(secret), std::string::npos) << trace;
 }
 
 TEST_F(MifarePlus, ProResetStillRefusesAClassicCard) {

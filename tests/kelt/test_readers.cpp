@@ -57,8 +57,9 @@ TEST_F(Readers, SerialOpensOnlyAtItsPortAndExactRate) {
     int baud;
     bool opens;
   };
-  const Case cases[] = {{2, 115200, false}, {2, 19200, false}, {3, 9600, false}, {6, 9600, false},
-                        {-1, 9600, false},  {KELT_PORT_USB, 9600, false},      {2, 9600, true}};
+  const Case cases[] = {{2, 115200, false}, {2, 19200, false}, {3, 9600, false},
+                        {6, 9600, false},   {-1, 9600, false}, {KELT_PORT_USB, 9600, false},
+                        {2, 9600, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.port) + " at " + std::to_string(c.baud));
     const int handle = rk_init(c.port, c.baud);

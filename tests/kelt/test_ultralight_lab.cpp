@@ -34,8 +34,8 @@ class UltralightLab : public LabFixture {
 
   void use_card(const char* family, bool factory = false, const char* uid = kUid) {
     ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), KELT_OK);
-    const int status = factory ? kelt_lab_insert_factory_card(1, "field", family, uid)
-                               : kelt_lab_insert_card(1, "field", family, uid);
+    const int status =
+        factory ? kelt_lab_insert_factory_card(1, "field", family, uid) : kelt_lab_insert_card(1, "field", family, uid);
     ASSERT_EQ(status, KELT_OK) << kelt_lab_last_error();
   }
 

@@ -68,7 +68,8 @@ TEST(CardImages, ACardWithAFileTreeIsNoImage) {
 
 std::string s50_eml(std::string_view first_block = "5AC37E91760804006263646566676869") {
   std::string text = std::string(first_block) + "\n";
-  for (int b = 1; b < 64; ++b) text += b % 4 == 3 ? "FFFFFFFFFFFFFF078069FFFFFFFFFFFF\n" : "00000000000000000000000000000000\n";
+  for (int b = 1; b < 64; ++b)
+    text += b % 4 == 3 ? "FFFFFFFFFFFFFF078069FFFFFFFFFFFF\n" : "00000000000000000000000000000000\n";
   return text;
 }
 
@@ -123,12 +124,14 @@ TEST(CardImages, ReadsWhatOtherToolsWrite) {
       " \"Card\": {\"UID\": \"5AC37E91\", \"ATQA\": \"0400\", \"SAK\": \"08\"},\n \"blocks\": {\n";
   for (int b = 0; b < 64; ++b) {
     json += "  \"" + std::to_string(b) + "\": \"" +
-            (b == 0 ? "5AC37E91760804006263646566676869" : b % 4 == 3 ? "000000000000FF078069000000000000"
-                                                                        : "00000000000000000000000000000000") +
+            (b == 0       ? "5AC37E91760804006263646566676869"
+             : b % 4 == 3 ? "000000000000FF078069000000000000"
+                          : "00000000000000000000000000000000") +
             "\"" + (b < 63 ? ",\n" : "\n");
   }
-  json += " },\n \"SectorKeys\": {\"1\": {\"KeyA\": \"A0A1A2A3A4A5\", \"KeyB\": \"B0B1B2B3B4B5\","
-          " \"AccessConditions\": \"FF078069\", \"AccessConditionsText\": {\"block4\": \"read AB\", \"n\": 1.5e3}}}\n}\n";
+  json +=
+      " },\n \"SectorKeys\": {\"1\": {\"KeyA\": \"A0A1A2A3A4A5\", \"KeyB\": \"B0B1B2B3B4B5\","
+      " \"AccessConditions\": \"FF078069\", \"AccessConditionsText\": {\"block4\": \"read AB\", \"n\": 1.5e3}}}\n}\n";
   std::string why;
   const auto read = images::read_image(json, Format::Json, {"", -1}, why);
   ASSERT_TRUE(read) << why;
@@ -150,8 +153,9 @@ TEST(CardImages, ReadsWhatOtherToolsWrite) {
   for (int s = 0; s < 16; ++s) {
     dump += "+Sector: " + std::to_string(s) + "\r\n";
     for (int b = 0; b < 4; ++b)
-      dump += std::string(s == 0 && b == 0 ? "5AC37E91760804006263646566676869" : b == 3 ? "FFFFFFFFFFFFFF078069FFFFFFFFFFFF"
-                                                                                         : "00000000000000000000000000000000") +
+      dump += std::string(s == 0 && b == 0 ? "5AC37E91760804006263646566676869"
+                          : b == 3         ? "FFFFFFFFFFFFFF078069FFFFFFFFFFFF"
+                                           : "00000000000000000000000000000000") +
               "\r\n";
   }
   EXPECT_TRUE(images::read_image(dump, Format::MctDump, {"", -1}, why)) << why;

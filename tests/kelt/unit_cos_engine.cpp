@@ -120,8 +120,8 @@ TEST(Des, RetailMacMatchesTheIsoVector) {
 
 TEST_F(Cos, MalformedCommandsAnswerWrongLength) {
   // Short, Lc against the length both ways, Lc 0, SELECT without its identifier.
-  for (const char* command : {"00A4", "00A400000200", "00A40000033F00", "00A40000023F000000", "00A40000003F00",
-                              "00A40000"})
+  for (const char* command :
+       {"00A4", "00A400000200", "00A40000033F00", "00A40000023F000000", "00A40000003F00", "00A40000"})
     EXPECT_EQ(sw(command), "6700") << command;
   // Longer than any short APDU: refused before anything is read.
   EXPECT_EQ(sw("00D60000FF" + std::string(2 * 257, 'A')), "6700");
@@ -137,19 +137,23 @@ TEST_F(Cos, StatusWordsOfEachInstruction) {
     const char* status;
   };
   const Row rows[] = {
-      {"00A40000023F00", "9000"},       // SELECT MF
-      {"00A40000021234", "6A82"},       // no such file
-      {"00A4040005A000000001", "6A82"}, // no such name
+      {"00A40000023F00", "9000"},        // SELECT MF
+      {"00A40000021234", "6A82"},        // no such file
+      {"00A4040005A000000001", "6A82"},  // no such name
       {"00A40100023F00", "6A86"},
       {"00820000080000000000000000", "6984"},  // no challenge
       {"0084000004", "9000"},
       {"0084000005", "6700"},
       {"0084000104", "6A86"},
-      {"0082000108" "0000000000000000", "6A88"},  // no such key
-      {"0020000103123456", "6A88"},   // no PIN in the MF
+      {"0082000108"
+       "0000000000000000",
+       "6A88"},                                    // no such key
+      {"0020000103123456", "6A88"},                // no PIN in the MF
       {"80E0 2001 07 28 0010 F0F0 FFFF", "6982"},  // MF creation needs the external key
       {"800E000000", "6982"},
-      {"80D4010015390F0F0133" "00112233445566778899AABBCCDDEEFF", "6982"},  // replacing needs its change right
+      {"80D4010015390F0F0133"
+       "00112233445566778899AABBCCDDEEFF",
+       "6982"},  // replacing needs its change right
       {"00B0810000", "6A82"},
       {"00B2010C00", "6A82"},
       {"00C0000004", "6985"},  // nothing held
@@ -348,8 +352,7 @@ TEST_F(Cos, SecureMessagingMacsAndEnciphers) {
   // A protected read answers its data with a MAC under the same IV.
   next_random("00000002");
   run("0084000004");
-  EXPECT_EQ(run("04B0850004" + mac_of("04B0850004", "00000002") + "02"),
-            "1122" + mac_of("1122", "00000002") + "9000");
+  EXPECT_EQ(run("04B0850004" + mac_of("04B0850004", "00000002") + "02"), "1122" + mac_of("1122", "00000002") + "9000");
   // Enciphered: E(Ld data 80..), then the MAC over the ciphertext.
   const std::string cipher = hex(des::encrypt_ecb(bytes(line_key), bytes("03AABBCC80000000")));
   next_random("00000003");
@@ -376,7 +379,13 @@ TEST_F(Cos, PurseFollowsTheWorkedLoadAndPurchase) {
   // Load 0x1000 at terminal 001122334455 (the worked example is a deposit load, type 01).
   next_random("11223344");
   EXPECT_EQ(run("805000010B 01 00001000 001122334455 10"),
-            "00000000" "0000" "01" "00" "11223344" "2988AE5A" "9000");
+            "00000000"
+            "0000"
+            "01"
+            "00"
+            "11223344"
+            "2988AE5A"
+            "9000");
   EXPECT_EQ(sw("805200000B 20111221 214822 00000000"), "9302");
   EXPECT_EQ(run("805C000204"), "000000009000");  // nothing changed
   next_random("11223344");
@@ -388,7 +397,13 @@ TEST_F(Cos, PurseFollowsTheWorkedLoadAndPurchase) {
   EXPECT_EQ(sw("805001020B 01 00001001 001122334455 0F"), "9401");
   next_random("11223344");
   EXPECT_EQ(run("805001020B 01 00001000 001122334455 0F"),
-            "00001000" "0000" "000000" "01" "00" "11223344" "9000");
+            "00001000"
+            "0000"
+            "000000"
+            "01"
+            "00"
+            "11223344"
+            "9000");
   const std::string debit = run("805401000F 00000001 20120229 135100 F15CAB75 08");
   ASSERT_EQ(debit.size(), 20u) << debit;
   EXPECT_EQ(debit.substr(8), "56988A139000");

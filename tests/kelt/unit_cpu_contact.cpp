@@ -110,22 +110,21 @@ TEST_F(ContactCpuCard, ParametersTakeEffectAtTheNextReset) {
   EXPECT_EQ(send("805C000204"), "000000009000");
 }
 
-TEST_F(ContactCpuCard, AFileAnotherProcessCreatedIsThereAtTheNextCommand)
-{
-    power_on(0);
-    EXPECT_EQ(send("00A40000020015"), "6A82");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // The other process: its own view of the lab, the same card.
-        give_files();
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_EQ(status, 0);
-    // The card took the new file system, and with it a fresh session.
-    EXPECT_EQ(send("00A40000020015"), "9000");
-    EXPECT_EQ(send("80E0001607280010F0F0FFFF"), "6982") << "the other process's authentication is not this one's";
+TEST_F(ContactCpuCard, AFileAnotherProcessCreatedIsThereAtTheNextCommand) {
+  power_on(0);
+  EXPECT_EQ(send("00A40000020015"), "6A82");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The other process: its own view of the lab, the same card.
+    give_files();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(status, 0);
+  // The card took the new file system, and with it a fresh session.
+  EXPECT_EQ(send("00A40000020015"), "9000");
+  EXPECT_EQ(send("80E0001607280010F0F0FFFF"), "6982") << "the other process's authentication is not this one's";
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ class Activation : public ::testing::Test {
   Reply request(bool wakeup) { return send({wakeup ? a::kWupa : a::kReqa}, a::kShortFrameBits); }
   Reply anticollision(size_t level) { return send({a::select_code(level), a::kNvbAnticollision}); }
   Reply select(size_t level, std::array<uint8_t, 4> part) {
-    std::vector<uint8_t> frame = {a::select_code(level), a::kNvbSelect, part[0], part[1], part[2], part[3], a::bcc(part),
-                                  0, 0};
+    std::vector<uint8_t> frame = {
+        a::select_code(level), a::kNvbSelect, part[0], part[1], part[2], part[3], a::bcc(part), 0, 0};
     a::put_crc_a(frame);
     return send(frame);
   }

@@ -15,8 +15,7 @@ using kelt::backend::lab_reader::LabBackend;
 
 template <class Function>
 int in_transaction(Reader& reader, Function function) {
-  return reader.transaction([](void* context, Reader& r) { return (*static_cast<Function*>(context))(r); },
-                            &function);
+  return reader.transaction([](void* context, Reader& r) { return (*static_cast<Function*>(context))(r); }, &function);
 }
 
 class LabReader : public kelt_test::LabFixture {

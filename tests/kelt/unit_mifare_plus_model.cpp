@@ -96,9 +96,9 @@ class PlusAir {
   // One command; the answer with its status byte first (empty on a block failure).
   Bytes command(const Bytes& bytes) {
     Bytes answer;
-    const auto result = p4::exchange_apdu(reader_, bytes,
-                                          [this](std::span<const uint8_t> block) { return send(Bytes(block.begin(), block.end())); },
-                                          answer);
+    const auto result = p4::exchange_apdu(
+        reader_, bytes, [this](std::span<const uint8_t> block) { return send(Bytes(block.begin(), block.end())); },
+        answer);
     EXPECT_EQ(result, p4::ExchangeResult::Ok);
     return answer;
   }

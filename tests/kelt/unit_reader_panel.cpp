@@ -57,11 +57,11 @@ TEST(ReaderPanel, FilesThatBreakTheFormatAreRefusedWithTheirLine) {
       {"kelt-panel 1\nled reader time\nlcd 0 cleared\n" + std::string("key-register FFFFFFFFFFFF\n") +
            "key-eeprom 64 000000000001\nend\n",
        "line 5"},
-      {"kelt-panel 1\nled reader time\nlcd 0 cleared\nkey-register FFFFFFFFFFFF\nnote 0010 " +
-           std::string(32, '1') + "\nnote 0000 " + std::string(32, '1') + "\nend\n",
+      {"kelt-panel 1\nled reader time\nlcd 0 cleared\nkey-register FFFFFFFFFFFF\nnote 0010 " + std::string(32, '1') +
+           "\nnote 0000 " + std::string(32, '1') + "\nend\n",
        "line 6"},
-      {"kelt-panel 1\nled reader time\nlcd 0 cleared\nkey-register FFFFFFFFFFFF\nnote 0800 " +
-           std::string(32, '1') + "\nend\n",
+      {"kelt-panel 1\nled reader time\nlcd 0 cleared\nkey-register FFFFFFFFFFFF\nnote 0800 " + std::string(32, '1') +
+           "\nend\n",
        "line 5"},
       {"kelt-panel 1\nled reader time\nlcd 0 cleared\n" + tail + "extra\n", "line 5"},
       {"kelt-panel 1\nbeep 9223372036854775807 10\nled reader time\nlcd 0 cleared\n" + tail, "line 2"},

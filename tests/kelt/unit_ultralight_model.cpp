@@ -167,7 +167,11 @@ TEST(UltralightModel, ReadAnswersFourPagesAndWrapsAfterTheLast) {
   air.activate();
   const auto got = air.read(14);
   ASSERT_TRUE(got);
-  EXPECT_EQ(hex(*got), "00000000" "00000000" "041122BF" "33445566");
+  EXPECT_EQ(hex(*got),
+            "00000000"
+            "00000000"
+            "041122BF"
+            "33445566");
   EXPECT_EQ(hex(*air.read(4)), hex(std::span(reinterpret_cast<const uint8_t*>("KELT VIRTUAL LAB"), 16)));
 }
 
@@ -301,8 +305,9 @@ TEST(UltralightCModel, KeyPagesNeverReadAndANewKeyNeedsANewActivation) {
   const auto pages = u::key_pages(next);
   EXPECT_EQ(hex(pages), "07060504030201000F0E0D0C0B0A0908");
   for (size_t p = 0; p < 4; ++p)
-    ASSERT_EQ(air.write(static_cast<uint8_t>(0x2C + p), {pages[4 * p], pages[4 * p + 1], pages[4 * p + 2], pages[4 * p + 3]}),
-              "ACK");
+    ASSERT_EQ(
+        air.write(static_cast<uint8_t>(0x2C + p), {pages[4 * p], pages[4 * p + 1], pages[4 * p + 2], pages[4 * p + 3]}),
+        "ACK");
   ASSERT_TRUE(air.authenticate(kDatasheetKey, kDatasheetRndA)) << "the old key until the next activation";
   air.activate();
   EXPECT_FALSE(air.authenticate(kDatasheetKey, kDatasheetRndA));
@@ -314,7 +319,7 @@ TEST(UltralightCModel, GroupLocksOfPage28AndTheCounter) {
   Air air(make(kelt::lab::kMifareUltralightC));
   air.activate();
   ASSERT_EQ(air.write(0x28, {0x02 | 0x80, 0x10, 0, 0}), "ACK");  // pages 16-19 and 36-39, the counter
-  ASSERT_EQ(air.write(0x29, {0x34, 0x12, 0, 0}), "ACK");          // the first write sets the counter
+  ASSERT_EQ(air.write(0x29, {0x34, 0x12, 0, 0}), "ACK");         // the first write sets the counter
   ASSERT_EQ(air.write(0x29, {0x05, 0x00, 0, 0}), "ACK") << "locks not in force yet";
   EXPECT_EQ(air.read_page(0x29), "39120000");
   air.activate();

@@ -115,7 +115,8 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
 TEST_F(Keltlab, ExportsAndImportsCardImages) {
   const std::string image = (folder() / "s50.json").string();
   EXPECT_EQ(run_program(KELTLAB_PATH, {"export", "1", "field", image, "--family", "mifare-s50"}).exit_status, 0);
-  EXPECT_EQ(run_program(KELTLAB_PATH, {"import", "1", "field", image, "--format", "json", "--family", "mifare-s50"}).exit_status,
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"import", "1", "field", image, "--format", "json", "--family", "mifare-s50"})
+                .exit_status,
             0);
   const auto refused = run_program(KELTLAB_PATH, {"import", "1", "contact", image});
   EXPECT_EQ(refused.exit_status, 1);

@@ -42,16 +42,16 @@ using Page = AutoTestPageDlg;
 using mifaretest::kLabReader;
 using std::chrono::steady_clock;
 
-constexpr unsigned char kOtherKey[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
-constexpr unsigned char kTransportAccess[4] = {0xFF, 0x07, 0x80, 0x69};
+constexpr unsigned char kOtherKey[6] = { 0x11, 0x22, 0x33, 0x44, 0x55, 0x66 };
+constexpr unsigned char kTransportAccess[4] = { 0xFF, 0x07, 0x80, 0x69 };
 constexpr const char* kS70Uid = "4B2D9C07";
-const QString kS50Serial = QStringLiteral("1522761361");  // 5AC37E91 in decimal
-const QString kS70Serial = QStringLiteral("1261280263");  // 4B2D9C07
+const QString kS50Serial = QStringLiteral("1522761361"); // 5AC37E91 in decimal
+const QString kS70Serial = QStringLiteral("1261280263"); // 4B2D9C07
 const QString kNoCard = QStringLiteral("No card or card type error!");
 
 const QString kReadError = QStringLiteral("Read Error!");
 const QString kVerifyKeyFailed = QStringLiteral("Read Error,Reason\uFF1AVerify Key Failed");
-constexpr int kPlain = 0;  // prefix digits after a repeated authentication
+constexpr int kPlain = 0; // prefix digits after a repeated authentication
 
 // Patterns of the expected list lines by block number.
 using LinePatterns = std::map<int, QString>;
@@ -75,7 +75,7 @@ LinePatterns blocksShowing(int first, int count, int digits, const QString& text
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
 {
     const auto deadline = steady_clock::now() + timeout;
-    QTimer tick;  // wakes the loop to check the deadline
+    QTimer tick; // wakes the loop to check the deadline
     tick.start(5);
     while (!done()) {
         if (steady_clock::now() > deadline) return false;
@@ -89,9 +89,9 @@ public:
     void SetUp() override
     {
         ShellTest::SetUp();
-        frame();  // the fonts
+        frame(); // the fonts
         ASSERT_NO_FATAL_FAILURE(mifaretest::openLabReader(handle));
-        for (const unsigned char mode : {0, 4}) ASSERT_NO_FATAL_FAILURE(mifaretest::loadLabKey(handle, mode));
+        for (const unsigned char mode : { 0, 4 }) ASSERT_NO_FATAL_FAILURE(mifaretest::loadLabKey(handle, mode));
         requestTagType();
         open();
     }
@@ -138,7 +138,7 @@ public:
         ASSERT_EQ(rk_card(handle, 1, &serial), 0);
         ASSERT_EQ(rk_authentication(handle, 0, static_cast<unsigned char>(sector)), 0);
         ASSERT_EQ(rk_changeb3(handle, static_cast<unsigned char>(sector), kOtherKey, kTransportAccess, 0, kOtherKey),
-                  0);
+            0);
     }
 
     QString text(int id) const { return page->itemText(id); }
@@ -193,7 +193,7 @@ void PrintTo(const PassCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class AutoTestPass : public AutoTest, public ::testing::WithParamInterface<PassCase> {};
+class AutoTestPass : public AutoTest, public ::testing::WithParamInterface<PassCase> { };
 
 // Test runs one pass on the GUI thread and the worker one more before Stop
 // ends it; the list shows the worker's pass.
@@ -220,28 +220,28 @@ TEST_P(AutoTestPass, ListsTheWorkersPassAndCountsBoth)
 }
 
 const PassCase kPassCases[] = {
-    {"GoodS50", false, false, {}, {}, "2", "0"},
-    {"GoodS70", true, false, {}, {}, "2", "0"},
+    { "GoodS50", false, false, {}, {}, "2", "0" },
+    { "GoodS70", true, false, {}, {}, "2", "0" },
     // Transport access bits: key B is readable, so the card grants it no data access.
-    {"KeyBReadsNothing", false, true, {}, blocksShowing(0, 64, 2, kReadError), "0", "2"},
-    {"S50SectorWithOtherKeys", false, false, [](AutoTest& t) { t.changeSectorKey(5); }, blocksShowing(20, 4, kPlain, kVerifyKeyFailed), "0",
-     "2"},
-    {"S70LargeSectorWithOtherKeys", true, false, [](AutoTest& t) { t.changeSectorKey(33); },
-     blocksShowing(144, 16, kPlain, kVerifyKeyFailed), "0", "2"},
+    { "KeyBReadsNothing", false, true, {}, blocksShowing(0, 64, 2, kReadError), "0", "2" },
+    { "S50SectorWithOtherKeys", false, false, [](AutoTest& t) { t.changeSectorKey(5); }, blocksShowing(20, 4, kPlain, kVerifyKeyFailed), "0",
+        "2" },
+    { "S70LargeSectorWithOtherKeys", true, false, [](AutoTest& t) { t.changeSectorKey(33); },
+        blocksShowing(144, 16, kPlain, kVerifyKeyFailed), "0", "2" },
     // The GUI pass reads 64 blocks; the worker's tenth read is block 9.
-    {"UnreadableBlock", false, false,
-     [](AutoTest&) { ASSERT_EQ(kelt_lab_fail_call("rk_read", 64 + 10, KELT_E_TRANSMISSION), 0); },
-     blocksShowing(9, 1, 2, kReadError), "1", "1"},
+    { "UnreadableBlock", false, false,
+        [](AutoTest&) { ASSERT_EQ(kelt_lab_fail_call("rk_read", 64 + 10, KELT_E_TRANSMISSION), 0); },
+        blocksShowing(9, 1, 2, kReadError), "1", "1" },
     // The worker's third authentication, of sector 2, is refused once.
-    {"RepeatedAuthenticationAccepted", false, false,
-     [](AutoTest&) { ASSERT_EQ(kelt_lab_fail_call("rk_authentication", 16 + 3, KELT_E_AUTH_REFUSED), 0); },
-     blocksShowing(8, 4, kPlain), "2", "0"},
+    { "RepeatedAuthenticationAccepted", false, false,
+        [](AutoTest&) { ASSERT_EQ(kelt_lab_fail_call("rk_authentication", 16 + 3, KELT_E_AUTH_REFUSED), 0); },
+        blocksShowing(8, 4, kPlain), "2", "0" },
     // No tag type known at Test: that pass reads as an S50 and is not counted.
-    {"UnknownTagTypeAtTest", false, false, [](AutoTest&) { g_nTagType = 0; }, {}, "1", "0"},
+    { "UnknownTagTypeAtTest", false, false, [](AutoTest&) { g_nTagType = 0; }, {}, "1", "0" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoTestPass, ::testing::ValuesIn(kPassCases),
-                         [](const ::testing::TestParamInfo<PassCase>& row) { return std::string(row.param.name); });
+    [](const ::testing::TestParamInfo<PassCase>& row) { return std::string(row.param.name); });
 
 TEST_F(AutoTest, StartsIdleWithKeyAAndTheApplicationFonts)
 {
@@ -250,8 +250,8 @@ TEST_F(AutoTest, StartsIdleWithKeyAAndTheApplicationFonts)
     EXPECT_TRUE(button(pavo::ids::IDC_AUTO_STOP)->isEnabled());
     EXPECT_NE(page->itemAs<CBlueStatic>(pavo::ids::IDC_AUTO_SERIAL), nullptr);
     EXPECT_NE(page->itemAs<CGreenStatic>(pavo::ids::IDC_AUTO_STATUS), nullptr);
-    for (const int id : {pavo::ids::IDC_AUTO_OK_LABEL, pavo::ids::IDC_AUTO_FAULT_LABEL, pavo::ids::IDC_AUTO_SERIAL_LABEL, pavo::ids::IDC_AUTO_SERIAL,
-                         pavo::ids::IDC_AUTO_KEY_SET_LABEL})
+    for (const int id : { pavo::ids::IDC_AUTO_OK_LABEL, pavo::ids::IDC_AUTO_FAULT_LABEL, pavo::ids::IDC_AUTO_SERIAL_LABEL, pavo::ids::IDC_AUTO_SERIAL,
+             pavo::ids::IDC_AUTO_KEY_SET_LABEL })
         EXPECT_EQ(page->item(id)->font(), g_fontBold) << id;
     EXPECT_EQ(page->item(pavo::ids::IDC_AUTO_LINES)->font(), g_fontSystem);
     EXPECT_FALSE(page->item(pavo::ids::IDC_AUTO_KEY_SET)->isVisible());
@@ -348,7 +348,7 @@ TEST_F(AutoTest, ClosingWhileTheWorkerRunsEndsItWithoutHangOrLaterCalls)
 
         const auto closing = steady_clock::now();
         if (round % 2 == 0)
-            sheet->hide();  // the window closes; the page lives on until its dialog goes
+            sheet->hide(); // the window closes; the page lives on until its dialog goes
         else
             page.reset();
         EXPECT_LT(steady_clock::now() - closing, kLongestClose);
@@ -398,8 +398,7 @@ TEST_F(AutoTest, ListHoldsAWholePassWhilePassesRunAndRefillsAtTheScreensPace)
     ASSERT_TRUE(waitFor([&] {
         ++samples;
         const QStringList shown = lines();
-        if (shown.size() != 64 || !shown.front().startsWith(QLatin1String("00: ")) ||
-            !shown.back().startsWith(QLatin1String("63: ")))
+        if (shown.size() != 64 || !shown.front().startsWith(QLatin1String("00: ")) || !shown.back().startsWith(QLatin1String("63: ")))
             wrongSamples << QStringLiteral("%1 lines").arg(shown.size());
         return text(pavo::ids::IDC_AUTO_OK_COUNT).toInt() >= 30;
     }));
@@ -472,7 +471,7 @@ private:
 // the one it is in; and a hidden page shows nothing the worker did after that.
 TEST_F(AutoTest, ClosingEndsTheWorkerAtTheCallItIsInAndRefusesItsUpdates)
 {
-    for (const bool destroy : {false, true}) {
+    for (const bool destroy : { false, true }) {
         SCOPED_TRACE(destroy ? "page destroyed" : "sheet hidden");
         close();
         open();
@@ -481,7 +480,7 @@ TEST_F(AutoTest, ClosingEndsTheWorkerAtTheCallItIsInAndRefusesItsUpdates)
         ASSERT_TRUE(waitFor([] { return WorkerCalls::held(); }));
         const QStringList shownAtClose = lines();
         const QString statusAtClose = text(pavo::ids::IDC_AUTO_STATUS);
-        ASSERT_EQ(shownAtClose.size(), 64);  // Test's own pass
+        ASSERT_EQ(shownAtClose.size(), 64); // Test's own pass
 
         if (destroy)
             page.reset();
@@ -489,10 +488,10 @@ TEST_F(AutoTest, ClosingEndsTheWorkerAtTheCallItIsInAndRefusesItsUpdates)
             sheet->hide();
         EXPECT_EQ(WorkerCalls::afterClosing(), QStringList());
         if (destroy) continue;
-        QTest::qWait(50);  // a refill let through would be on screen by now
+        QTest::qWait(50); // a refill let through would be on screen by now
         EXPECT_EQ(lines(), shownAtClose);
         EXPECT_EQ(text(pavo::ids::IDC_AUTO_STATUS), statusAtClose);
     }
 }
 
-}  // namespace
+} // namespace

@@ -88,7 +88,7 @@ TEST_F(ChangKeyPageTest, ChoosingASectorShowsItsAccessBytesAndTheDefaultKey)
     chooseSector(1);
 
     EXPECT_EQ(boxes.texts(), QStringList());
-    EXPECT_EQ(callsOf("rk_read"), QStringList{call(QStringLiteral("rk_read(%1, 7, data) = 0"))});
+    EXPECT_EQ(callsOf("rk_read"), QStringList { call(QStringLiteral("rk_read(%1, 7, data) = 0")) });
     EXPECT_EQ(text(pavo::ids::IDC_UPDATE_CONTROL_WORD), kTransportAccess);
     EXPECT_EQ(text(pavo::ids::IDC_UPDATE_KEYA), QString::fromLatin1(kLabKeyText));
     EXPECT_EQ(text(pavo::ids::IDC_UPDATE_KEYB), QString::fromLatin1(kLabKeyText));
@@ -98,7 +98,7 @@ TEST_F(ChangKeyPageTest, ChoosingASectorShowsItsAccessBytesAndTheDefaultKey)
 TEST_F(ChangKeyPageTest, S70OffersFortySectorsAndReadsTheTrailersOfTheLargeOnes)
 {
     putInField("mifare-s70");
-    g_nTagType = kTagTypeS50;  // as left by an earlier card
+    g_nTagType = kTagTypeS50; // as left by an earlier card
     open();
     EXPECT_EQ(g_nTagType, kTagTypeS70) << "the page's construction did not request the card";
     EXPECT_EQ(boxes.texts(), QStringList());
@@ -107,14 +107,14 @@ TEST_F(ChangKeyPageTest, S70OffersFortySectorsAndReadsTheTrailersOfTheLargeOnes)
     EXPECT_EQ(sectorList()->currentIndex(), -1);
 
     press(pavo::ids::IDC_UPDATE_WRITE);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Please enter the numbers!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Please enter the numbers!") });
     EXPECT_EQ(traceLines(), QStringList());
 
     chooseSector(32);
-    EXPECT_EQ(callsOf("rk_read_S70"), QStringList{call(QStringLiteral("rk_read_S70(%1, 143, data) = 0"))});
+    EXPECT_EQ(callsOf("rk_read_S70"), QStringList { call(QStringLiteral("rk_read_S70(%1, 143, data) = 0")) });
     EXPECT_EQ(m_page->m_strControlWord, kTransportAccess);
     chooseSector(39);
-    EXPECT_EQ(callsOf("rk_read_S70"), QStringList{call(QStringLiteral("rk_read_S70(%1, 255, data) = 0"))});
+    EXPECT_EQ(callsOf("rk_read_S70"), QStringList { call(QStringLiteral("rk_read_S70(%1, 255, data) = 0")) });
 }
 
 TEST_F(ChangKeyPageTest, SectorChoiceFailuresAreReportedAndFillNothing)
@@ -125,11 +125,11 @@ TEST_F(ChangKeyPageTest, SectorChoiceFailuresAreReportedAndFillNothing)
         QString text;
     };
     const std::vector<Row> rows = {
-        {"no card", [] { putInField(nullptr); }, QStringLiteral("Find card error!")},
-        {"key set 2 not loaded", [] { g_nKeyMode = 1; }, QStringLiteral("1Sector authentication error!")},
-        {"trailer unreadable", [] { ASSERT_EQ(kelt_lab_fail_call("rk_read", 1, 5), 0); },
-         QStringLiteral("Readpassword failed!")},
-        {"tag type of neither card", [] { g_nTagType = 0x0044; }, QStringLiteral("Readpassword failed!")},
+        { "no card", [] { putInField(nullptr); }, QStringLiteral("Find card error!") },
+        { "key set 2 not loaded", [] { g_nKeyMode = 1; }, QStringLiteral("1Sector authentication error!") },
+        { "trailer unreadable", [] { ASSERT_EQ(kelt_lab_fail_call("rk_read", 1, 5), 0); },
+            QStringLiteral("Readpassword failed!") },
+        { "tag type of neither card", [] { g_nTagType = 0x0044; }, QStringLiteral("Readpassword failed!") },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -141,8 +141,8 @@ TEST_F(ChangKeyPageTest, SectorChoiceFailuresAreReportedAndFillNothing)
 
         chooseSector(1);
 
-        EXPECT_EQ(boxes.texts(), QStringList{row.text});
-        for (const int id : {pavo::ids::IDC_UPDATE_KEYA, pavo::ids::IDC_UPDATE_KEYB, pavo::ids::IDC_UPDATE_CONTROL_WORD})
+        EXPECT_EQ(boxes.texts(), QStringList { row.text });
+        for (const int id : { pavo::ids::IDC_UPDATE_KEYA, pavo::ids::IDC_UPDATE_KEYB, pavo::ids::IDC_UPDATE_CONTROL_WORD })
             EXPECT_EQ(text(id), QString()) << id;
     }
 }
@@ -154,7 +154,7 @@ TEST_F(ChangKeyPageTest, ChangeWordAsksFirstAndAlwaysFocusesTheControlWord)
 
     boxes.answerNext(fw::IDNO);
     press(pavo::ids::IDC_UPDATE_CHANGE_WORD);
-    EXPECT_EQ(boxes.texts(), QStringList{kConfirm});
+    EXPECT_EQ(boxes.texts(), QStringList { kConfirm });
     EXPECT_TRUE(controlWord()->isReadOnly());
     EXPECT_EQ(QApplication::focusWidget(), controlWord());
 
@@ -172,11 +172,11 @@ TEST_F(ChangKeyPageTest, UpdateRefusesShortOrBrokenInputWithoutReachingTheCard)
         const char* text;
     };
     const Row rows[] = {
-        {pavo::ids::IDC_UPDATE_KEYA, "3C8E51A9D27", "Password AThe median is not enough!"},
-        {pavo::ids::IDC_UPDATE_KEYB, "3C8E51", "Password BThe median is not enough!"},
-        {pavo::ids::IDC_UPDATE_CONTROL_WORD, "FF0780", "Control WordThe median is not enough!"},
-        {pavo::ids::IDC_UPDATE_KEYA, "3C8E51A9  74", "Input data is incorrect!"},
-        {pavo::ids::IDC_UPDATE_CONTROL_WORD, "FF07 069", "Input data is incorrect!"},
+        { pavo::ids::IDC_UPDATE_KEYA, "3C8E51A9D27", "Password AThe median is not enough!" },
+        { pavo::ids::IDC_UPDATE_KEYB, "3C8E51", "Password BThe median is not enough!" },
+        { pavo::ids::IDC_UPDATE_CONTROL_WORD, "FF0780", "Control WordThe median is not enough!" },
+        { pavo::ids::IDC_UPDATE_KEYA, "3C8E51A9  74", "Input data is incorrect!" },
+        { pavo::ids::IDC_UPDATE_CONTROL_WORD, "FF07 069", "Input data is incorrect!" },
     };
     open();
     for (const Row& row : rows) {
@@ -187,7 +187,7 @@ TEST_F(ChangKeyPageTest, UpdateRefusesShortOrBrokenInputWithoutReachingTheCard)
 
         press(pavo::ids::IDC_UPDATE_WRITE);
 
-        EXPECT_EQ(boxes.texts(), QStringList{QString::fromLatin1(row.text)});
+        EXPECT_EQ(boxes.texts(), QStringList { QString::fromLatin1(row.text) });
         EXPECT_EQ(traceLines(), QStringList());
         EXPECT_FALSE(controlWord()->isReadOnly()) << "locked without a write";
     }
@@ -198,11 +198,11 @@ TEST_F(ChangKeyPageTest, UpdateStoppedBeforeTheWriteLeavesTheControlWordUnlocked
     open();
     chooseSector(1);
     unlockControlWord();
-    g_nKeyMode = 1;  // key set 2, never loaded
+    g_nKeyMode = 1; // key set 2, never loaded
 
     press(pavo::ids::IDC_UPDATE_WRITE);
 
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("1Sector authentication error!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("1Sector authentication error!") });
     EXPECT_EQ(callsOf("rk_changeb3"), QStringList());
     EXPECT_FALSE(controlWord()->isReadOnly());
 }
@@ -216,7 +216,7 @@ TEST_F(ChangKeyPageTest, FailedWriteStillLocksTheControlWord)
 
     press(pavo::ids::IDC_UPDATE_WRITE);
 
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("passwordUpdate failed!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("passwordUpdate failed!") });
     EXPECT_TRUE(controlWord()->isReadOnly());
     EXPECT_EQ(callsOf("rk_halt"), QStringList());
     EXPECT_EQ(blockInLab(7).mid(12, 8), QStringLiteral("FF078069"));
@@ -233,10 +233,10 @@ TEST_F(ChangKeyPageTest, WrittenAccessBytesAreEnforcedByTheCard)
 
     press(pavo::ids::IDC_UPDATE_WRITE);
 
-    EXPECT_EQ(boxes.texts(), QStringList{kUpdated});
+    EXPECT_EQ(boxes.texts(), QStringList { kUpdated });
     EXPECT_EQ(callsOf("rk_changeb3"),
-              QStringList{call(QStringLiteral("rk_changeb3(%1, 1, ******, 8F078769, 0, ******) = 0"))});
-    EXPECT_EQ(callsOf("rk_halt"), QStringList{call(QStringLiteral("rk_halt(%1) = 0"))});
+        QStringList { call(QStringLiteral("rk_changeb3(%1, 1, ******, 8F078769, 0, ******) = 0")) });
+    EXPECT_EQ(callsOf("rk_halt"), QStringList { call(QStringLiteral("rk_halt(%1) = 0")) });
     EXPECT_TRUE(controlWord()->isReadOnly());
 
     chooseSector(1);
@@ -247,7 +247,7 @@ TEST_F(ChangKeyPageTest, WrittenAccessBytesAreEnforcedByTheCard)
     ASSERT_EQ(rk_authentication(g_nReaderHandle, 0, 1), 0) << "the keys were not kept";
     unsigned char block[kBlockBufferBytes] = {};
     EXPECT_EQ(rk_read(g_nReaderHandle, 4, block), 0);
-    const unsigned char data[kBlockBytes] = {1, 2, 3};
+    const unsigned char data[kBlockBytes] = { 1, 2, 3 };
     EXPECT_NE(rk_write(g_nReaderHandle, 4, data), 0) << "a read-only block was written";
     EXPECT_EQ(blockInLab(4), QString(32, QLatin1Char('0')));
 }
@@ -267,9 +267,9 @@ TEST_F(ChangKeyPageTest, UpdateOverASerialReaderLeavesTheCardAwake)
 
     press(pavo::ids::IDC_UPDATE_WRITE);
 
-    EXPECT_EQ(boxes.texts(), QStringList{kUpdated});
+    EXPECT_EQ(boxes.texts(), QStringList { kUpdated });
     EXPECT_EQ(callsOf("rk_changeb3").size(), 1);
     EXPECT_EQ(callsOf("rk_halt"), QStringList());
 }
 
-}  // namespace
+} // namespace

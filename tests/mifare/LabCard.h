@@ -24,10 +24,10 @@ namespace mifaretest {
 
 // The default lab's reader and the key its cards answer to.
 inline constexpr int kLabReader = 1;
-inline constexpr unsigned char kLabKey[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
+inline constexpr unsigned char kLabKey[6] = { 0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74 };
 inline constexpr const char* kLabKeyText = "3C8E51A9D274";
 // A key the lab's cards refuse.
-inline constexpr unsigned char kWrongKey[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+inline constexpr unsigned char kWrongKey[6] = { 0x11, 0x22, 0x33, 0x44, 0x55, 0x66 };
 
 // Opens the lab's USB reader through the library and marks it the current one,
 // as the shell leaves it after Open. Call through ASSERT_NO_FATAL_FAILURE.
@@ -57,7 +57,7 @@ inline void loadLabKey(int handle, unsigned char keyMode)
 // (empty when there is no such card or block).
 inline QString blockInLab(int block)
 {
-    std::vector<char> dump(32 * 1024);  // an S70's 4 KB as text, with room to spare
+    std::vector<char> dump(32 * 1024); // an S70's 4 KB as text, with room to spare
     if (kelt_lab_dump_card(kLabReader, "field", dump.data(), static_cast<int>(dump.size())) != 0) return {};
     const QString label = QStringLiteral("%1:").arg(block * kBlockBytes, 4, 16, QLatin1Char('0')).toUpper();
     for (const QString& line : QString::fromLatin1(dump.data()).split(QLatin1Char('\n')))
@@ -76,4 +76,4 @@ Dialog& showNew(std::unique_ptr<Dialog>& dialog)
     return *dialog;
 }
 
-}  // namespace mifaretest
+} // namespace mifaretest

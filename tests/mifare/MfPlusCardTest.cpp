@@ -13,8 +13,8 @@ using namespace mifaretest;
 
 namespace {
 
-constexpr unsigned char kPlusKey[16] = {0x5E, 0x91, 0x2C, 0xA7, 0x38, 0xD4, 0x6B, 0x0F,
-                                        0xE2, 0x47, 0x9A, 0x13, 0xC8, 0x75, 0x2D, 0xB6};
+constexpr unsigned char kPlusKey[16] = { 0x5E, 0x91, 0x2C, 0xA7, 0x38, 0xD4, 0x6B, 0x0F,
+    0xE2, 0x47, 0x9A, 0x13, 0xC8, 0x75, 0x2D, 0xB6 };
 
 class MfPlusCardTest : public shelltest::ShellTest {
 protected:
@@ -53,16 +53,15 @@ TEST_F(MfPlusCardTest, AuthenticationsActivateAndDataOperationsDoNot)
     ASSERT_GE(activated.size(), 4);
     EXPECT_EQ(activated.first(), "rk_reset");
     EXPECT_TRUE(activated.contains("rk_card"));
-    EXPECT_EQ(activated.mid(activated.size() - 2), (QStringList{"rk_pro_reset", "rk_MFPlusL3_AuthenSectorKey"}));
-    std::array<unsigned char, 256> buffer{};
+    EXPECT_EQ(activated.mid(activated.size() - 2), (QStringList { "rk_pro_reset", "rk_MFPlusL3_AuthenSectorKey" }));
+    std::array<unsigned char, 256> buffer {};
     ASSERT_EQ(card.ReadWithPlain(8, 4, buffer.data()), 0);
     ASSERT_EQ(card.InitVal(9, 7), 0);
     ASSERT_EQ(card.Increment(9, 3), 0);
     int32_t value = 0;
     ASSERT_EQ(card.ReadVal(9, &value), 0);
     EXPECT_EQ(value, 10);
-    EXPECT_EQ(calls(), (QStringList{"rk_MFPlusL3_ReadWithPlain", "rk_MFPlusL3_InitVal", "rk_MFPlusL3_Increment",
-                                    "rk_MFPlusL3_ReadVal"}));
+    EXPECT_EQ(calls(), (QStringList { "rk_MFPlusL3_ReadWithPlain", "rk_MFPlusL3_InitVal", "rk_MFPlusL3_Increment", "rk_MFPlusL3_ReadVal" }));
     ASSERT_EQ(card.AuthenL3Key(kPlusKey, 0x9000), 0);
     EXPECT_EQ(calls().first(), "rk_reset");
 }
@@ -71,9 +70,9 @@ TEST_F(MfPlusCardTest, ReadingRightAfterOpeningCallsTheReadAlone)
 {
     CMfPlusCard card;
     kelt_lab_trace_clear();
-    std::array<unsigned char, 256> buffer{};
+    std::array<unsigned char, 256> buffer {};
     EXPECT_NE(card.ReadWithPlain(0, 1, buffer.data()), 0) << "no activation, no session";
-    EXPECT_EQ(calls(), QStringList{"rk_MFPlusL3_ReadWithPlain"});
+    EXPECT_EQ(calls(), QStringList { "rk_MFPlusL3_ReadWithPlain" });
 }
 
 TEST_F(MfPlusCardTest, AFailedActivationCallsNoOperation)
@@ -90,15 +89,15 @@ TEST_F(MfPlusCardTest, HexConversions)
     CMfPlusCard card;
     struct Case {
         QString text;
-        int status;  // 0: converted
+        int status; // 0: converted
         int bytesWritten;
     };
     const QString key = "000102030405060708090A0B0C0D0E0F";
     const Case cases[] = {
-        {key, 0, 16},
-        {key + "A", 0, 16},  // the odd character is dropped
-        {"00G1", 1, 0},
-        {QString(4097, 'A'), -1, 0},
+        { key, 0, 16 },
+        { key + "A", 0, 16 }, // the odd character is dropped
+        { "00G1", 1, 0 },
+        { QString(4097, 'A'), -1, 0 },
     };
     for (const Case& c : cases) {
         std::array<unsigned char, 2100> bytes;
@@ -110,13 +109,13 @@ TEST_F(MfPlusCardTest, HexConversions)
             EXPECT_EQ(bytes[15], 0x0F);
         }
     }
-    const unsigned char bytes[3] = {0x0A, 0xB1, 0xFF};
+    const unsigned char bytes[3] = { 0x0A, 0xB1, 0xFF };
     QString text = "unchanged";
     card.MfpBytesToHex(bytes, text, 3);
     EXPECT_EQ(text, "0AB1FF");
-    std::array<unsigned char, 2049> many{};
+    std::array<unsigned char, 2049> many {};
     card.MfpBytesToHex(many.data(), text, 2049);
     EXPECT_EQ(text, "0AB1FF") << "more than 2048 bytes leave the text";
 }
 
-}  // namespace
+} // namespace

@@ -40,7 +40,7 @@ protected:
         ShellTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(mifaretest::openLabReader(handle));
         g_nKeyMode = 0;
-        for (unsigned char mode : {kKeyModeA, kKeyModeB}) mifaretest::loadLabKey(handle, mode);
+        for (unsigned char mode : { kKeyModeA, kKeyModeB }) mifaretest::loadLabKey(handle, mode);
         fillDataBlocks();
         kelt_lab_trace_clear();
     }
@@ -61,7 +61,7 @@ protected:
         for (int sector = 0; sector < 16; ++sector) {
             ASSERT_EQ(rk_authentication(handle, kKeyModeA, static_cast<unsigned char>(sector)), 0) << sector;
             for (int block = 4 * sector; block < 4 * sector + 3; ++block) {
-                if (block == 0) continue;  // the manufacturer block
+                if (block == 0) continue; // the manufacturer block
                 unsigned char bytes[16] = {};
                 for (int i = 0; i < 16; ++i) bytes[i] = static_cast<unsigned char>(block * 16 + i);
                 ASSERT_EQ(rk_write(handle, static_cast<unsigned char>(block), bytes), 0) << block;
@@ -77,9 +77,7 @@ protected:
         uint32_t serial = 0;
         unsigned char bytes[32] = {};
         char text[33] = {};
-        if (rk_card(handle, 1, &serial) != 0 ||
-            rk_authentication(handle, kKeyModeA, static_cast<unsigned char>(block / 4)) != 0 ||
-            rk_read(handle, static_cast<unsigned char>(block), bytes) != 0 || hex_a(text, bytes, 32) != 0)
+        if (rk_card(handle, 1, &serial) != 0 || rk_authentication(handle, kKeyModeA, static_cast<unsigned char>(block / 4)) != 0 || rk_read(handle, static_cast<unsigned char>(block), bytes) != 0 || hex_a(text, bytes, 32) != 0)
             return {};
         return QString::fromLatin1(text);
     }
@@ -108,7 +106,7 @@ protected:
     {
         QListWidget* widget = list(sector);
         QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          widget->visualItemRect(widget->item(row)).center());
+            widget->visualItemRect(widget->item(row)).center());
     }
 
     // Trace lines of one library function since the last clear.
@@ -137,24 +135,24 @@ TEST_F(MifareOneRw, ReadFillsExactlyTheTickedSectorsWithTheirBlocks)
     // is readable with the lab card's transport access bits, so the card
     // accepts it but refuses to read with it, as the datasheet has it.
     const Case cases[] = {
-        {IDC_MRW_KEYB, kKeyModeB, false, {"1Read sector data error!", "5Read sector data error!"}},
-        {IDC_MRW_KEYA, kKeyModeA, true, {}},
+        { IDC_MRW_KEYB, kKeyModeB, false, { "1Read sector data error!", "5Read sector data error!" } },
+        { IDC_MRW_KEYA, kKeyModeA, true, {} },
     };
     QStringList sectorLines[16];
-    for (int s : {1, 5})
+    for (int s : { 1, 5 })
         for (int block = 4 * s; block < 4 * s + 4; ++block) sectorLines[s] << readable(block);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyMode);
         fwtest::click(*dialog, c.keyRadio);
         kelt_lab_trace_clear();
-        readSectors({1, 5});
+        readSectors({ 1, 5 });
 
         for (int s = 0; s < 16; ++s)
             EXPECT_EQ(lines(IDC_MRW_SECTOR_LIST[s]), c.readable ? sectorLines[s] : QStringList()) << "sector " << s;
         EXPECT_EQ(messages(), c.messages);
         EXPECT_EQ(calls(QStringLiteral("rk_authentication")),
-                  (QStringList{QStringLiteral("rk_authentication(%1, %2, 1) = 0").arg(handle).arg(c.keyMode),
-                               QStringLiteral("rk_authentication(%1, %2, 5) = 0").arg(handle).arg(c.keyMode)}));
+            (QStringList { QStringLiteral("rk_authentication(%1, %2, 1) = 0").arg(handle).arg(c.keyMode),
+                QStringLiteral("rk_authentication(%1, %2, 5) = 0").arg(handle).arg(c.keyMode) }));
         EXPECT_EQ(g_nKeyMode, c.keyMode);
         EXPECT_EQ(traceLines().value(traceLines().size() - 1), QStringLiteral("rk_beep(%1, 10) = 0").arg(handle));
         EXPECT_EQ(dialog->itemText(IDC_MRW_STATUS), QString());
@@ -177,14 +175,14 @@ TEST_F(MifareOneRw, ProgressBarAdvancesByAShareOfWhatIsLeftAndStopsAtItsEnd)
     std::vector<int> values;
     QObject::connect(bar, &QProgressBar::valueChanged, [&values](int value) { values.push_back(value); });
 
-    readSectors({0, 3, 7, 12});
+    readSectors({ 0, 3, 7, 12 });
     // A quarter, a third of the range, half of it (past the end), the whole range.
-    EXPECT_EQ(values, (std::vector<int>{25, 58, 100}));
+    EXPECT_EQ(values, (std::vector<int> { 25, 58, 100 }));
     EXPECT_EQ(bar->value(), 100);
 
     values.clear();
-    readSectors({9});
-    EXPECT_EQ(values, (std::vector<int>{0, 100}));
+    readSectors({ 9 });
+    EXPECT_EQ(values, (std::vector<int> { 0, 100 }));
 }
 
 TEST_F(MifareOneRw, ReadProblemsGoToTheMessageListAndTheOtherSectorsStillRead)
@@ -198,27 +196,27 @@ TEST_F(MifareOneRw, ReadProblemsGoToTheMessageListAndTheOtherSectorsStillRead)
         int linesRead;
     };
     const Case cases[] = {
-        {"key refused: its blocks are still read, and fail",
-         [this] { loadKey(kKeyModeA, 3, kWrongKey); }, [this] { loadKey(kKeyModeA, 3, kLabKey); }, 3,
-         {"3Read sector data error!Reason:Password authtication failed!", "3Read sector data error!"}, 0},
-        {"the third block does not read: the rest of the sector is left",
-         [] { kelt_lab_fail_call("rk_read", 3, KELT_E_TRANSMISSION); }, [] { kelt_lab_clear_faults(); }, 4,
-         {"4Read sector data error!"}, 2},
-        {"no card", [] { kelt_lab_remove_card(1, "field", nullptr); },
-         [] { kelt_lab_insert_card(1, "field", "mifare-s50", KELT_LAB_DEFAULT_UID); }, 2,
-         {"2Read sector data error!Reason:Find card error!", "2Read sector data error!"}, 0},
+        { "key refused: its blocks are still read, and fail",
+            [this] { loadKey(kKeyModeA, 3, kWrongKey); }, [this] { loadKey(kKeyModeA, 3, kLabKey); }, 3,
+            { "3Read sector data error!Reason:Password authtication failed!", "3Read sector data error!" }, 0 },
+        { "the third block does not read: the rest of the sector is left",
+            [] { kelt_lab_fail_call("rk_read", 3, KELT_E_TRANSMISSION); }, [] { kelt_lab_clear_faults(); }, 4,
+            { "4Read sector data error!" }, 2 },
+        { "no card", [] { kelt_lab_remove_card(1, "field", nullptr); },
+            [] { kelt_lab_insert_card(1, "field", "mifare-s50", KELT_LAB_DEFAULT_UID); }, 2,
+            { "2Read sector data error!Reason:Find card error!", "2Read sector data error!" }, 0 },
     };
     open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
-        readSectors({c.sector});
+        readSectors({ c.sector });
         c.undo();
         EXPECT_EQ(messages(), c.messages);
         EXPECT_EQ(list(c.sector)->count(), c.linesRead);
     }
     // A sector read after a failed one is not affected by it.
-    readSectors({3, 6});
+    readSectors({ 3, 6 });
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
     EXPECT_EQ(list(6)->count(), 4);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
@@ -227,7 +225,7 @@ TEST_F(MifareOneRw, ReadProblemsGoToTheMessageListAndTheOtherSectorsStillRead)
 TEST_F(MifareOneRw, OneLineIsSelectedAcrossTheListsAndNamesItsBlock)
 {
     open();
-    readSectors({1, 2});
+    readSectors({ 1, 2 });
     auto* edit = dialog->itemAs<QLineEdit>(IDC_MRW_BLOCK_DATA);
 
     clickLine(2, 2);
@@ -246,7 +244,7 @@ TEST_F(MifareOneRw, OneLineIsSelectedAcrossTheListsAndNamesItsBlock)
 
     kelt_lab_trace_clear();
     fwtest::click(*dialog, IDC_MRW_WRITE);
-    EXPECT_EQ(boxes.texts(), QStringList{"This is the code block!"});
+    EXPECT_EQ(boxes.texts(), QStringList { "This is the code block!" });
     EXPECT_TRUE(traceLines().isEmpty());
 }
 
@@ -266,21 +264,21 @@ TEST_F(MifareOneRw, WriteRefusesWhatHasNoBlockOrNoWholeBlockOfData)
 {
     const QString valid = QStringLiteral("00112233445566778899AABBCCDDEEFF");
     struct Case {
-        int block;  // -1: no line selected yet
+        int block; // -1: no line selected yet
         QString typed;
         QString message;
     };
     const Case cases[] = {
-        {-1, valid, "Select a block line to write first."},
-        {9, "0011", "Length of chars inserted not enough!"},
-        {9, "00 11 22 33 44 55 66 77 88 99 AA", "Input data is incorrect!"},
-        {11, valid, "This is the code block!"},
+        { -1, valid, "Select a block line to write first." },
+        { 9, "0011", "Length of chars inserted not enough!" },
+        { 9, "00 11 22 33 44 55 66 77 88 99 AA", "Input data is incorrect!" },
+        { 11, valid, "This is the code block!" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         open();
         if (c.block >= 0) {
-            readSectors({c.block / 4});
+            readSectors({ c.block / 4 });
             clickLine(c.block / 4, c.block % 4);
         }
         const QString before = blockInLab(c.block < 0 ? 9 : c.block);
@@ -288,7 +286,7 @@ TEST_F(MifareOneRw, WriteRefusesWhatHasNoBlockOrNoWholeBlockOfData)
         boxes.clear();
         kelt_lab_trace_clear();
         fwtest::click(*dialog, IDC_MRW_WRITE);
-        EXPECT_EQ(boxes.texts(), QStringList{c.message});
+        EXPECT_EQ(boxes.texts(), QStringList { c.message });
         EXPECT_TRUE(traceLines().isEmpty()) << traceLines().join(u'|').toStdString();
         EXPECT_EQ(blockInLab(c.block < 0 ? 9 : c.block), before);
     }
@@ -304,16 +302,16 @@ TEST_F(MifareOneRw, WriteSendsTheEditedLineToItsBlock)
         bool written;
     };
     const Case cases[] = {
-        {"written", [] {}, {"Writedata success!"}, true},
-        {"the card refuses the write",
-         [] { kelt_lab_fail_call("rk_write", 1, KELT_E_TRANSMISSION); }, {"Writedata failed!"}, false},
-        {"the key is refused: the write follows and fails",
-         [this] { loadKey(kKeyModeA, 2, kWrongKey); }, {"2Sector authentication error!", "Writedata failed!"}, false},
+        { "written", [] {}, { "Writedata success!" }, true },
+        { "the card refuses the write",
+            [] { kelt_lab_fail_call("rk_write", 1, KELT_E_TRANSMISSION); }, { "Writedata failed!" }, false },
+        { "the key is refused: the write follows and fails",
+            [this] { loadKey(kKeyModeA, 2, kWrongKey); }, { "2Sector authentication error!", "Writedata failed!" }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open();
-        readSectors({2});
+        readSectors({ 2 });
         clickLine(2, 1);
         const QString before = blockInLab(9);
         fwtest::typeReplacing(dialog->item(IDC_MRW_BLOCK_DATA), typed);
@@ -335,4 +333,4 @@ TEST_F(MifareOneRw, WriteSendsTheEditedLineToItsBlock)
     }
 }
 
-}  // namespace
+} // namespace

@@ -113,4 +113,4 @@ protected:
     std::unique_ptr<CMifareOneDlg> m_dialog;
 };
 
-}  // namespace mifaretest
+} // namespace mifaretest

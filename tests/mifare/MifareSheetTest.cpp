@@ -53,9 +53,16 @@ TEST_F(Sheet, StartValueChoosesThePageShownFirst)
         const char* page;
     };
     const Row rows[] = {
-        {7, "CLoadKeyPageDlg"}, {0, "AuthenPageDlg"},  {1, "RwOperPageDlg"},   {2, "AutoTestPageDlg"},
-        {4, "ValOperPageDlg"},  {6, "ChangKeyPageDlg"}, {3, "CLoadKeyPageDlg"}, {5, "CLoadKeyPageDlg"},
-        {-1, "CLoadKeyPageDlg"}, {99, "CLoadKeyPageDlg"},
+        { 7, "CLoadKeyPageDlg" },
+        { 0, "AuthenPageDlg" },
+        { 1, "RwOperPageDlg" },
+        { 2, "AutoTestPageDlg" },
+        { 4, "ValOperPageDlg" },
+        { 6, "ChangKeyPageDlg" },
+        { 3, "CLoadKeyPageDlg" },
+        { 5, "CLoadKeyPageDlg" },
+        { -1, "CLoadKeyPageDlg" },
+        { 99, "CLoadKeyPageDlg" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
@@ -70,9 +77,12 @@ TEST_F(Sheet, HoldsTheSixPagesInOrderAtFiveFiveInsideTheDialog)
 {
     CMifareOneDlg& dialog = openSheet(7);
     const char* const order[][2] = {
-        {"CLoadKeyPageDlg", "Load key"},       {"AuthenPageDlg", "Verify Key"},
-        {"RwOperPageDlg", "Read and write"},   {"AutoTestPageDlg", "Auto Test"},
-        {"ValOperPageDlg", "Value Operate"},   {"ChangKeyPageDlg", "Update Key"},
+        { "CLoadKeyPageDlg", "Load key" },
+        { "AuthenPageDlg", "Verify Key" },
+        { "RwOperPageDlg", "Read and write" },
+        { "AutoTestPageDlg", "Auto Test" },
+        { "ValOperPageDlg", "Value Operate" },
+        { "ChangKeyPageDlg", "Update Key" },
     };
     ASSERT_EQ(dialog.sheet().GetPageCount(), 6);
     for (int i = 0; i < 6; ++i) {
@@ -103,20 +113,34 @@ TEST_F(Sheet, TitleAndLabelsFollowTheTagType)
     QStringList s50Rows;
     for (int r = 0; r < 16; ++r) s50Rows << QStringLiteral("%1").arg(r, 2, 10, QLatin1Char('0'));
     const QStringList s70Rows = {
-        "00(16/32)", "01(17/33)", "02(18/34)", "03(19/35)", "04(20/36)", "05(21/37)", "06(22/38)", "07(23/39)",
-        "08(24)   ", "09(25)   ", "10(26)   ", "11(27)   ", "12(28)   ", "13(29)   ", "14(30)   ", "15(31)   ",
+        "00(16/32)",
+        "01(17/33)",
+        "02(18/34)",
+        "03(19/35)",
+        "04(20/36)",
+        "05(21/37)",
+        "06(22/38)",
+        "07(23/39)",
+        "08(24)   ",
+        "09(25)   ",
+        "10(26)   ",
+        "11(27)   ",
+        "12(28)   ",
+        "13(29)   ",
+        "14(30)   ",
+        "15(31)   ",
     };
     struct Row {
         const char* name;
-        const char* card;  // nullptr: the field is empty
+        const char* card; // nullptr: the field is empty
         int tagTypeBefore;
         bool s70;
     };
     const Row rows[] = {
-        {"S50 in the field", "mifare-s50", kTagTypeS70, false},
-        {"S70 in the field", "mifare-s70", kTagTypeS50, true},
-        {"no card, none found yet", nullptr, 0, false},
-        {"no card, an S70 found last", nullptr, kTagTypeS70, true},
+        { "S50 in the field", "mifare-s50", kTagTypeS70, false },
+        { "S70 in the field", "mifare-s70", kTagTypeS50, true },
+        { "no card, none found yet", nullptr, 0, false },
+        { "no card, an S70 found last", nullptr, kTagTypeS70, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -156,7 +180,7 @@ TEST_F(LoadKey, KeyBLoadsEverySlotWithModeFour)
     fwtest::click(page, IDC_KEYB);
     fwtest::click(page, IDC_LOAD_KEYS);
 
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Loadpassword success!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Loadpassword success!") });
     QStringList expected;
     for (int slot = 0; slot < 16; ++slot)
         expected << QStringLiteral("rk_load_key(%1, 4, %2, ******) = 0").arg(g_nReaderHandle).arg(slot);
@@ -170,7 +194,7 @@ TEST_F(LoadKey, AFailingSlotStopsTheLoadAndKeepsTheSlotsBefore)
     ASSERT_EQ(kelt_lab_fail_call("rk_load_key", 6, KELT_E_CARD_REFUSED), 0);
     fwtest::click(page, IDC_LOAD_KEYS);
 
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Loadpassword failed!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Loadpassword failed!") });
     const QStringList calls = callsOf("rk_load_key");
     ASSERT_EQ(calls.size(), 6);
     EXPECT_EQ(calls[4], QStringLiteral("rk_load_key(%1, 0, 4, ******) = 0").arg(g_nReaderHandle));
@@ -191,7 +215,7 @@ TEST_F(LoadKey, ARowThatIsNotHexFailsTheLoadAtThatSlot)
     fwtest::click(page, IDC_CHANGE_ROWS);
     fwtest::click(page, IDC_LOAD_KEYS);
 
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Loadpassword failed!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Loadpassword failed!") });
     EXPECT_EQ(callsOf("rk_load_key").size(), 3);
 }
 
@@ -203,7 +227,7 @@ TEST_F(LoadKey, ChangeCurValueReplacesTheSelectedRowsOnly)
 
     // A 12-character key with no row selected: nothing changes, nothing is said.
     fwtest::typeReplacing(key, QStringLiteral("a0a1a2a3a4a5"));
-    EXPECT_EQ(page.itemText(IDC_KEY_TEXT), QStringLiteral("A0A1A2A3A4A5"));  // typed upper-case
+    EXPECT_EQ(page.itemText(IDC_KEY_TEXT), QStringLiteral("A0A1A2A3A4A5")); // typed upper-case
     fwtest::click(page, IDC_CHANGE_ROWS);
     EXPECT_EQ(keyRows(page), sixteen(kLabKeyText));
     EXPECT_TRUE(boxes.texts().isEmpty());
@@ -213,7 +237,7 @@ TEST_F(LoadKey, ChangeCurValueReplacesTheSelectedRowsOnly)
     list->item(9)->setSelected(true);
     fwtest::typeReplacing(key, QStringLiteral("A0A1A2A3A4A"));
     fwtest::click(page, IDC_CHANGE_ROWS);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Length of chars inserted not enough!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Length of chars inserted not enough!") });
     EXPECT_EQ(keyRows(page), sixteen(kLabKeyText));
 
     // The edit takes no more than 12 characters.
@@ -223,7 +247,7 @@ TEST_F(LoadKey, ChangeCurValueReplacesTheSelectedRowsOnly)
     QStringList expected = sixteen(kLabKeyText);
     expected[2] = expected[9] = QStringLiteral("A0A1A2A3A4A5");
     EXPECT_EQ(keyRows(page), expected);
-    EXPECT_TRUE(list->selectedItems().isEmpty());  // replaced rows lose their selection
+    EXPECT_TRUE(list->selectedItems().isEmpty()); // replaced rows lose their selection
     EXPECT_EQ(list->count(), 16);
 }
 
@@ -236,9 +260,9 @@ TEST_F(LoadKey, PresetButtonsFillEveryRowAndTheKey)
         const char* key;
     };
     const Row rows[] = {
-        {IDC_PRESET_1, "&6B17...", "6B17C9E40D58"},
-        {IDC_PRESET_3, "&D94F...", "D94F2A7E13C6"},
-        {IDC_PRESET_2, "&3C8E...", "3C8E51A9D274"},
+        { IDC_PRESET_1, "&6B17...", "6B17C9E40D58" },
+        { IDC_PRESET_3, "&D94F...", "D94F2A7E13C6" },
+        { IDC_PRESET_2, "&3C8E...", "3C8E51A9D274" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
@@ -280,14 +304,14 @@ TEST_F(VerifyKey, SuccessRecordsTheSectorForTheOtherPages)
 {
     loadLabKey(0);
     verifySector(2);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Password authentication success!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Password authentication success!") });
     EXPECT_TRUE(g_bSectorVerified);
     EXPECT_EQ(g_nVerifiedSector, 2);
     EXPECT_EQ(g_nTagType, kTagTypeS50);
     EXPECT_EQ(g_nKeyMode, 0);
-    EXPECT_EQ(callsOf("rk_request"), QStringList{QStringLiteral("rk_request(%1, 1, tagtype) = 0").arg(g_nReaderHandle)});
+    EXPECT_EQ(callsOf("rk_request"), QStringList { QStringLiteral("rk_request(%1, 1, tagtype) = 0").arg(g_nReaderHandle) });
     EXPECT_EQ(callsOf("rk_authentication"),
-              QStringList{QStringLiteral("rk_authentication(%1, 0, 2) = 0").arg(g_nReaderHandle)});
+        QStringList { QStringLiteral("rk_authentication(%1, 0, 2) = 0").arg(g_nReaderHandle) });
 }
 
 TEST_F(VerifyKey, KeyBAuthenticatesWithModeFour)
@@ -297,10 +321,10 @@ TEST_F(VerifyKey, KeyBAuthenticatesWithModeFour)
     EXPECT_TRUE(page.itemAs<QRadioButton>(IDC_KEYA)->isChecked());
     fwtest::click(page, IDC_KEYB);
     verifySector(7);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Password authentication success!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Password authentication success!") });
     EXPECT_EQ(g_nKeyMode, 4);
     EXPECT_EQ(callsOf("rk_authentication"),
-              QStringList{QStringLiteral("rk_authentication(%1, 4, 7) = 0").arg(g_nReaderHandle)});
+        QStringList { QStringLiteral("rk_authentication(%1, 4, 7) = 0").arg(g_nReaderHandle) });
 }
 
 TEST_F(VerifyKey, SectorsBeyondTheCardAreRefusedWithoutTouchingIt)
@@ -311,10 +335,10 @@ TEST_F(VerifyKey, SectorsBeyondTheCardAreRefusedWithoutTouchingIt)
         bool toCard;
     };
     const Row rows[] = {
-        {"mifare-s50", 16, false},
-        {"mifare-s50", 15, true},
-        {"mifare-s70", 40, false},
-        {"mifare-s70", 39, true},
+        { "mifare-s50", 16, false },
+        { "mifare-s50", 15, true },
+        { "mifare-s70", 40, false },
+        { "mifare-s70", 39, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.card << " sector " << row.sector);
@@ -324,10 +348,10 @@ TEST_F(VerifyKey, SectorsBeyondTheCardAreRefusedWithoutTouchingIt)
         boxes.clear();
         verifySector(row.sector);
         if (row.toCard) {
-            EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Password authentication success!")});
+            EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Password authentication success!") });
             EXPECT_EQ(g_nVerifiedSector, row.sector);
         } else {
-            EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Sector out of range!\n Put in again please")});
+            EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Sector out of range!\n Put in again please") });
             EXPECT_TRUE(traceLines().isEmpty());
         }
     }
@@ -342,14 +366,14 @@ TEST_F(VerifyKey, AFailedVerifyKeepsTheSectorVerifiedBefore)
 
     ASSERT_EQ(kelt_lab_fail_call("rk_authentication", 1, KELT_E_AUTH_REFUSED), 0);
     verifySector(12);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("12Sector authentication error!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("12Sector authentication error!") });
     EXPECT_TRUE(g_bSectorVerified);
     EXPECT_EQ(g_nVerifiedSector, 2);
 
     boxes.clear();
     putInField(nullptr);
     verifySector(3);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Find card error!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Find card error!") });
     EXPECT_EQ(g_nVerifiedSector, 2);
 }
 
@@ -365,10 +389,9 @@ TEST_F(VerifyKey, AnEmptySectorFieldVerifiesTheSectorAcceptedLast)
     kelt_lab_trace_clear();
     fwtest::click(page, IDC_VERIFY);
 
-    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Please enter an integer."),
-                                          QStringLiteral("Password authentication success!")}));
+    EXPECT_EQ(boxes.texts(), (QStringList { QStringLiteral("Please enter an integer."), QStringLiteral("Password authentication success!") }));
     EXPECT_EQ(callsOf("rk_authentication"),
-              QStringList{QStringLiteral("rk_authentication(%1, 0, 3) = 0").arg(g_nReaderHandle)});
+        QStringList { QStringLiteral("rk_authentication(%1, 0, 3) = 0").arg(g_nReaderHandle) });
     EXPECT_EQ(g_nVerifiedSector, 3);
 }
 
@@ -377,7 +400,7 @@ TEST_F(VerifyKey, SectorEditTakesDigitsOnlyAndLabelsAreBold)
     auto& page = showPage<AuthenPageDlg>();
     fwtest::typeReplacing(page.item(IDC_SECTOR), QStringLiteral("1a-2"));
     EXPECT_EQ(page.itemText(IDC_SECTOR), QStringLiteral("12"));
-    for (const int label : {IDC_KEY_SET_LABEL, IDC_SECTOR_LABEL, IDC_SECTOR_RANGE})
+    for (const int label : { IDC_KEY_SET_LABEL, IDC_SECTOR_LABEL, IDC_SECTOR_RANGE })
         EXPECT_EQ(page.item(label)->font(), g_fontBold) << label;
     EXPECT_TRUE(page.item(IDC_KEY_SET_LABEL)->isHidden());
     EXPECT_TRUE(page.item(IDC_KEY_SET)->isHidden());
@@ -392,20 +415,20 @@ TEST(HexText, PairsConvertAloneAndAPairReadingZeroMustBeZeros)
         const char* text;
         int n;
         bool ok;
-        std::vector<int> bytes;  // the destination afterwards; it starts as 0xEE each
+        std::vector<int> bytes; // the destination afterwards; it starts as 0xEE each
     };
     const Row rows[] = {
-        {"00", 1, true, {0x00}},
-        {"0A", 1, true, {0x0A}},
-        {"ff", 1, true, {0xFF}},
-        {"G1", 1, false, {0xEE}},
-        {"0G", 1, false, {0xEE}},
-        {"1G", 1, true, {0x01}},  // conversion stops at the first non-digit
-        {" 7", 1, true, {0x07}},  // leading white space is taken
-        {"-1", 1, true, {0xFF}},  // as is a sign: the low 8 bits are kept
-        {"3C8E51A9D274", 6, true, {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74}},
-        {"0A0G33", 3, false, {0x0A, 0xEE, 0xEE}},  // bytes before the bad pair stay written
-        {"0A", 2, false, {0x0A, 0xEE}},            // a missing pair reads as nothing
+        { "00", 1, true, { 0x00 } },
+        { "0A", 1, true, { 0x0A } },
+        { "ff", 1, true, { 0xFF } },
+        { "G1", 1, false, { 0xEE } },
+        { "0G", 1, false, { 0xEE } },
+        { "1G", 1, true, { 0x01 } }, // conversion stops at the first non-digit
+        { " 7", 1, true, { 0x07 } }, // leading white space is taken
+        { "-1", 1, true, { 0xFF } }, // as is a sign: the low 8 bits are kept
+        { "3C8E51A9D274", 6, true, { 0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74 } },
+        { "0A0G33", 3, false, { 0x0A, 0xEE, 0xEE } }, // bytes before the bad pair stay written
+        { "0A", 2, false, { 0x0A, 0xEE } }, // a missing pair reads as nothing
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -413,24 +436,24 @@ TEST(HexText, PairsConvertAloneAndAPairReadingZeroMustBeZeros)
         std::fill(std::begin(bytes), std::end(bytes), 0xEE);
         EXPECT_EQ(HexTextToBytes(QString::fromLatin1(row.text), bytes, row.n), row.ok);
         EXPECT_EQ(std::vector<int>(bytes, bytes + row.n), row.bytes);
-        EXPECT_EQ(bytes[row.n], 0xEE);  // nothing past n
+        EXPECT_EQ(bytes[row.n], 0xEE); // nothing past n
     }
 }
 
 TEST(HexText, BytesBecomeLowerCasePairs)
 {
-    const unsigned char bytes[] = {0x00, 0x0A, 0xFF, 0x3C, 0x41};
+    const unsigned char bytes[] = { 0x00, 0x0A, 0xFF, 0x3C, 0x41 };
     EXPECT_EQ(BytesToHexText(bytes, 5), QStringLiteral("000aff3c41"));
     EXPECT_EQ(BytesToHexText(bytes, 0), QString());
 }
 
 TEST(KeyMode, KeyTypeAndSetGiveTheMode)
 {
-    const int rows[][3] = {{1, 0, 0}, {1, 1, 1}, {1, 2, 2}, {1, 7, 2}, {0, 0, 4}, {0, 1, 5}, {0, 2, 6}, {0, -1, 6}};
+    const int rows[][3] = { { 1, 0, 0 }, { 1, 1, 1 }, { 1, 2, 2 }, { 1, 7, 2 }, { 0, 0, 4 }, { 0, 1, 5 }, { 0, 2, 6 }, { 0, -1, 6 } };
     for (const auto& row : rows) {
         EXPECT_EQ(KeyModeFor(row[0] == 1, row[1]), row[2]) << row[0] << " " << row[1];
         EXPECT_EQ(g_nKeyMode, row[2]);
     }
 }
 
-}  // namespace
+} // namespace

@@ -57,7 +57,7 @@ TEST_F(RwOperPage, ReadBeforeAnyVerifyAsksForItAndTouchesNothing)
     auto& page = showPage<RwOperPageDlg>();
     page.itemAs<QLineEdit>(IDC_HEX_DATA)->setText(QStringLiteral("00112233"));
     fwtest::click(page, IDC_READ_BLOCK);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Password authentication first please!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Password authentication first please!") });
     EXPECT_TRUE(traceLines().isEmpty());
     EXPECT_EQ(page.itemText(IDC_HEX_DATA), QStringLiteral("00112233"));
     EXPECT_TRUE(writable(page));
@@ -69,13 +69,13 @@ TEST_F(RwOperPage, OffersTheBlocksOfTheVerifiedSector)
         const char* card;
         int sector;
         int first, last;
-        int fifth;  // the block of the fifth entry, 0 when there is none
+        int fifth; // the block of the fifth entry, 0 when there is none
     };
     const Row rows[] = {
-        {"mifare-s50", 2, 8, 11, 0},
-        {"mifare-s70", 5, 20, 23, 0},
-        {"mifare-s70", 33, 144, 159, 148},
-        {"mifare-s70", 39, 240, 255, 244},
+        { "mifare-s50", 2, 8, 11, 0 },
+        { "mifare-s70", 5, 20, 23, 0 },
+        { "mifare-s70", 33, 144, 159, 148 },
+        { "mifare-s70", 39, 240, 255, 244 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.card << " sector " << row.sector);
@@ -100,7 +100,7 @@ TEST_F(RwOperPage, OffersTheBlocksOfTheVerifiedSector)
 
 TEST_F(RwOperPage, AnUnknownTagTypeOffersNoBlocks)
 {
-    putInField("mifare-s50", "04A1B2C3D4E5F6");  // a 7-byte UID: tag type 0x44
+    putInField("mifare-s50", "04A1B2C3D4E5F6"); // a 7-byte UID: tag type 0x44
     auto& page = showPage<RwOperPageDlg>();
     ASSERT_EQ(g_nTagType, 0x44);
     EXPECT_TRUE(blocksOffered(page).isEmpty());
@@ -116,8 +116,8 @@ TEST_F(RwOperPage, ReadShowsHexAndCharactersAndLeavesTheBlockWritable)
     const QString hex = blockInLab(9);
     EXPECT_EQ(page.itemText(IDC_HEX_DATA), hex);
     EXPECT_EQ(callsOf("rk_authentication"),
-              QStringList{QStringLiteral("rk_authentication(%1, 0, 2) = 0").arg(g_nReaderHandle)});
-    EXPECT_EQ(callsOf("rk_read"), QStringList{QStringLiteral("rk_read(%1, 9, data) = 0").arg(g_nReaderHandle)});
+        QStringList { QStringLiteral("rk_authentication(%1, 0, 2) = 0").arg(g_nReaderHandle) });
+    EXPECT_EQ(callsOf("rk_read"), QStringList { QStringLiteral("rk_read(%1, 9, data) = 0").arg(g_nReaderHandle) });
     EXPECT_TRUE(editable(page, IDC_HEX_DATA));
     EXPECT_TRUE(editable(page, IDC_ASCII_DATA));
     EXPECT_TRUE(writable(page));
@@ -145,7 +145,7 @@ TEST_F(RwOperPage, ATrailerIsShownWithKeyAMaskedAndCannotBeWritten)
     // A failed read makes the edits writable again but leaves the buttons.
     ASSERT_EQ(kelt_lab_fail_call("rk_read", 1, KELT_E_AUTH_REFUSED), 0);
     readBlock(page, 8);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Readdata failed!,Reason: 3")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Readdata failed!,Reason: 3") });
     EXPECT_TRUE(editable(page, IDC_HEX_DATA));
     EXPECT_TRUE(editable(page, IDC_ASCII_DATA));
     EXPECT_FALSE(page.item(IDC_WRITE_HEX)->isEnabled());
@@ -172,10 +172,10 @@ TEST_F(RwOperPage, ATrailerPickedAfterAReadIsNotWritten)
     auto* list = page.itemAs<QComboBox>(IDC_BLOCKS);
     list->setCurrentIndex(3);
     EXPECT_EQ(page.m_nBlock, 11);
-    for (const int button : {IDC_WRITE_HEX, IDC_WRITE_ASCII}) {
+    for (const int button : { IDC_WRITE_HEX, IDC_WRITE_ASCII }) {
         boxes.clear();
         fwtest::click(page, button);
-        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("This is the code block!")});
+        EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("This is the code block!") });
     }
     EXPECT_TRUE(callsOf("rk_write").isEmpty());
 }
@@ -186,9 +186,8 @@ TEST_F(RwOperPage, AsciiWritesTheCharacterCodesAndReadsThemBack)
     readBlock(page, 9);
     fwtest::typeReplacing(page.item(IDC_ASCII_DATA), QStringLiteral("ABCDEFGHIJKLMNOP"));
     fwtest::click(page, IDC_WRITE_ASCII);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Writedata success!")});
-    EXPECT_EQ(callsOf("rk_write"), QStringList{QStringLiteral("rk_write(%1, 9, 4142434445464748494A4B4C4D4E4F50) = 0")
-                                                   .arg(g_nReaderHandle)});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Writedata success!") });
+    EXPECT_EQ(callsOf("rk_write"), QStringList { QStringLiteral("rk_write(%1, 9, 4142434445464748494A4B4C4D4E4F50) = 0").arg(g_nReaderHandle) });
     EXPECT_EQ(blockInLab(9), QStringLiteral("4142434445464748494A4B4C4D4E4F50"));
 
     page.itemAs<QLineEdit>(IDC_ASCII_DATA)->clear();
@@ -205,7 +204,7 @@ TEST_F(RwOperPage, ABlockStartingWithZeroShowsNoCharactersButAllItsHex)
     const QString written = QStringLiteral("00414243445566778899AABBCCDDEEFF");
     fwtest::typeReplacing(page.item(IDC_HEX_DATA), written.toLower());
     fwtest::click(page, IDC_WRITE_HEX);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Writedata success!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Writedata success!") });
     EXPECT_EQ(blockInLab(10), written);
 
     page.itemAs<QLineEdit>(IDC_ASCII_DATA)->setText(QStringLiteral("stale"));
@@ -220,22 +219,22 @@ TEST_F(RwOperPage, WritesRefuseShortOrUnreadableInput)
     readBlock(page, 9);
     struct Row {
         int edit;
-        const char* text;  // put in as a paste would, unfiltered
+        const char* text; // put in as a paste would, unfiltered
         int button;
         const char* message;
     };
     const Row rows[] = {
-        {IDC_HEX_DATA, "0011223344556677889900112233445", IDC_WRITE_HEX, "Length of chars inserted not enough!"},
-        {IDC_ASCII_DATA, "ABCDEFGHIJKLMNO", IDC_WRITE_ASCII, "Length of chars inserted not enough!"},
-        {IDC_HEX_DATA, "00112233445566778899AABBCCDDEEGG", IDC_WRITE_HEX, "Input data is incorrect!"},
-        {IDC_HEX_DATA, "0x112233445566778899AABBCCDDEEFF", IDC_WRITE_HEX, "Input data is incorrect!"},
+        { IDC_HEX_DATA, "0011223344556677889900112233445", IDC_WRITE_HEX, "Length of chars inserted not enough!" },
+        { IDC_ASCII_DATA, "ABCDEFGHIJKLMNO", IDC_WRITE_ASCII, "Length of chars inserted not enough!" },
+        { IDC_HEX_DATA, "00112233445566778899AABBCCDDEEGG", IDC_WRITE_HEX, "Input data is incorrect!" },
+        { IDC_HEX_DATA, "0x112233445566778899AABBCCDDEEFF", IDC_WRITE_HEX, "Input data is incorrect!" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         boxes.clear();
         page.itemAs<QLineEdit>(row.edit)->setText(QString::fromLatin1(row.text));
         fwtest::click(page, row.button);
-        EXPECT_EQ(boxes.texts(), QStringList{QString::fromLatin1(row.message)});
+        EXPECT_EQ(boxes.texts(), QStringList { QString::fromLatin1(row.message) });
     }
     EXPECT_TRUE(callsOf("rk_write").isEmpty());
 }
@@ -248,7 +247,7 @@ TEST_F(RwOperPage, AFailedWriteIsReported)
     ASSERT_EQ(kelt_lab_fail_call("rk_write", 1, KELT_E_ACCESS_DENIED), 0);
     fwtest::typeReplacing(page.item(IDC_HEX_DATA), QStringLiteral("FFEEDDCCBBAA99887766554433221100"));
     fwtest::click(page, IDC_WRITE_HEX);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Writedata failed!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Writedata failed!") });
     EXPECT_EQ(blockInLab(9), before);
 }
 
@@ -257,10 +256,10 @@ TEST_F(RwOperPage, AnS70IsReadAndWrittenWithItsOwnFunctions)
     putInField("mifare-s70");
     auto& page = pageOnSector(33);
     readBlock(page, 150);
-    EXPECT_EQ(callsOf("rk_read_S70"), QStringList{QStringLiteral("rk_read_S70(%1, 150, data) = 0").arg(g_nReaderHandle)});
+    EXPECT_EQ(callsOf("rk_read_S70"), QStringList { QStringLiteral("rk_read_S70(%1, 150, data) = 0").arg(g_nReaderHandle) });
     fwtest::typeReplacing(page.item(IDC_ASCII_DATA), QStringLiteral("ABCDEFGHIJKLMNOP"));
     fwtest::click(page, IDC_WRITE_ASCII);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Writedata success!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Writedata success!") });
     EXPECT_EQ(callsOf("rk_write_S70").size(), 1);
     EXPECT_EQ(blockInLab(150), QStringLiteral("4142434445464748494A4B4C4D4E4F50"));
     EXPECT_TRUE(callsOf("rk_read").isEmpty());
@@ -270,13 +269,13 @@ TEST_F(RwOperPage, ReadFailuresBeforeTheBlockIsRead)
 {
     struct Row {
         const char* name;
-        const char* failing;  // function made to fail once, or nullptr
+        const char* failing; // function made to fail once, or nullptr
         bool cardGone;
         const char* message;
     };
     const Row rows[] = {
-        {"no card", nullptr, true, "Find card error!"},
-        {"authentication refused", "rk_authentication", false, "2Sector authentication error!"},
+        { "no card", nullptr, true, "Find card error!" },
+        { "authentication refused", "rk_authentication", false, "2Sector authentication error!" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -287,7 +286,7 @@ TEST_F(RwOperPage, ReadFailuresBeforeTheBlockIsRead)
         }
         if (row.cardGone) putInField(nullptr);
         readBlock(page, 9);
-        EXPECT_EQ(boxes.texts(), QStringList{QString::fromLatin1(row.message)});
+        EXPECT_EQ(boxes.texts(), QStringList { QString::fromLatin1(row.message) });
         EXPECT_TRUE(callsOf("rk_read").isEmpty());
     }
 }
@@ -302,8 +301,8 @@ TEST_F(RwOperPage, ABlockBeyondAnS50IsOutOfRange)
     auto& page = showPage<RwOperPageDlg>();
     EXPECT_EQ(page.m_nBlock, 80);
     fwtest::click(page, IDC_READ_BLOCK);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("block is out of range!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("block is out of range!") });
     EXPECT_TRUE(traceLines().isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -39,8 +39,8 @@ protected:
         ASSERT_EQ(kelt_lab_insert_card(1, "field", "mifare-s70", kS70Uid), 0) << kelt_lab_last_error();
         ASSERT_NO_FATAL_FAILURE(mifaretest::openLabReader(handle));
         g_nKeyMode = 0;
-        for (unsigned char mode : {0, 1, 2, 4, 5, 6}) mifaretest::loadLabKey(handle, mode);
-        fillDataBlocks({0, 5, 6, 33});
+        for (unsigned char mode : { 0, 1, 2, 4, 5, 6 }) mifaretest::loadLabKey(handle, mode);
+        fillDataBlocks({ 0, 5, 6, 33 });
         kelt_lab_trace_clear();
     }
 
@@ -61,7 +61,7 @@ protected:
         for (int sector : sectors) {
             ASSERT_EQ(rk_authentication(handle, 0, static_cast<unsigned char>(sector)), 0) << sector;
             for (int block = FirstBlockOfSector(sector); block < TrailerOfSector(sector); ++block) {
-                if (block == 0) continue;  // the manufacturer block
+                if (block == 0) continue; // the manufacturer block
                 ASSERT_EQ(rk_write_S70(handle, static_cast<unsigned char>(block), pattern(block, 0).data()), 0)
                     << block;
             }
@@ -87,9 +87,7 @@ protected:
         if (!IsTrailerBlock(block)) return blockInLab(block);
         uint32_t serial = 0;
         unsigned char bytes[32] = {};
-        if (rk_card(handle, 1, &serial) != 0 ||
-            rk_authentication(handle, 0, static_cast<unsigned char>(SectorOfBlock(block))) != 0 ||
-            rk_read_S70(handle, static_cast<unsigned char>(block), bytes) != 0)
+        if (rk_card(handle, 1, &serial) != 0 || rk_authentication(handle, 0, static_cast<unsigned char>(SectorOfBlock(block))) != 0 || rk_read_S70(handle, static_cast<unsigned char>(block), bytes) != 0)
             return {};
         return hex(std::vector<unsigned char>(bytes, bytes + 16));
     }
@@ -140,7 +138,7 @@ protected:
         doubleClickRow(row);
         fwtest::typeReplacing(editor(), keys);
         clickRow(thenRow);
-        QApplication::processEvents();  // the editor's warning comes a turn later
+        QApplication::processEvents(); // the editor's warning comes a turn later
     }
 
     // Blocks of the trace lines of one library function since the last clear.
@@ -173,7 +171,7 @@ TEST_F(S70, OpensOnSectorZero)
     EXPECT_EQ(dialog->itemText(IDC_S70_BLOCK_NUMBERS), QStringLiteral("0\n1\n2\n3"));
     EXPECT_TRUE(dialog->itemAs<QRadioButton>(IDC_S70_KEYA)->isChecked());
     EXPECT_EQ(traceLines().filter(QStringLiteral("rk_authentication(")),
-              QStringList{QStringLiteral("rk_authentication(%1, 0, 0) = 0").arg(handle)});
+        QStringList { QStringLiteral("rk_authentication(%1, 0, 0) = 0").arg(handle) });
     EXPECT_TRUE(editor()->isHidden());
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
 }
@@ -188,11 +186,11 @@ TEST_F(S70, EachSectorListsItsBlocksAndWriteSendsAllButTheTrailer)
         const char* labels;
     };
     const Case cases[] = {
-        {5, "rk_read", 20, 4, "20\n21\n22\n23"},
-        {33, "rk_read_S70", 144, 16,
-         "144\n145\n146\n147\n148\n149\n150\n151\n152\n153\n154\n155\n156\n157\n158\n159"},
-        {32, "rk_read_S70", 128, 16,
-         "128\n129\n130\n131\n132\n133\n134\n135\n136\n137\n138\n139\n140\n141\n142\n143"},
+        { 5, "rk_read", 20, 4, "20\n21\n22\n23" },
+        { 33, "rk_read_S70", 144, 16,
+            "144\n145\n146\n147\n148\n149\n150\n151\n152\n153\n154\n155\n156\n157\n158\n159" },
+        { 32, "rk_read_S70", 128, 16,
+            "128\n129\n130\n131\n132\n133\n134\n135\n136\n137\n138\n139\n140\n141\n142\n143" },
     };
     open();
     for (const Case& c : cases) {
@@ -205,13 +203,13 @@ TEST_F(S70, EachSectorListsItsBlocksAndWriteSendsAllButTheTrailer)
         EXPECT_EQ(blocksCalled(QString::fromLatin1(c.readWith)), range(c.first, c.count));
         if (c.count == 16) {
             EXPECT_EQ(std::vector<int>(std::begin(dialog->m_anBlocks), std::end(dialog->m_anBlocks)),
-                      range(c.first, 16));
+                range(c.first, 16));
         }
 
         boxes.clear();
         kelt_lab_trace_clear();
         fwtest::click(*dialog, IDC_S70_WRITE);
-        EXPECT_EQ(boxes.texts(), QStringList{"Write success!"});
+        EXPECT_EQ(boxes.texts(), QStringList { "Write success!" });
         EXPECT_EQ(blocksCalled(QStringLiteral("rk_write_S70")), range(c.first, c.count - 1));
         EXPECT_TRUE(traceLines().filter(QStringLiteral("rk_authentication(")).isEmpty());
     }
@@ -225,8 +223,12 @@ TEST_F(S70, KeyChoiceGivesTheKeyModeOfTheAuthentication)
         int mode;
     };
     const Case cases[] = {
-        {IDC_S70_KEYB, 0, 4}, {IDC_S70_KEYA, 1, 1}, {IDC_S70_KEYB, 1, 5},
-        {IDC_S70_KEYA, 2, 2}, {IDC_S70_KEYB, 2, 6}, {IDC_S70_KEYA, 0, 0},
+        { IDC_S70_KEYB, 0, 4 },
+        { IDC_S70_KEYA, 1, 1 },
+        { IDC_S70_KEYB, 1, 5 },
+        { IDC_S70_KEYA, 2, 2 },
+        { IDC_S70_KEYB, 2, 6 },
+        { IDC_S70_KEYA, 0, 0 },
     };
     const QStringList keyA = readableBlocks(20, 4);
     open();
@@ -237,7 +239,7 @@ TEST_F(S70, KeyChoiceGivesTheKeyModeOfTheAuthentication)
         kelt_lab_trace_clear();
         chooseSector(5);
         EXPECT_EQ(traceLines().filter(QStringLiteral("rk_authentication(")),
-                  QStringList{QStringLiteral("rk_authentication(%1, %2, 5) = 0").arg(handle).arg(c.mode)});
+            QStringList { QStringLiteral("rk_authentication(%1, %2, 5) = 0").arg(handle).arg(c.mode) });
         EXPECT_EQ(g_nKeyMode, c.mode);
         // Key B is readable with transport access bits: the card accepts it
         // but reads nothing with it, and every row shows the failure.
@@ -260,7 +262,7 @@ TEST_F(S70, EditorOpensExactlyOverTheRowButNotOnTheTrailer)
     // Row 3 is the trailer of a four-row sector, a data row of a sixteen-row one.
     clickRow(3);
     doubleClickRow(3);
-    EXPECT_EQ(boxes.texts(), QStringList{"This is the code block!"});
+    EXPECT_EQ(boxes.texts(), QStringList { "This is the code block!" });
     EXPECT_TRUE(editor()->isHidden());
 
     chooseSector(33);
@@ -271,7 +273,7 @@ TEST_F(S70, EditorOpensExactlyOverTheRowButNotOnTheTrailer)
     EXPECT_EQ(editor()->geometry(), blocks()->visualItemRect(blocks()->item(3)));
     clickRow(0);
     doubleClickRow(15);
-    EXPECT_EQ(boxes.texts(), QStringList{"This is the code block!"});
+    EXPECT_EQ(boxes.texts(), QStringList { "This is the code block!" });
 }
 
 TEST_F(S70, OnlyAWholeBlockIsTakenIntoTheListAndWritten)
@@ -289,7 +291,7 @@ TEST_F(S70, OnlyAWholeBlockIsTakenIntoTheListAndWritten)
     EXPECT_EQ(dialog->m_nEditRow, -1);
 
     editRow(2, QStringLiteral("0123456789"), 0);
-    EXPECT_EQ(boxes.texts(), QStringList{"Length of chars inserted not enough!"});
+    EXPECT_EQ(boxes.texts(), QStringList { "Length of chars inserted not enough!" });
     EXPECT_EQ(rows().value(2), read.value(2));
 
     // An edit still open when Write is pressed is committed first.
@@ -298,8 +300,8 @@ TEST_F(S70, OnlyAWholeBlockIsTakenIntoTheListAndWritten)
     const QString atWrite = hex(pattern(20, 9));
     fwtest::typeReplacing(editor(), atWrite);
     fwtest::click(*dialog, IDC_S70_WRITE);
-    EXPECT_EQ(boxes.texts(), QStringList{"Write success!"});
-    EXPECT_EQ(cardBlocks(20, 3), (QStringList{atWrite, whole.toUpper(), read.value(2)}));
+    EXPECT_EQ(boxes.texts(), QStringList { "Write success!" });
+    EXPECT_EQ(cardBlocks(20, 3), (QStringList { atWrite, whole.toUpper(), read.value(2) }));
 }
 
 TEST_F(S70, AnotherSectorDropsTheEditOfTheOneBefore)
@@ -308,7 +310,7 @@ TEST_F(S70, AnotherSectorDropsTheEditOfTheOneBefore)
     chooseSector(5);
     doubleClickRow(1);
     fwtest::typeReplacing(editor(), hex(pattern(0, 3)));
-    chooseSector(6);  // the editor loses the focus holding a whole block
+    chooseSector(6); // the editor loses the focus holding a whole block
     const QStringList read = rows();
     clickRow(0);
     EXPECT_EQ(rows(), read);
@@ -325,8 +327,8 @@ TEST_F(S70, SectorThatCannotBeReadLeavesTheListEmptyAndWriteWritesNothing)
         QString message;
     };
     const Case cases[] = {
-        {"no card", [] { kelt_lab_remove_card(1, "field", nullptr); }, "Find card error!"},
-        {"key refused", [this] { loadKey(0, 5, kWrongKey); }, "5Sector authentication error!"},
+        { "no card", [] { kelt_lab_remove_card(1, "field", nullptr); }, "Find card error!" },
+        { "key refused", [this] { loadKey(0, 5, kWrongKey); }, "5Sector authentication error!" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,17 +338,17 @@ TEST_F(S70, SectorThatCannotBeReadLeavesTheListEmptyAndWriteWritesNothing)
         c.arrange();
         boxes.clear();
         chooseSector(5);
-        EXPECT_EQ(boxes.texts(), QStringList{c.message});
+        EXPECT_EQ(boxes.texts(), QStringList { c.message });
         EXPECT_EQ(blocks()->count(), 0);
 
         boxes.clear();
         fwtest::doubleClick(blocks()->viewport(), QPoint(10, 10));
-        EXPECT_EQ(boxes.texts(), QStringList{"ERRor :-1"});
+        EXPECT_EQ(boxes.texts(), QStringList { "ERRor :-1" });
 
         boxes.clear();
         kelt_lab_trace_clear();
         fwtest::click(*dialog, IDC_S70_WRITE);
-        EXPECT_EQ(boxes.texts(), QStringList{"Write success!"});
+        EXPECT_EQ(boxes.texts(), QStringList { "Write success!" });
         EXPECT_TRUE(traceLines().isEmpty());
     }
 }
@@ -358,12 +360,12 @@ TEST_F(S70, RowThatCouldNotBeReadIsMarkedAndNotWritten)
     ASSERT_EQ(kelt_lab_fail_call("rk_read", 2, KELT_E_TRANSMISSION), 0);
     chooseSector(5);
     const QStringList read = rows();
-    EXPECT_EQ(read, (QStringList{blockInLab(20), "Read Error!", blockInLab(22), trailer}));
+    EXPECT_EQ(read, (QStringList { blockInLab(20), "Read Error!", blockInLab(22), trailer }));
 
     kelt_lab_trace_clear();
     fwtest::click(*dialog, IDC_S70_WRITE);
-    EXPECT_EQ(boxes.texts(), QStringList{"Write success! Not written, as they could not be read: blocks 21"});
-    EXPECT_EQ(blocksCalled(QStringLiteral("rk_write_S70")), (std::vector<int>{20, 22}));
+    EXPECT_EQ(boxes.texts(), QStringList { "Write success! Not written, as they could not be read: blocks 21" });
+    EXPECT_EQ(blocksCalled(QStringLiteral("rk_write_S70")), (std::vector<int> { 20, 22 }));
     EXPECT_EQ(blockInLab(21), hex(pattern(21, 0)));
 
     // Typed over, the row holds data again and is written.
@@ -374,8 +376,8 @@ TEST_F(S70, RowThatCouldNotBeReadIsMarkedAndNotWritten)
     fwtest::typeReplacing(editor(), typed);
     kelt_lab_trace_clear();
     fwtest::click(*dialog, IDC_S70_WRITE);
-    EXPECT_EQ(boxes.texts(), QStringList{"Write success!"});
-    EXPECT_EQ(blocksCalled(QStringLiteral("rk_write_S70")), (std::vector<int>{20, 21, 22}));
+    EXPECT_EQ(boxes.texts(), QStringList { "Write success!" });
+    EXPECT_EQ(blocksCalled(QStringLiteral("rk_write_S70")), (std::vector<int> { 20, 21, 22 }));
     EXPECT_EQ(blockInLab(21), typed);
 }
 
@@ -386,8 +388,8 @@ TEST_F(S70, WriteStopsAtTheFirstBlockTheCardRefuses)
     ASSERT_EQ(kelt_lab_fail_call("rk_write_S70", 2, KELT_E_TRANSMISSION), 0);
     kelt_lab_trace_clear();
     fwtest::click(*dialog, IDC_S70_WRITE);
-    EXPECT_EQ(boxes.texts(), QStringList{"21"});
-    EXPECT_EQ(blocksCalled(QStringLiteral("rk_write_S70")), (std::vector<int>{20, 21}));
+    EXPECT_EQ(boxes.texts(), QStringList { "21" });
+    EXPECT_EQ(blocksCalled(QStringLiteral("rk_write_S70")), (std::vector<int> { 20, 21 }));
 }
 
-}  // namespace
+} // namespace

@@ -84,8 +84,8 @@ protected:
     Page* m_page = nullptr;
 };
 
-constexpr int kOperations[] = {pavo::ids::IDC_VALUE_INIT_BUTTON, pavo::ids::IDC_VALUE_READ_BUTTON, pavo::ids::IDC_VALUE_ADD_BUTTON,
-                               pavo::ids::IDC_VALUE_SUB_BUTTON};
+constexpr int kOperations[] = { pavo::ids::IDC_VALUE_INIT_BUTTON, pavo::ids::IDC_VALUE_READ_BUTTON, pavo::ids::IDC_VALUE_ADD_BUTTON,
+    pavo::ids::IDC_VALUE_SUB_BUTTON };
 
 TEST_F(ValOperPageTest, InitialValueRightAfterOpeningWorksOnBlockFour)
 {
@@ -95,9 +95,8 @@ TEST_F(ValOperPageTest, InitialValueRightAfterOpeningWorksOnBlockFour)
 
     press(pavo::ids::IDC_VALUE_INIT_BUTTON);
 
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Initial value success!")});
-    EXPECT_EQ(mifareCalls(), QStringList({call(QStringLiteral("rk_authentication(%1, 0, 1) = 0")),
-                                          call(QStringLiteral("rk_initval(%1, 4, 100) = 0"))}));
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Initial value success!") });
+    EXPECT_EQ(mifareCalls(), QStringList({ call(QStringLiteral("rk_authentication(%1, 0, 1) = 0")), call(QStringLiteral("rk_initval(%1, 4, 100) = 0")) }));
     // Value, its inverse and the value again, least significant byte first.
     EXPECT_EQ(blockInLab(4).left(24), QStringLiteral("640000009BFFFFFF64000000"));
 }
@@ -109,10 +108,10 @@ TEST_F(ValOperPageTest, ArithmeticOnTheCardEndsInANegativeValueShownSigned)
     press(pavo::ids::IDC_VALUE_INIT_BUTTON);
     type(pavo::ids::IDC_VALUE_ADD, QStringLiteral("25"));
     press(pavo::ids::IDC_VALUE_ADD_BUTTON);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Increase value success!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Increase value success!") });
     type(pavo::ids::IDC_VALUE_SUB, QStringLiteral("200"));
     press(pavo::ids::IDC_VALUE_SUB_BUTTON);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Decrease value success!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Decrease value success!") });
 
     press(pavo::ids::IDC_VALUE_READ_BUTTON);
 
@@ -128,10 +127,8 @@ TEST_F(ValOperPageTest, AddOfZeroStillIncrementsAndTransfersWithoutARequest)
 
     press(pavo::ids::IDC_VALUE_ADD_BUTTON);
 
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Increase value success!")});
-    EXPECT_EQ(mifareCalls(), QStringList({call(QStringLiteral("rk_authentication(%1, 0, 1) = 0")),
-                                          call(QStringLiteral("rk_increment(%1, 4, 0) = 0")),
-                                          call(QStringLiteral("rk_transfer(%1, 4) = 0"))}));
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Increase value success!") });
+    EXPECT_EQ(mifareCalls(), QStringList({ call(QStringLiteral("rk_authentication(%1, 0, 1) = 0")), call(QStringLiteral("rk_increment(%1, 4, 0) = 0")), call(QStringLiteral("rk_transfer(%1, 4) = 0")) }));
     EXPECT_FALSE(callsOf("rk_card").isEmpty()) << "the card's serial was not asked for";
 }
 
@@ -142,11 +139,8 @@ TEST_F(ValOperPageTest, SubtractFindsTheCardThroughTheSharedRequest)
 
     press(pavo::ids::IDC_VALUE_SUB_BUTTON);
 
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Decrease value success!")});
-    EXPECT_EQ(mifareCalls(), QStringList({call(QStringLiteral("rk_request(%1, 1, tagtype) = 0")),
-                                          call(QStringLiteral("rk_authentication(%1, 0, 1) = 0")),
-                                          call(QStringLiteral("rk_decrement(%1, 4, 0) = 0")),
-                                          call(QStringLiteral("rk_transfer(%1, 4) = 0"))}));
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Decrease value success!") });
+    EXPECT_EQ(mifareCalls(), QStringList({ call(QStringLiteral("rk_request(%1, 1, tagtype) = 0")), call(QStringLiteral("rk_authentication(%1, 0, 1) = 0")), call(QStringLiteral("rk_decrement(%1, 4, 0) = 0")), call(QStringLiteral("rk_transfer(%1, 4) = 0")) }));
 }
 
 TEST_F(ValOperPageTest, LargeSectorOfAnS70GivesSixteenBlocksAndRefusesItsTrailer)
@@ -162,15 +156,15 @@ TEST_F(ValOperPageTest, LargeSectorOfAnS70GivesSixteenBlocksAndRefusesItsTrailer
     chooseBlock(5);
     EXPECT_EQ(address(), QStringLiteral("Absolute address: 149"));
     press(pavo::ids::IDC_VALUE_INIT_BUTTON);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Initial value success!")});
-    EXPECT_EQ(callsOf("rk_initval"), QStringList{call(QStringLiteral("rk_initval(%1, 149, 0) = 0"))});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Initial value success!") });
+    EXPECT_EQ(callsOf("rk_initval"), QStringList { call(QStringLiteral("rk_initval(%1, 149, 0) = 0")) });
 
     chooseBlock(15);
     EXPECT_EQ(address(), QStringLiteral("Absolute address: 159"));
-    for (const int button : {pavo::ids::IDC_VALUE_INIT_BUTTON, pavo::ids::IDC_VALUE_ADD_BUTTON, pavo::ids::IDC_VALUE_SUB_BUTTON}) {
+    for (const int button : { pavo::ids::IDC_VALUE_INIT_BUTTON, pavo::ids::IDC_VALUE_ADD_BUTTON, pavo::ids::IDC_VALUE_SUB_BUTTON }) {
         SCOPED_TRACE(button);
         press(button);
-        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("This is the code block!")});
+        EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("This is the code block!") });
         EXPECT_EQ(traceLines(), QStringList()) << "the card was reached";
     }
 }
@@ -192,11 +186,10 @@ TEST_F(ValOperPageTest, NewSectorWithoutChoosingABlockAuthenticatesItButKeepsThe
     EXPECT_EQ(calls[0], call(QStringLiteral("rk_authentication(%1, 0, 2) = 0")));
     // Block 4 lies outside the authenticated sector: the card refuses, and the
     // page shows the library's code alone.
-    const QRegularExpressionMatch refused =
-        QRegularExpression(QStringLiteral("^rk_initval\\(\\d+, 4, 0\\) = (\\d+)$")).match(calls[1]);
+    const QRegularExpressionMatch refused = QRegularExpression(QStringLiteral("^rk_initval\\(\\d+, 4, 0\\) = (\\d+)$")).match(calls[1]);
     ASSERT_TRUE(refused.hasMatch()) << calls[1].toStdString();
     EXPECT_NE(refused.captured(1), QStringLiteral("0"));
-    EXPECT_EQ(boxes.texts(), QStringList{refused.captured(1)});
+    EXPECT_EQ(boxes.texts(), QStringList { refused.captured(1) });
 }
 
 // The sector field refills the list on any loss of focus, also to another
@@ -215,9 +208,9 @@ TEST_F(ValOperPageTest, SectorFieldRefillsTheListWhenAnotherWindowOrAPopupTakesT
         int sector;
     };
     const Row rows[] = {
-        {"another window", "33", [&] { other.show(); other.activateWindow(); }, 33},
-        {"a popup menu", "2", [&] { menu.popup(sector->mapToGlobal(QPoint(0, 0))); }, 2},
-        {"another window, out of range", "45", [&] { other.show(); other.activateWindow(); }, 2},
+        { "another window", "33", [&] { other.show(); other.activateWindow(); }, 33 },
+        { "a popup menu", "2", [&] { menu.popup(sector->mapToGlobal(QPoint(0, 0))); }, 2 },
+        { "another window, out of range", "45", [&] { other.show(); other.activateWindow(); }, 2 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -261,7 +254,7 @@ TEST_F(ValOperPageTest, SectorOutsideTheFieldRangeIsRefusedAndNothingRuns)
     open();
     type(pavo::ids::IDC_VALUE_SECTOR, QStringLiteral("40"));
     leaveSector();
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Please enter an integer between 0 and 39.")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Please enter an integer between 0 and 39.") });
     EXPECT_EQ(m_page->m_nSector, 1);
 
     press(pavo::ids::IDC_VALUE_INIT_BUTTON);
@@ -278,7 +271,7 @@ TEST_F(ValOperPageTest, ReadValueOfABlockThatHoldsNoValueFails)
 
     press(pavo::ids::IDC_VALUE_READ_BUTTON);
 
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Read value failed!")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Read value failed!") });
     EXPECT_EQ(m_page->itemText(pavo::ids::IDC_VALUE_READ), QString());
 }
 
@@ -293,14 +286,14 @@ TEST_F(ValOperPageTest, FailedStepsReportAndLeaveTheValueAsItWas)
     const QString increaseFailed = QStringLiteral("Increase value failed!");
     const QString decreaseFailed = QStringLiteral("Decrease value failed!");
     const std::vector<Row> rows = {
-        {pavo::ids::IDC_VALUE_ADD_BUTTON, "rk_card", {QStringLiteral("Find card error!"), increaseFailed}, false},
-        {pavo::ids::IDC_VALUE_ADD_BUTTON, "rk_authentication",
-         {QStringLiteral("1Sector authentication error!"), increaseFailed}, false},
-        {pavo::ids::IDC_VALUE_ADD_BUTTON, "rk_increment", {increaseFailed, increaseFailed}, false},
-        {pavo::ids::IDC_VALUE_ADD_BUTTON, "rk_transfer", {increaseFailed}, true},
-        {pavo::ids::IDC_VALUE_SUB_BUTTON, "rk_request", {QStringLiteral("Find card error!")}, false},
-        {pavo::ids::IDC_VALUE_SUB_BUTTON, "rk_decrement", {decreaseFailed}, false},
-        {pavo::ids::IDC_VALUE_SUB_BUTTON, "rk_transfer", {decreaseFailed}, true},
+        { pavo::ids::IDC_VALUE_ADD_BUTTON, "rk_card", { QStringLiteral("Find card error!"), increaseFailed }, false },
+        { pavo::ids::IDC_VALUE_ADD_BUTTON, "rk_authentication",
+            { QStringLiteral("1Sector authentication error!"), increaseFailed }, false },
+        { pavo::ids::IDC_VALUE_ADD_BUTTON, "rk_increment", { increaseFailed, increaseFailed }, false },
+        { pavo::ids::IDC_VALUE_ADD_BUTTON, "rk_transfer", { increaseFailed }, true },
+        { pavo::ids::IDC_VALUE_SUB_BUTTON, "rk_request", { QStringLiteral("Find card error!") }, false },
+        { pavo::ids::IDC_VALUE_SUB_BUTTON, "rk_decrement", { decreaseFailed }, false },
+        { pavo::ids::IDC_VALUE_SUB_BUTTON, "rk_transfer", { decreaseFailed }, true },
     };
     open();
     type(pavo::ids::IDC_VALUE_INIT, QStringLiteral("100"));
@@ -319,4 +312,4 @@ TEST_F(ValOperPageTest, FailedStepsReportAndLeaveTheValueAsItWas)
     }
 }
 
-}  // namespace
+} // namespace

@@ -168,7 +168,8 @@ TEST_P(Backends, UltralightPagesAreReadAndWritten) {
     ASSERT_TRUE(eventually([&] {
       rk_request_ultralt(reader.get(), 1);
       return (status = rk_read_ultralt(reader.get(), 0, page)) == KELT_OK;
-    })) << status << " " << kelt_lab_last_error();
+    })) << status
+        << " " << kelt_lab_last_error();
     EXPECT_EQ(page[0], 0x04);
     EXPECT_EQ(page[1], 0xA1);
     const unsigned char written[4] = {0x12, 0x34, 0x56, static_cast<unsigned char>(std::strlen(GetParam()))};
@@ -182,7 +183,8 @@ TEST_P(Backends, UltralightPagesAreReadAndWritten) {
   if (pcsc()) {
     Handle reader(GetParam());
     uint32_t serial = 0;
-    EXPECT_TRUE(eventually([&] { return rk_card(reader.get(), 1, &serial) == KELT_OK && serial == kDefaultS50Serial; }));
+    EXPECT_TRUE(
+        eventually([&] { return rk_card(reader.get(), 1, &serial) == KELT_OK && serial == kDefaultS50Serial; }));
   }
 }
 
@@ -377,7 +379,8 @@ TEST(AcrossRestart, AHandleOpenedBeforeWorksWithTheNewPcscd) {
   std::fclose(opened);
   const std::string restarted = std::string(markers) + "/restarted";
   ASSERT_TRUE(eventually([&] { return ::access(restarted.c_str(), F_OK) == 0; }, 30000ms));
-  EXPECT_TRUE(eventually([&] { return rk_card(reader.get(), 1, &serial) == KELT_OK; }, 8000ms)) << kelt_lab_last_error();
+  EXPECT_TRUE(eventually([&] { return rk_card(reader.get(), 1, &serial) == KELT_OK; }, 8000ms))
+      << kelt_lab_last_error();
   EXPECT_EQ(serial, kDefaultS50Serial);
 }
 

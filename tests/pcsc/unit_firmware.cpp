@@ -20,8 +20,7 @@ namespace sc = kelt::pcsc;
 
 template <class Function>
 int in_transaction(Reader& reader, Function function) {
-  return reader.transaction([](void* context, Reader& r) { return (*static_cast<Function*>(context))(r); },
-                            &function);
+  return reader.transaction([](void* context, Reader& r) { return (*static_cast<Function*>(context))(r); }, &function);
 }
 
 class FirmwareTest : public kelt_test::LabFixture {
@@ -89,7 +88,8 @@ TEST_F(FirmwareTest, RefusalsAndMalformedCommandsGetTheirStatusWords) {
       {"Lc disagrees", {0xFF, 0x82, 0x00, 0x00, 0x06, 1, 2}, sc::kSwWrongLength},
       {"read before authentication", {0xFF, 0xB0, 0x00, 0x01, 0x10}, sc::kSwSecurityNotSatisfied},
       {"read of 17 bytes", {0xFF, 0xB0, 0x00, 0x01, 0x11}, 0x6C10},
-      {"write of 15 bytes", {0xFF, 0xD6, 0x00, 0x01, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"write of 15 bytes",
+       {0xFF, 0xD6, 0x00, 0x01, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
        sc::kSwWrongLength},
       {"key type C", {0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, 0x00, 0x62, 0x00}, sc::kSwWrongParameters},
       {"an APDU for a CPU card", {0x00, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00}, sc::kSwClassNotSupported},

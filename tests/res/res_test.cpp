@@ -22,14 +22,16 @@ using namespace pavo::ids;
 
 const fw::ResourceSet& set() { return pavo::pavoResources(); }
 
-const char* stringText(int id) {
+const char* stringText(int id)
+{
     const auto strings = set().strings;
     const auto it = std::ranges::find(strings, id, &fw::StringEntry::id);
     return it == strings.end() ? nullptr : it->text;
 }
 
 // Every command a user can reach from the menu bar, the toolbar or a key.
-std::set<int> reachableCommands() {
+std::set<int> reachableCommands()
+{
     std::set<int> commands;
     for (const auto& menu : set().menus)
         for (const auto& item : menu.items)
@@ -42,7 +44,8 @@ std::set<int> reachableCommands() {
     return commands;
 }
 
-TEST(PavoStrings, AreSortedByIdAndUnique) {
+TEST(PavoStrings, AreSortedByIdAndUnique)
+{
     const auto strings = set().strings;
     ASSERT_FALSE(strings.empty());
     for (std::size_t i = 1; i < strings.size(); ++i)
@@ -50,23 +53,24 @@ TEST(PavoStrings, AreSortedByIdAndUnique) {
     for (const auto& entry : strings) EXPECT_NE(entry.text, nullptr) << entry.id;
 }
 
-TEST(PavoStrings, TextsOtherCodeKeysOnAreExact) {
+TEST(PavoStrings, TextsOtherCodeKeysOnAreExact)
+{
     struct Case {
         int id;
         const char* text;
     };
     const Case cases[] = {
-        {IDS_APP_TITLE, "PavoDemo"},
-        {IDS_IDLE_MESSAGE, "Ready"},
-        {IDS_ASK_OPEN_PORT, "Port is not opened,to open?"},
-        {IDS_INIT_PORT_ERROR, "Initial port error!"},
-        {IDS_CARD_TYPE_WARNING,
-         "Operation maybe faile before setting Card-Type,please set it as follow:\n"
-         " \u201CDevice operation\u201D --- \u201CCard Setting\u201D ---"},
-        {IDS_QUOTED_ISO15693, "\u201CISO15693\u201D"},
-        {IDS_STRENGTHENED_TEST, "Strengthened  test"},
-        {IDS_CARD, " card "},
-        {IDS_SOFTWARE_VERSION, "SoftWare Version:  V1.6.16.25"},
+        { IDS_APP_TITLE, "PavoDemo" },
+        { IDS_IDLE_MESSAGE, "Ready" },
+        { IDS_ASK_OPEN_PORT, "Port is not opened,to open?" },
+        { IDS_INIT_PORT_ERROR, "Initial port error!" },
+        { IDS_CARD_TYPE_WARNING,
+            "Operation maybe faile before setting Card-Type,please set it as follow:\n"
+            " \u201CDevice operation\u201D --- \u201CCard Setting\u201D ---" },
+        { IDS_QUOTED_ISO15693, "\u201CISO15693\u201D" },
+        { IDS_STRENGTHENED_TEST, "Strengthened  test" },
+        { IDS_CARD, " card " },
+        { IDS_SOFTWARE_VERSION, "SoftWare Version:  V1.6.16.25" },
     };
     for (const auto& c : cases) {
         const char* text = stringText(c.id);
@@ -75,7 +79,8 @@ TEST(PavoStrings, TextsOtherCodeKeysOnAreExact) {
     }
 }
 
-TEST(PavoStrings, EveryReachableCommandHasPromptAndToolTip) {
+TEST(PavoStrings, EveryReachableCommandHasPromptAndToolTip)
+{
     for (int command : reachableCommands()) {
         const char* text = stringText(command);
         ASSERT_NE(text, nullptr) << "no string for command " << command;
@@ -87,7 +92,8 @@ TEST(PavoStrings, EveryReachableCommandHasPromptAndToolTip) {
     }
 }
 
-TEST(PavoDialogs, ControlsFitTheirDialogWithoutOverlapOrDuplicateIds) {
+TEST(PavoDialogs, ControlsFitTheirDialogWithoutOverlapOrDuplicateIds)
+{
     std::set<int> templateIds;
     for (const auto& dialog : set().dialogs) {
         SCOPED_TRACE(testing::Message() << "dialog " << dialog.id);
@@ -114,7 +120,8 @@ TEST(PavoDialogs, ControlsFitTheirDialogWithoutOverlapOrDuplicateIds) {
     }
 }
 
-TEST(PavoMenus, PopupsAreBalancedAndHoldCommands) {
+TEST(PavoMenus, PopupsAreBalancedAndHoldCommands)
+{
     for (const auto& menu : set().menus) {
         int depth = 0;
         for (const auto& item : menu.items) {
@@ -129,7 +136,8 @@ TEST(PavoMenus, PopupsAreBalancedAndHoldCommands) {
     }
 }
 
-TEST(PavoAccelerators, EveryKeyParsesToOneDistinctKey) {
+TEST(PavoAccelerators, EveryKeyParsesToOneDistinctKey)
+{
     for (const auto& table : set().accelerators) {
         std::set<int> seen;
         for (const auto& entry : table.entries) {
@@ -144,15 +152,17 @@ TEST(PavoAccelerators, EveryKeyParsesToOneDistinctKey) {
 // Drawing needs a GUI application; one for the suite.
 class PavoIcons : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         static int argc = 1;
         static char name[] = "res_test";
-        static char* argv[] = {name, nullptr};
+        static char* argv[] = { name, nullptr };
         s_app = std::make_unique<QGuiApplication>(argc, argv);
     }
     static void TearDownTestSuite() { s_app.reset(); }
 
-    static bool hasInk(const QPixmap& pixmap) {
+    static bool hasInk(const QPixmap& pixmap)
+    {
         const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
@@ -162,7 +172,8 @@ protected:
 
     // Each image is drawn at its size, not scaled from another, and shows something;
     // no two ids share a drawing.
-    static void expectDistinctDrawings(const std::vector<std::pair<int, QIcon>>& icons, QSize size) {
+    static void expectDistinctDrawings(const std::vector<std::pair<int, QIcon>>& icons, QSize size)
+    {
         std::vector<QImage> images;
         for (const auto& [id, icon] : icons) {
             ASSERT_FALSE(icon.isNull()) << id;
@@ -180,16 +191,18 @@ protected:
     static inline std::unique_ptr<QGuiApplication> s_app;
 };
 
-TEST_F(PavoIcons, EveryIconIdIsDrawnAtBothSizes) {
+TEST_F(PavoIcons, EveryIconIdIsDrawnAtBothSizes)
+{
     std::vector<std::pair<int, QIcon>> icons;
-    for (int id : {IDI_APP, IDI_OPERATION, IDI_ROOT, IDI_CARD, IDI_PROTOCOL, IDI_READER})
+    for (int id : { IDI_APP, IDI_OPERATION, IDI_ROOT, IDI_CARD, IDI_PROTOCOL, IDI_READER })
         icons.emplace_back(id, set().icon(id));
     expectDistinctDrawings(icons, QSize(16, 16));
     for (const auto& [id, icon] : icons) EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32))) << id;
     EXPECT_TRUE(set().icon(0).isNull());
 }
 
-TEST_F(PavoIcons, EveryToolbarButtonHasItsImage) {
+TEST_F(PavoIcons, EveryToolbarButtonHasItsImage)
+{
     for (const auto& bar : set().toolbars) {
         std::vector<std::pair<int, QIcon>> buttons;
         for (int command : bar.commands)
@@ -199,7 +212,8 @@ TEST_F(PavoIcons, EveryToolbarButtonHasItsImage) {
     EXPECT_TRUE(set().toolbarButton(IDR_MAINFRAME, ID_OPEN_PORT).isNull());
 }
 
-TEST_F(PavoIcons, IconLabelsNameDrawnIcons) {
+TEST_F(PavoIcons, IconLabelsNameDrawnIcons)
+{
     for (const auto& dialog : set().dialogs) {
         for (const auto& control : dialog.controls) {
             if (control.kind == fw::ControlKind::IconLabel) {
@@ -209,4 +223,4 @@ TEST_F(PavoIcons, IconLabelsNameDrawnIcons) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -27,7 +27,11 @@ using shelltest::ShellTest;
 const QString kFakeRun = QString::fromLatin1(fw::Dialog::staticMetaObject.className());
 class FakeCardDialog : public fw::Dialog {
 public:
-    FakeCardDialog(int argument, QWidget* parent) : fw::Dialog(IDD_ABOUTBOX, parent) { setRunArgument(argument); }
+    FakeCardDialog(int argument, QWidget* parent)
+        : fw::Dialog(IDD_ABOUTBOX, parent)
+    {
+        setRunArgument(argument);
+    }
 };
 
 struct Made {
@@ -41,7 +45,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        frame();  // the fonts, as at start-up
+        frame(); // the fonts, as at start-up
         host.resize(500, 700);
         pane.CreateChild(&host);
         pane.setGeometry(0, 0, 400, 700);
@@ -58,7 +62,7 @@ protected:
     {
         faked << className;
         pavo::DialogRegistry::instance().add(className, [this, className](int argument, QWidget* parent) {
-            made.push_back({className, argument});
+            made.push_back({ className, argument });
             return std::make_unique<FakeCardDialog>(argument, parent);
         });
     }
@@ -95,55 +99,55 @@ TEST_F(CardTree, HasEveryNodeWithItsTextParentIconAndCode)
     };
     // Texts as the user sees them, blanks included; rows in insertion order.
     const Row rows[] = {
-        {0, "Contactless smart card", 1, 0},
-        {0, "Contact smart card", 1, 0},
-        {0, "125K", 1, 0},
-        {0, "Device operation", 1, 0},
-        {1, "TYPE A", 3, 0},
-        {1, "TYPE B", 3, 0},
-        {1, "ISO15693", 3, 0},
-        {7, "I-CODE2 card operation", 0, 17},
-        {5, "Mifare One(S50) card ", 2, 0},
-        {5, "S70  card ", 2, 0},
-        {5, "Ultralight card ", 2, 0},
-        {5, "Ultralight-C card ", 2, 33},
-        {5, "Mifare Pro  card ", 2, 0},
-        {5, "Contactless CPU card ", 2, 0},
-        {5, "Mifare Plus card ", 2, 32},
-        {6, "AT88RF020 card operation", 0, 18},
-        {6, "CPU card ", 0, 31},
-        {2, "CPU card ", 2, 0},
-        {2, "4442 card ", 2, 0},
-        {2, "4428 card ", 2, 0},
-        {2, "24C64 card ", 2, 0},
-        {4, "Device common operation", 0, 16},
-        {4, "LCD  operation", 0, 14},
-        {4, "Strengthened  test", 0, 3},
-        {4, "Card Setting", 0, 26},
-        {3, "ID card ", 0, 30},
-        {9, "Load key", 0, 7},
-        {9, "Verify key", 0, 0},
-        {9, "Read and write single block", 0, 1},
-        {9, "Auto-test", 0, 2},
-        {9, "Value operation", 0, 4},
-        {9, "Updatepassword", 0, 6},
-        {9, "Mifare One(S50) shortcut read-write", 0, 15},
-        {10, "Load key", 0, 20},
-        {10, "Verify key", 0, 21},
-        {10, "Read and write single block", 0, 22},
-        {10, "Auto-test", 0, 23},
-        {10, "Value operation", 0, 24},
-        {10, "Updatepassword", 0, 25},
-        {10, "S70 shortcut read-write", 0, 19},
-        {18, "CPU card  operation", 0, 5},
-        {19, "password operation", 0, 8},
-        {19, "Common-data read and write", 0, 9},
-        {19, "Protection bits read and write", 0, 10},
-        {20, "4428 card  operation", 0, 28},
-        {21, "24C64 card  operation", 0, 29},
-        {11, "Ultralight  card operation", 0, 12},
-        {13, "Mifare Pro card operation", 0, 13},
-        {14, "Contactless CPU card operation", 0, 27},
+        { 0, "Contactless smart card", 1, 0 },
+        { 0, "Contact smart card", 1, 0 },
+        { 0, "125K", 1, 0 },
+        { 0, "Device operation", 1, 0 },
+        { 1, "TYPE A", 3, 0 },
+        { 1, "TYPE B", 3, 0 },
+        { 1, "ISO15693", 3, 0 },
+        { 7, "I-CODE2 card operation", 0, 17 },
+        { 5, "Mifare One(S50) card ", 2, 0 },
+        { 5, "S70  card ", 2, 0 },
+        { 5, "Ultralight card ", 2, 0 },
+        { 5, "Ultralight-C card ", 2, 33 },
+        { 5, "Mifare Pro  card ", 2, 0 },
+        { 5, "Contactless CPU card ", 2, 0 },
+        { 5, "Mifare Plus card ", 2, 32 },
+        { 6, "AT88RF020 card operation", 0, 18 },
+        { 6, "CPU card ", 0, 31 },
+        { 2, "CPU card ", 2, 0 },
+        { 2, "4442 card ", 2, 0 },
+        { 2, "4428 card ", 2, 0 },
+        { 2, "24C64 card ", 2, 0 },
+        { 4, "Device common operation", 0, 16 },
+        { 4, "LCD  operation", 0, 14 },
+        { 4, "Strengthened  test", 0, 3 },
+        { 4, "Card Setting", 0, 26 },
+        { 3, "ID card ", 0, 30 },
+        { 9, "Load key", 0, 7 },
+        { 9, "Verify key", 0, 0 },
+        { 9, "Read and write single block", 0, 1 },
+        { 9, "Auto-test", 0, 2 },
+        { 9, "Value operation", 0, 4 },
+        { 9, "Updatepassword", 0, 6 },
+        { 9, "Mifare One(S50) shortcut read-write", 0, 15 },
+        { 10, "Load key", 0, 20 },
+        { 10, "Verify key", 0, 21 },
+        { 10, "Read and write single block", 0, 22 },
+        { 10, "Auto-test", 0, 23 },
+        { 10, "Value operation", 0, 24 },
+        { 10, "Updatepassword", 0, 25 },
+        { 10, "S70 shortcut read-write", 0, 19 },
+        { 18, "CPU card  operation", 0, 5 },
+        { 19, "password operation", 0, 8 },
+        { 19, "Common-data read and write", 0, 9 },
+        { 19, "Protection bits read and write", 0, 10 },
+        { 20, "4428 card  operation", 0, 28 },
+        { 21, "24C64 card  operation", 0, 29 },
+        { 11, "Ultralight  card operation", 0, 12 },
+        { 13, "Mifare Pro card operation", 0, 13 },
+        { 14, "Contactless CPU card operation", 0, 27 },
     };
     QTreeWidget* tree = pane.tree();
     ASSERT_NE(tree, nullptr);
@@ -184,27 +188,51 @@ TEST_F(CardTree, EachCodeOpensItsDialogWithItsArgument)
 {
     struct Row {
         int code;
-        const char* className;  // nullptr: nothing opens
+        const char* className; // nullptr: nothing opens
         int argument;
     };
     const Row rows[] = {
-        {0, "CMifareOneDlg", 0},       {1, "CMifareOneDlg", 1},     {2, "CMifareOneDlg", 2},
-        {3, "CMoreTestDlg", -1},       {4, "CMifareOneDlg", 4},     {5, "CCpuCardDlg", -1},
-        {6, "CMifareOneDlg", 6},       {7, "CMifareOneDlg", 7},     {8, "C4442CardDlg", 0},
-        {9, "C4442CardDlg", 1},        {10, "C4442CardDlg", 2},     {11, nullptr, 0},
-        {12, "CUltralightDlg", -1},    {13, "CMifareProDlg", -1},   {14, "CLcdDlg", -1},
-        {15, "CMifareOneRwDlg", -1},   {16, "CDeviceDlg", -1},      {17, "CIcode2Dlg", -1},
-        {18, "CAt88rf020CmdDlg", -1},  {19, "CS70Dlg", -1},         {20, "CMifareOneDlg", 7},
-        {21, "CMifareOneDlg", 0},      {22, "CMifareOneDlg", 1},    {23, "CMifareOneDlg", 2},
-        {24, "CMifareOneDlg", 4},      {25, "CMifareOneDlg", 6},    {26, "CCardTypeDlg", -1},
-        {27, "CFcpuDlg", 10},          {28, "C4428Dlg", -1},        {29, "C24C64Dlg", -1},
-        {30, "CIdCardDlg", -1},        {31, "CFcpuDlg", 11},        {32, "CMfPlusDlg", -1},
-        {33, "CUltralightCDlg", -1},   {34, nullptr, 0},            {-1, nullptr, 0},
+        { 0, "CMifareOneDlg", 0 },
+        { 1, "CMifareOneDlg", 1 },
+        { 2, "CMifareOneDlg", 2 },
+        { 3, "CMoreTestDlg", -1 },
+        { 4, "CMifareOneDlg", 4 },
+        { 5, "CCpuCardDlg", -1 },
+        { 6, "CMifareOneDlg", 6 },
+        { 7, "CMifareOneDlg", 7 },
+        { 8, "C4442CardDlg", 0 },
+        { 9, "C4442CardDlg", 1 },
+        { 10, "C4442CardDlg", 2 },
+        { 11, nullptr, 0 },
+        { 12, "CUltralightDlg", -1 },
+        { 13, "CMifareProDlg", -1 },
+        { 14, "CLcdDlg", -1 },
+        { 15, "CMifareOneRwDlg", -1 },
+        { 16, "CDeviceDlg", -1 },
+        { 17, "CIcode2Dlg", -1 },
+        { 18, "CAt88rf020CmdDlg", -1 },
+        { 19, "CS70Dlg", -1 },
+        { 20, "CMifareOneDlg", 7 },
+        { 21, "CMifareOneDlg", 0 },
+        { 22, "CMifareOneDlg", 1 },
+        { 23, "CMifareOneDlg", 2 },
+        { 24, "CMifareOneDlg", 4 },
+        { 25, "CMifareOneDlg", 6 },
+        { 26, "CCardTypeDlg", -1 },
+        { 27, "CFcpuDlg", 10 },
+        { 28, "C4428Dlg", -1 },
+        { 29, "C24C64Dlg", -1 },
+        { 30, "CIdCardDlg", -1 },
+        { 31, "CFcpuDlg", 11 },
+        { 32, "CMfPlusDlg", -1 },
+        { 33, "CUltralightCDlg", -1 },
+        { 34, nullptr, 0 },
+        { -1, nullptr, 0 },
     };
     for (const Row& row : rows)
         if (row.className && !faked.contains(QString::fromLatin1(row.className)))
             fake(QString::fromLatin1(row.className));
-    g_nCardType = kCardTypeB;  // no warning for codes 18 and 31 here
+    g_nCardType = kCardTypeB; // no warning for codes 18 and 31 here
 
     for (const Row& row : rows) {
         made.clear();
@@ -216,7 +244,7 @@ TEST_F(CardTree, EachCodeOpensItsDialogWithItsArgument)
             continue;
         }
         ASSERT_EQ(made.size(), 1u) << "code " << row.code;
-        EXPECT_EQ(made[0], (Made{QString::fromLatin1(row.className), row.argument})) << "code " << row.code;
+        EXPECT_EQ(made[0], (Made { QString::fromLatin1(row.className), row.argument })) << "code " << row.code;
         ASSERT_EQ(modals.runs().size(), runsBefore + 1) << "code " << row.code;
         EXPECT_EQ(modals.runs().back().argument, row.argument) << "code " << row.code;
     }
@@ -238,24 +266,24 @@ TEST_F(CardTree, WarnsOnlyWhenTheOperationNeedsAnotherProtocol)
     struct Row {
         int v;
         int cardType;
-        QString expected;  // empty: no message
+        QString expected; // empty: no message
     };
     const Row rows[] = {
-        {2, 1, warning + QStringLiteral("“TYPEB”")},
-        {2, 2, {}},
-        {2, 3, warning + QStringLiteral("“TYPEB”")},
-        {3, 1, warning + QStringLiteral("“ISO15693”")},
-        {3, 2, warning + QStringLiteral("“ISO15693”")},
-        {3, 3, {}},
-        {1, 2, warning + QStringLiteral("“TYPEA”")},
-        {0, 1, {}},
-        {4, 1, {}},
+        { 2, 1, warning + QStringLiteral("“TYPEB”") },
+        { 2, 2, {} },
+        { 2, 3, warning + QStringLiteral("“TYPEB”") },
+        { 3, 1, warning + QStringLiteral("“ISO15693”") },
+        { 3, 2, warning + QStringLiteral("“ISO15693”") },
+        { 3, 3, {} },
+        { 1, 2, warning + QStringLiteral("“TYPEA”") },
+        { 0, 1, {} },
+        { 4, 1, {} },
     };
     for (const Row& row : rows) {
         boxes.clear();
         g_nCardType = row.cardType;
         pane.WarnCardType(row.v);
-        const QStringList expected = row.expected.isEmpty() ? QStringList() : QStringList{row.expected};
+        const QStringList expected = row.expected.isEmpty() ? QStringList() : QStringList { row.expected };
         EXPECT_EQ(boxes.texts(), expected) << "v " << row.v << ", g_nCardType " << row.cardType;
     }
 }
@@ -267,14 +295,14 @@ TEST_F(CardTree, OperationNeedingAnotherProtocolWarnsAndOpensAnyway)
     pane.RunOperation(17);
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.last().endsWith(QStringLiteral("“ISO15693”")));
-    EXPECT_EQ(made, (std::vector<Made>{{QStringLiteral("CIcode2Dlg"), -1}}));
+    EXPECT_EQ(made, (std::vector<Made> { { QStringLiteral("CIcode2Dlg"), -1 } }));
 }
 
 TEST_F(CardTree, DoubleClickWithoutReaderOffersToOpenOneFirst)
 {
     fake(QStringLiteral("CMifareOneDlg"));
     modals.onRun(QStringLiteral("CInitPortDlg"), [](fw::Dialog& dialog) {
-        fwtest::click(dialog, IDOK);  // USB
+        fwtest::click(dialog, IDOK); // USB
         return dialog.result();
     });
     struct Row {
@@ -284,10 +312,10 @@ TEST_F(CardTree, DoubleClickWithoutReaderOffersToOpenOneFirst)
         int portOpen;
     };
     const Row rows[] = {
-        {"Contactless smart card/TYPE A/Mifare One(S50) card /Verify key", fw::IDNO, {}, 0},
-        {"Contactless smart card/TYPE A/Mifare One(S50) card /Verify key", fw::IDYES,
-         {"CInitPortDlg", "CSelectReaderDlg", kFakeRun}, 1},
-        {"Contactless smart card/TYPE A", fw::IDYES, {"CInitPortDlg", "CSelectReaderDlg"}, 1},
+        { "Contactless smart card/TYPE A/Mifare One(S50) card /Verify key", fw::IDNO, {}, 0 },
+        { "Contactless smart card/TYPE A/Mifare One(S50) card /Verify key", fw::IDYES,
+            { "CInitPortDlg", "CSelectReaderDlg", kFakeRun }, 1 },
+        { "Contactless smart card/TYPE A", fw::IDYES, { "CInitPortDlg", "CSelectReaderDlg" }, 1 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.node);
@@ -310,7 +338,7 @@ TEST_F(CardTree, DoubleClickWithoutReaderOffersToOpenOneFirst)
         EXPECT_EQ(runs, row.runs);
         EXPECT_EQ(g_bPortOpen, row.portOpen);
         if (row.runs.contains(kFakeRun)) {
-            EXPECT_EQ(made, (std::vector<Made>{{QStringLiteral("CMifareOneDlg"), 0}}));
+            EXPECT_EQ(made, (std::vector<Made> { { QStringLiteral("CMifareOneDlg"), 0 } }));
         } else {
             EXPECT_TRUE(made.empty());
         }
@@ -335,7 +363,7 @@ TEST_F(CardTree, DoubleClickWithReaderOpenRunsLeavesAndOnlyTogglesGroups)
     group->setExpanded(true);
     // The S70 branch opens what the Mifare One branch opens.
     shelltest::doubleClickItem(pane.tree(), node(QStringLiteral("Contactless smart card/TYPE A/S70  card /Verify key")));
-    EXPECT_EQ(made, (std::vector<Made>{{QStringLiteral("CMifareOneDlg"), 0}}));
+    EXPECT_EQ(made, (std::vector<Made> { { QStringLiteral("CMifareOneDlg"), 0 } }));
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
@@ -358,10 +386,10 @@ TEST_F(CardTree, DoubleClickOnTheEmptyAreaActsOnTheSelectedNode)
     EXPECT_TRUE(made.empty());
 
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(verify).center());
-    ASSERT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{verify});
+    ASSERT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*> { verify });
     fwtest::doubleClick(tree->viewport(), below);
-    EXPECT_EQ(made, (std::vector<Made>{{QStringLiteral("CMifareOneDlg"), 0}}));
-    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{verify});
+    EXPECT_EQ(made, (std::vector<Made> { { QStringLiteral("CMifareOneDlg"), 0 } }));
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*> { verify });
 }
 
 TEST_F(CardTree, EnterAndEscapeNeverCloseThePane)
@@ -373,4 +401,4 @@ TEST_F(CardTree, EnterAndEscapeNeverCloseThePane)
     EXPECT_TRUE(modals.runs().empty());
 }
 
-}  // namespace
+} // namespace

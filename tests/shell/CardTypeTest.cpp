@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        frame();  // the fonts, as at start-up; its construction resets the connection state
+        frame(); // the fonts, as at start-up; its construction resets the connection state
         handle = rk_init(KELT_PORT_USB, 0);
         ASSERT_GT(handle, 0);
         g_nReaderHandle = handle;
@@ -33,15 +33,15 @@ TEST_F(CardType, ButtonsSetTheProtocolAndReportTheResult)
 {
     struct Row {
         int button;
-        int failWith;  // 0: the reader accepts
+        int failWith; // 0: the reader accepts
         const char* text;
         int cardType;
     };
     const Row rows[] = {
-        {IDC_TYPEB, 0, "Setup card typeTYPEB success!", 2},
-        {IDC_ISO15693, 0, "Setup card typeISO15693 success!", 3},
-        {IDC_TYPEA, KELT_E_BAD_ARGUMENT, "Setup card typeTYPEA failed!", 3},
-        {IDC_TYPEA, 0, "Setup card typeTYPEA success!", 1},
+        { IDC_TYPEB, 0, "Setup card typeTYPEB success!", 2 },
+        { IDC_ISO15693, 0, "Setup card typeISO15693 success!", 3 },
+        { IDC_TYPEA, KELT_E_BAD_ARGUMENT, "Setup card typeTYPEA failed!", 3 },
+        { IDC_TYPEA, 0, "Setup card typeTYPEA success!", 1 },
     };
     CCardTypeDlg dialog;
     dialog.ensureInitialised();
@@ -73,7 +73,7 @@ TEST_F(CardType, VersionDialogShowsTheCurrentReadersVersion)
     EXPECT_EQ(dialog.itemText(IDC_VERSION_TEXT), QStringLiteral(KELT_LAB_DEFAULT_USB_VERSION));
     EXPECT_NE(dialog.itemAs<CBlueStatic>(IDC_VERSION_TEXT), nullptr);
 
-    g_nReaderHandle = 0;  // a failed read shows the cleared buffer
+    g_nReaderHandle = 0; // a failed read shows the cleared buffer
     CReaderVersionDlg none;
     none.ensureInitialised();
     EXPECT_EQ(none.itemText(IDC_VERSION_TEXT), QString());
@@ -82,15 +82,15 @@ TEST_F(CardType, VersionDialogShowsTheCurrentReadersVersion)
 TEST_F(CardType, QueryNamesTheCardInTheFieldInPaneTwo)
 {
     struct Row {
-        const char* family;  // nullptr: empty field
+        const char* family; // nullptr: empty field
         const char* uid;
         const char* text;
     };
     const Row rows[] = {
-        {"mifare-s50", "5AC37E91", "Current Card Type: Mifare one"},
-        {"mifare-s70", "11223344", "Current Card Type: S70"},
-        {"mifare-s70", "04112233445566", "Current Card Type: "},  // tag type 0x42 has no name
-        {nullptr, nullptr, "Find card error!"},
+        { "mifare-s50", "5AC37E91", "Current Card Type: Mifare one" },
+        { "mifare-s70", "11223344", "Current Card Type: S70" },
+        { "mifare-s70", "04112233445566", "Current Card Type: " }, // tag type 0x42 has no name
+        { nullptr, nullptr, "Find card error!" },
     };
     frame().commands().refresh();
     for (const Row& row : rows) {
@@ -100,7 +100,7 @@ TEST_F(CardType, QueryNamesTheCardInTheFieldInPaneTwo)
             ASSERT_EQ(kelt_lab_insert_card(1, "field", row.family, row.uid), 0) << kelt_lab_last_error();
         }
         // The toolbar button and the menu item do the same.
-        for (int command : {ID_GET_CARD_TYPE, ID_CARD_TEST}) {
+        for (int command : { ID_GET_CARD_TYPE, ID_CARD_TEST }) {
             frame().SetPaneText(kPaneCardType, QString());
             EXPECT_TRUE(frame().commands().execute(command));
             EXPECT_EQ(frame().PaneText(kPaneCardType), QString::fromLatin1(row.text)) << command;
@@ -108,4 +108,4 @@ TEST_F(CardType, QueryNamesTheCardInTheFieldInPaneTwo)
     }
 }
 
-}  // namespace
+} // namespace

@@ -31,20 +31,20 @@ protected:
 
     QStringList listed;
     QString countText;
-    bool countEditable = false;  // an ordinary edit, as the template gives it
+    bool countEditable = false; // an ordinary edit, as the template gives it
 };
 
 TEST_F(Connection, UsbOpensEveryAcceptedReaderAndMakesTheLastCurrent)
 {
     ASSERT_EQ(kelt_lab_clear(), 0);
     addUsbReader("KR-U100 V3.12");
-    addUsbReader("XX-9 V1.0");  // not a model of ours: stays open outside the table
+    addUsbReader("XX-9 V1.0"); // not a model of ours: stays open outside the table
     addUsbReader("KR-U200 V1.01");
     recordSelectReader();
 
     openPort(0);
 
-    EXPECT_EQ(listed, (QStringList{"KR-U100 V3.12|0", "KR-U200 V1.01|1"}));
+    EXPECT_EQ(listed, (QStringList { "KR-U100 V3.12|0", "KR-U200 V1.01|1" }));
     EXPECT_EQ(countText, QStringLiteral("2"));
     EXPECT_TRUE(countEditable);
     ASSERT_EQ(g_nReaderCount, 2);
@@ -64,7 +64,7 @@ TEST_F(Connection, UsbReaderThatHidesItsVersionIsListedAsUnknownType)
     ASSERT_EQ(kelt_lab_fail_call("rk_getver", 1, KELT_E_TRANSMISSION), 0);
     recordSelectReader();
     openPort(0);
-    EXPECT_EQ(listed, (QStringList{"Unknown type|0"}));
+    EXPECT_EQ(listed, (QStringList { "Unknown type|0" }));
 }
 
 TEST_F(Connection, SerialPortOpensAtTheRateOfTheList)
@@ -79,9 +79,9 @@ TEST_F(Connection, SerialPortOpensAtTheRateOfTheList)
         const char* listed;
     };
     const Row rows[] = {
-        {3, 4, 2, 9600, false, "Type of port:COM3", "KR-S200 V2.05|0"},
-        {1, 9, 0, 115200, false, "Type of port:COM1", "KR-S200 V2.05|0"},  // "57600" opens at 115200
-        {6, 5, 5, 19200, true, "Type of port:COM6", "Unknown type|0"},
+        { 3, 4, 2, 9600, false, "Type of port:COM3", "KR-S200 V2.05|0" },
+        { 1, 9, 0, 115200, false, "Type of port:COM1", "KR-S200 V2.05|0" }, // "57600" opens at 115200
+        { 6, 5, 5, 19200, true, "Type of port:COM6", "Unknown type|0" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.portText);
@@ -98,7 +98,7 @@ TEST_F(Connection, SerialPortOpensAtTheRateOfTheList)
 
         EXPECT_TRUE(traceLines().value(0).startsWith(QStringLiteral("rk_init(%1, %2) = ").arg(row.labPort).arg(row.labRate)))
             << traceLines().value(0).toStdString();
-        EXPECT_EQ(listed, QStringList{QString::fromLatin1(row.listed)});
+        EXPECT_EQ(listed, QStringList { QString::fromLatin1(row.listed) });
         EXPECT_EQ(g_bSerialPort, 1);
         EXPECT_EQ(g_bPortOpen, 1);
         EXPECT_EQ(frame().PaneText(kPanePortType), QString::fromLatin1(row.portText));
@@ -132,9 +132,9 @@ TEST_F(Connection, NoReaderKeepsTheDialogOpenForAnotherTry)
     });
     frame().commands().execute(ID_OPEN_PORT);
 
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Initial port error!")});
-    EXPECT_EQ(endCode, 0);  // not ended by OK
-    EXPECT_EQ(modals.classNames(), QStringList{QStringLiteral("CInitPortDlg")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Initial port error!") });
+    EXPECT_EQ(endCode, 0); // not ended by OK
+    EXPECT_EQ(modals.classNames(), QStringList { QStringLiteral("CInitPortDlg") });
     EXPECT_EQ(frame().PaneText(kPanePortType), QStringLiteral("Port not opened"));
     EXPECT_EQ(g_bPortOpen, 0);
     EXPECT_EQ(g_nReaderCount, 0);
@@ -152,14 +152,14 @@ TEST_F(Connection, ChoosingAnUnpluggedReaderLeavesNoReaderCurrent)
     modals.onRun(QStringLiteral("CSelectReaderDlg"), [this](fw::Dialog& dialog) {
         auto* list = dialog.itemAs<QTreeWidget>(IDC_READER_LIST);
         shelltest::doubleClickItem(list, list->topLevelItem(1));
-        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Invalid device!")});
+        EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Invalid device!") });
         EXPECT_EQ(g_nReaderHandle, 0);
         EXPECT_EQ(frame().PaneText(kPaneReaderVersion), QStringLiteral("Device Verision: KR-U200 V1.01"));
 
         shelltest::doubleClickItem(list, list->topLevelItem(0));
         EXPECT_EQ(g_nReaderHandle, g_anReaderHandles[0]);
         EXPECT_EQ(frame().PaneText(kPaneReaderVersion), QStringLiteral("Device Verision: KR-U100 V3.12"));
-        EXPECT_TRUE(dialog.isVisible() || dialog.result() == 0);  // still open
+        EXPECT_TRUE(dialog.isVisible() || dialog.result() == 0); // still open
         return static_cast<int>(fw::IDCANCEL);
     });
     frame().commands().execute(ID_CHOOSE_DEVICE);
@@ -174,9 +174,9 @@ TEST_F(Connection, CloseShowsEachFailureAndEnablesTheOpenCommandsAgain)
     openPort(0);
     ASSERT_EQ(g_nReaderCount, 2);
 
-    const int openCommands[] = {ID_OPEN_PORT, ID_OPEN_SERIAL_PORT};
-    const int readerCommands[] = {ID_CLOSE_PORT,         ID_DEVICE_OPERATION, ID_CLOSE_SERIAL_PORT, ID_SHOW_READER_VERSION,
-                                  ID_GET_CARD_TYPE,      ID_CARD_TEST,        ID_CHOOSE_DEVICE};
+    const int openCommands[] = { ID_OPEN_PORT, ID_OPEN_SERIAL_PORT };
+    const int readerCommands[] = { ID_CLOSE_PORT, ID_DEVICE_OPERATION, ID_CLOSE_SERIAL_PORT, ID_SHOW_READER_VERSION,
+        ID_GET_CARD_TYPE, ID_CARD_TEST, ID_CHOOSE_DEVICE };
     const auto expectEnabling = [&](bool portOpen) {
         for (int command : openCommands) {
             EXPECT_EQ(frame().commands().isEnabled(command), !portOpen) << command;
@@ -192,11 +192,11 @@ TEST_F(Connection, CloseShowsEachFailureAndEnablesTheOpenCommandsAgain)
     kelt_lab_trace_clear();
     frame().commands().execute(ID_CLOSE_PORT);
 
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("9")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("9") });
     EXPECT_EQ(traceLines().filter(QStringLiteral("rk_exit(")).size(), 2);
     EXPECT_EQ(g_bPortOpen, 0);
-    EXPECT_EQ(g_nReaderCount, 2);  // the table stays
+    EXPECT_EQ(g_nReaderCount, 2); // the table stays
     expectEnabling(false);
 }
 
-}  // namespace
+} // namespace

@@ -8,20 +8,20 @@ namespace {
 
 using shelltest::ShellTest;
 
-class ReaderLibrary : public ShellTest {};
+class ReaderLibrary : public ShellTest { };
 
 TEST_F(ReaderLibrary, ReadCardSerialGivesTheIdentifierOfTheCardInTheField)
 {
     struct Row {
-        const char* uid;  // nullptr: empty field
+        const char* uid; // nullptr: empty field
         const char* text;
         uint32_t serial;
     };
     constexpr uint32_t kUntouched = 0xDEADBEEF;
     const Row rows[] = {
-        {nullptr, "", kUntouched},
-        {"A1B2C3D4", "A1B2C3D4", 0xA1B2C3D4},
-        {"04112233445566", "8804112233445566", 0x88041122},
+        { nullptr, "", kUntouched },
+        { "A1B2C3D4", "A1B2C3D4", 0xA1B2C3D4 },
+        { "04112233445566", "8804112233445566", 0x88041122 },
     };
     const int handle = rk_init(KELT_PORT_USB, 0);
     ASSERT_GT(handle, 0);
@@ -44,25 +44,25 @@ TEST_F(ReaderLibrary, CallThroughAMissingBindingNamesWhatIsMissingAndFails)
 
     pavo::ReaderLibrary library;
     ASSERT_TRUE(library.isLoaded());
-    pavo::ReaderFunction<decltype(&::rk_getver)> missing{library, "rk_no_such_function"};
+    pavo::ReaderFunction<decltype(&::rk_getver)> missing { library, "rk_no_such_function" };
     EXPECT_FALSE(missing.available());
     EXPECT_NE(missing(1, version), 0);
 
     pavo::ReaderLibrary absent(QStringLiteral("/nonexistent/libkelt.so"));
-    pavo::ReaderFunction<decltype(&::rk_config_card)> unbound{absent, "rk_config_card"};
+    pavo::ReaderFunction<decltype(&::rk_config_card)> unbound { absent, "rk_config_card" };
     EXPECT_NE(unbound(1, 'A'), 0);
 
     // A reference given back leaves nothing to call through.
-    pavo::ReaderFunction<decltype(&::rk_getver)> released{library, "rk_getver"};
+    pavo::ReaderFunction<decltype(&::rk_getver)> released { library, "rk_getver" };
     EXPECT_TRUE(released.available());
     library.release();
     EXPECT_NE(released(1, version), 0);
 
     EXPECT_EQ(boxes.texts(),
-              (QStringList{"The reader library function rk_no_such_function is not available.",
-                           "The reader library /nonexistent/libkelt.so could not be loaded.",
-                           "The reader library libkelt.so could not be loaded."}));
+        (QStringList { "The reader library function rk_no_such_function is not available.",
+            "The reader library /nonexistent/libkelt.so could not be loaded.",
+            "The reader library libkelt.so could not be loaded." }));
     EXPECT_EQ(version[0], '\0');
 }
 
-}  // namespace
+} // namespace

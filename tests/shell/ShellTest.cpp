@@ -41,7 +41,7 @@ PrivateFolders& folders()
 
 [[maybe_unused]] const bool kFoldersMade = (folders(), true);
 
-}  // namespace
+} // namespace
 
 QString privateRoot()
 {
@@ -137,4 +137,4 @@ void doubleClickItem(QTreeWidget* tree, QTreeWidgetItem* item)
     fwtest::doubleClick(tree->viewport(), at);
 }
 
-}  // namespace shelltest
+} // namespace shelltest

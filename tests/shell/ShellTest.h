@@ -58,4 +58,4 @@ private:
 // Double-clicks a row of a tree or list widget with the mouse.
 void doubleClickItem(QTreeWidget* tree, QTreeWidgetItem* item);
 
-}  // namespace shelltest
+} // namespace shelltest

@@ -43,7 +43,7 @@ protected:
 
 mode_t modeOf(const QString& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0) return 0;
     return status.st_mode & 07777;
 }
@@ -58,8 +58,8 @@ TEST_F(Startup, MainWindowStartsMaximisedWithItsTitlePanesAndTreePane)
     EXPECT_EQ(g_nCardType, kCardTypeA);
     EXPECT_EQ(g_bPortOpen, 0);
 
-    const QStringList texts = {"Port not opened", "Current Card Type", "Device Verision",
-                               "SoftWare Version:  V1.6.16.25"};
+    const QStringList texts = { "Port not opened", "Current Card Type", "Device Verision",
+        "SoftWare Version:  V1.6.16.25" };
     for (int pane = 1; pane <= 4; ++pane) {
         EXPECT_EQ(frame->PaneText(pane), texts[pane - 1]) << pane;
     }
@@ -68,11 +68,11 @@ TEST_F(Startup, MainWindowStartsMaximisedWithItsTitlePanesAndTreePane)
 
     QStringList popups;
     for (QAction* action : frame->menuBar()->actions()) popups << action->text();
-    EXPECT_EQ(popups, (QStringList{"Device(&F)", "View(&V)", "Help(&H)"}));
+    EXPECT_EQ(popups, (QStringList { "Device(&F)", "View(&V)", "Help(&H)" }));
 
     // The tree pane follows the view at every size.
     frame->showNormal();
-    for (const QSize size : {QSize(1000, 700), QSize(640, 480)}) {
+    for (const QSize size : { QSize(1000, 700), QSize(640, 480) }) {
         frame->resize(size);
         QTest::qWait(50);
         QApplication::processEvents();
@@ -86,27 +86,27 @@ TEST_F(Startup, MainWindowStartsMaximisedWithItsTitlePanesAndTreePane)
 
 TEST_F(Startup, KeyFileDefaultsToTheDataFolder)
 {
-    const QString expected =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pavo/keys.txt");
+    const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pavo/keys.txt");
     EXPECT_TRUE(expected.startsWith(shelltest::privateRoot()));
     EXPECT_EQ(pavo::keyFilePath(), expected);
 }
 
 TEST_F(Startup, KeyFileIsCreatedOnlyWithItsFolder)
 {
-    enum class Before { Nothing, FolderOnly, FileWithKeys };
+    enum class Before { Nothing,
+        FolderOnly,
+        FileWithKeys };
     struct Row {
         const char* name;
         Before before;
     };
-    const Row rows[] = {{"nothing", Before::Nothing}, {"folder only", Before::FolderOnly},
-                        {"file with keys", Before::FileWithKeys}};
+    const Row rows[] = { { "nothing", Before::Nothing }, { "folder only", Before::FolderOnly },
+        { "file with keys", Before::FileWithKeys } };
     QSettings settings(QString::fromLatin1(pavo::kSettingsOrganisation), QString::fromLatin1(pavo::kSettingsApplication));
     const QByteArray keys = "FFFFFFFFFFFF\r\n";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString folder = shelltest::privateRoot() + QStringLiteral("/keys-") + QString::number(int(row.before)) +
-                               QStringLiteral("/deeper/Pavo");
+        const QString folder = shelltest::privateRoot() + QStringLiteral("/keys-") + QString::number(int(row.before)) + QStringLiteral("/deeper/Pavo");
         const QString file = folder + QStringLiteral("/keys.txt");
         settings.setValue(QString::fromLatin1(pavo::kKeyFileSetting), file);
         settings.sync();
@@ -119,7 +119,7 @@ TEST_F(Startup, KeyFileIsCreatedOnlyWithItsFolder)
             existing.write(keys);
         }
 
-        ASSERT_TRUE(theApp.InitInstance());  // the frame's creation makes the file
+        ASSERT_TRUE(theApp.InitInstance()); // the frame's creation makes the file
         theApp.ExitInstance();
 
         switch (row.before) {
@@ -154,10 +154,10 @@ TEST_F(Startup, DocumentCommandsOpenThePlatformsDialogs)
         const char* dialogClass;
     };
     const Row rows[] = {
-        {"Ctrl+O", [frame] { QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier); }, "QFileDialog"},
-        {"Ctrl+P", [frame] { QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier); }, "QPrintDialog"},
-        {"print setup", [frame] { frame->commands().execute(ID_FILE_PRINT_SETUP); }, "QPageSetupDialog"},
-        {"print preview", [frame] { frame->commands().execute(ID_FILE_PRINT_PREVIEW); }, "QPrintPreviewDialog"},
+        { "Ctrl+O", [frame] { QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier); }, "QFileDialog" },
+        { "Ctrl+P", [frame] { QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier); }, "QPrintDialog" },
+        { "print setup", [frame] { frame->commands().execute(ID_FILE_PRINT_SETUP); }, "QPageSetupDialog" },
+        { "print preview", [frame] { frame->commands().execute(ID_FILE_PRINT_PREVIEW); }, "QPrintPreviewDialog" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -181,4 +181,4 @@ TEST_F(Startup, DocumentCommandsOpenThePlatformsDialogs)
     }
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,8 @@
 namespace fwtest {
 namespace {
 
-int firstButton(unsigned type) {
+int firstButton(unsigned type)
+{
     switch (type & 0x0f) {
     case fw::MB_ABORTRETRYIGNORE:
         return fw::IDABORT;
@@ -28,7 +29,8 @@ int firstButton(unsigned type) {
 
 // Shows and activates the control's window and focuses the control; returns
 // the widget that takes its keys (an editable combo box's field, say).
-QWidget* focusForKeys(QWidget* control) {
+QWidget* focusForKeys(QWidget* control)
+{
     QWidget* window = control->window();
     if (!window->isVisible()) window->show();
     if (QApplication::activeWindow() != window) {
@@ -40,13 +42,17 @@ QWidget* focusForKeys(QWidget* control) {
     return focused && (focused == control || control->isAncestorOf(focused)) ? focused : control;
 }
 
-}  // namespace
+} // namespace
 
-ScriptedMessageBoxes::ScriptedMessageBoxes() : m_previous(fw::setMessageBoxHook(this)) {}
+ScriptedMessageBoxes::ScriptedMessageBoxes()
+    : m_previous(fw::setMessageBoxHook(this))
+{
+}
 
 ScriptedMessageBoxes::~ScriptedMessageBoxes() { fw::setMessageBoxHook(m_previous); }
 
-int ScriptedMessageBoxes::answer(const QString& text, const QString& caption, unsigned type) {
+int ScriptedMessageBoxes::answer(const QString& text, const QString& caption, unsigned type)
+{
     m_texts.append(text);
     m_captions.append(caption);
     if (m_answers.empty()) return firstButton(type);
@@ -57,23 +63,27 @@ int ScriptedMessageBoxes::answer(const QString& text, const QString& caption, un
 
 ModalRecorder::ModalRecorder()
     : m_previous(fw::setModalHook([this](fw::Dialog& dialog) {
-          const QString className = QString::fromLatin1(dialog.metaObject()->className());
-          m_runs.push_back({className, dialog.runArgument()});
-          const auto found = m_actions.find(className);
-          if (found == m_actions.end()) return static_cast<int>(fw::IDCANCEL);
-          const Action action = found->second;  // the action may register others
-          return action(dialog);
-      })) {}
+        const QString className = QString::fromLatin1(dialog.metaObject()->className());
+        m_runs.push_back({ className, dialog.runArgument() });
+        const auto found = m_actions.find(className);
+        if (found == m_actions.end()) return static_cast<int>(fw::IDCANCEL);
+        const Action action = found->second; // the action may register others
+        return action(dialog);
+    }))
+{
+}
 
 ModalRecorder::~ModalRecorder() { fw::setModalHook(std::move(m_previous)); }
 
-QStringList ModalRecorder::classNames() const {
+QStringList ModalRecorder::classNames() const
+{
     QStringList names;
     for (const Run& run : m_runs) names.append(run.className);
     return names;
 }
 
-void typeInto(QWidget* control, const QString& keys) {
+void typeInto(QWidget* control, const QString& keys)
+{
     if (!control) {
         ADD_FAILURE() << "typeInto: no control";
         return;
@@ -81,7 +91,8 @@ void typeInto(QWidget* control, const QString& keys) {
     QTest::keyClicks(focusForKeys(control), keys);
 }
 
-void typeReplacing(QWidget* control, const QString& keys) {
+void typeReplacing(QWidget* control, const QString& keys)
+{
     if (!control) {
         ADD_FAILURE() << "typeReplacing: no control";
         return;
@@ -97,7 +108,8 @@ void typeReplacing(QWidget* control, const QString& keys) {
     QTest::keyClicks(target, keys);
 }
 
-void pressKey(QWidget* control, int qtKey, Qt::KeyboardModifiers modifiers) {
+void pressKey(QWidget* control, int qtKey, Qt::KeyboardModifiers modifiers)
+{
     if (!control) {
         ADD_FAILURE() << "pressKey: no control";
         return;
@@ -105,7 +117,8 @@ void pressKey(QWidget* control, int qtKey, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(focusForKeys(control), static_cast<Qt::Key>(qtKey), modifiers);
 }
 
-void click(QWidget* button) {
+void click(QWidget* button)
+{
     if (!button) {
         ADD_FAILURE() << "click: no button";
         return;
@@ -113,7 +126,8 @@ void click(QWidget* button) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
 }
 
-void click(fw::TemplateWindow& window, int id) {
+void click(fw::TemplateWindow& window, int id)
+{
     QWidget* button = window.item(id);
     if (!button) {
         ADD_FAILURE() << "click: no control " << id;
@@ -122,7 +136,8 @@ void click(fw::TemplateWindow& window, int id) {
     click(button);
 }
 
-void doubleClick(QWidget* widget, const QPoint& position) {
+void doubleClick(QWidget* widget, const QPoint& position)
+{
     if (!widget) {
         ADD_FAILURE() << "doubleClick: no widget";
         return;
@@ -137,4 +152,4 @@ void doubleClick(QWidget* widget, const QPoint& position) {
     QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, position);
 }
 
-}  // namespace fwtest
+} // namespace fwtest

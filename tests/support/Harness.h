@@ -28,7 +28,11 @@ public:
     const QStringList& texts() const { return m_texts; }
     const QStringList& captions() const { return m_captions; }
     QString last() const { return m_texts.isEmpty() ? QString() : m_texts.back(); }
-    void clear() { m_texts.clear(); m_captions.clear(); }
+    void clear()
+    {
+        m_texts.clear();
+        m_captions.clear();
+    }
 
     int answer(const QString& text, const QString& caption, unsigned type) override;
 
@@ -77,4 +81,4 @@ void click(fw::TemplateWindow& window, int id);
 // Double-clicks at a point of a widget's viewport (or the widget itself).
 void doubleClick(QWidget* widget, const QPoint& position);
 
-}  // namespace fwtest
+} // namespace fwtest

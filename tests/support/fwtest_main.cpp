@@ -11,26 +11,29 @@ namespace {
 
 // Objects a test left to deleteLater go before the next test starts.
 class DeferredDeletes : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
 // The offscreen platform's one remark on every top-level window.
 QtMessageHandler g_defaultHandler = nullptr;
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
     if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()")) return;
     g_defaultHandler(type, context, message);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     g_defaultHandler = qInstallMessageHandler(quietHandler);
     QApplication application(argc, argv);
     fw::installFontSubstitutions();
-    ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletes);  // GoogleTest owns it
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletes); // GoogleTest owns it
     return RUN_ALL_TESTS();
 }

@@ -26,13 +26,11 @@ void sectorOf(size_t block, size_t& sector, size_t& blocksInSector, size_t& firs
   }
 }
 
-bool areaIsSecret(const std::string& name) {
-  return name.find("key") != std::string::npos || name == "security";
-}
+bool areaIsSecret(const std::string& name) { return name.find("key") != std::string::npos || name == "security"; }
 
 constexpr size_t kUltralightCKeyFirstPage = 0x2C;
 constexpr size_t kUltralightCKeyPages = 4;
-constexpr size_t kSle4428CodeOffset = 0x3FE;  // the 2-byte code the chip keeps in its last bytes
+constexpr size_t kSle4428CodeOffset = 0x3FE;        // the 2-byte code the chip keeps in its last bytes
 constexpr size_t kAt88rf020PasswordOffset = 3 * 8;  // page 3 of 8-byte pages
 constexpr size_t kAt88rf020PasswordSize = 8;
 

@@ -46,10 +46,10 @@ class CardMemoryModel : public QAbstractTableModel {
 
   // For the tests and the window: what a row holds.
   struct Row {
-    QString label;       // "Sector 1 block 7", "Page 4", "0x0010", "protection +0x0000"
-    size_t area = 0;     // index into the card's areas
-    size_t offset = 0;   // first byte of the row in its area
-    size_t length = 0;   // bytes in the row
+    QString label;      // "Sector 1 block 7", "Page 4", "0x0010", "protection +0x0000"
+    size_t area = 0;    // index into the card's areas
+    size_t offset = 0;  // first byte of the row in its area
+    size_t length = 0;  // bytes in the row
     bool trailer = false;
   };
   const std::vector<Row>& rows() const { return rows_; }

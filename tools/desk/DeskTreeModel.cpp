@@ -14,8 +14,9 @@ QString slotTitle(const QString& slot) {
 }
 
 QString readerTitle(const ReaderEntry& reader) {
-  const QString where = reader.usb ? QStringLiteral("USB")
-                                   : QStringLiteral("%1 at %2 baud").arg(QString::fromStdString(reader.port)).arg(reader.rate);
+  const QString where = reader.usb
+                            ? QStringLiteral("USB")
+                            : QStringLiteral("%1 at %2 baud").arg(QString::fromStdString(reader.port)).arg(reader.rate);
   return QStringLiteral("Reader %1: %2, %3%4")
       .arg(reader.id)
       .arg(where, QString::fromStdString(reader.version), reader.plugged ? QString() : QStringLiteral(" (unplugged)"));

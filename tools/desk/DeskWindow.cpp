@@ -5,13 +5,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QFileDialog>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QSplitter>
@@ -109,7 +109,8 @@ void DeskWindow::refresh() {
                                           : tree_.findCard(selected_->reader, selected_->slot, selected_->family);
       if (!again.isValid() && selected_->slot.isEmpty()) {
         for (int r = 0; r < tree_.rowCount(); ++r) {
-          if (tree_.index(r, 0).data(DeskTreeModel::ReaderIdRole).toInt() == selected_->reader) again = tree_.index(r, 0);
+          if (tree_.index(r, 0).data(DeskTreeModel::ReaderIdRole).toInt() == selected_->reader)
+            again = tree_.index(r, 0);
         }
       }
     }
@@ -231,8 +232,8 @@ bool DeskWindow::removeSelectedCard() {
 bool DeskWindow::moveCard(int fromReader, const QString& fromSlot, const QString& family, int toReader,
                           const QString& toSlot) {
   if (fromReader == toReader && fromSlot == toSlot) return true;
-  const bool moved = report(
-      lab_.moveCard(fromReader, fromSlot.toStdString(), family.toStdString(), toReader, toSlot.toStdString()));
+  const bool moved =
+      report(lab_.moveCard(fromReader, fromSlot.toStdString(), family.toStdString(), toReader, toSlot.toStdString()));
   if (moved) select(tree_.findCard(toReader, toSlot, family));
   return moved;
 }
@@ -245,7 +246,8 @@ bool DeskWindow::exportSelectedCard(const QString& path) {
 
 bool DeskWindow::importIntoSelected(const QString& path, bool force, bool* needsForce) {
   if (!selected_ || selected_->slot.isEmpty()) return false;
-  return report(lab_.importCard(selected_->reader, selected_->slot.toStdString(), path.toStdString(), force, needsForce));
+  return report(
+      lab_.importCard(selected_->reader, selected_->slot.toStdString(), path.toStdString(), force, needsForce));
 }
 
 void DeskWindow::showContextMenu(const QPoint& at) {
@@ -271,7 +273,8 @@ void DeskWindow::showContextMenu(const QPoint& at) {
                                               QStringLiteral("%1\n\nImport it anyway?").arg(lastError_));
     if (answer == QMessageBox::Yes) importIntoSelected(path, true);
   });
-  if (kind == DeskTreeModel::CardItem) menu.addAction(QStringLiteral("Take card out"), this, &DeskWindow::removeSelectedCard);
+  if (kind == DeskTreeModel::CardItem)
+    menu.addAction(QStringLiteral("Take card out"), this, &DeskWindow::removeSelectedCard);
   menu.exec(treeView_->viewport()->mapToGlobal(at));
 }
 
@@ -284,15 +287,17 @@ void DeskWindow::insertWithDialog() {
   family->setAccessibleName(QStringLiteral("Card family"));
   const auto families = LabClient::families();
   for (const FamilyInfo& f : families)
-    family->addItem(QStringLiteral("%1 - %2").arg(QString::fromStdString(f.name), QString::fromStdString(f.description)),
-                    QString::fromStdString(f.name));
+    family->addItem(
+        QStringLiteral("%1 - %2").arg(QString::fromStdString(f.name), QString::fromStdString(f.description)),
+        QString::fromStdString(f.name));
   auto* slot = new QComboBox;
   slot->setAccessibleName(QStringLiteral("Slot"));
   const auto fillSlots = [&] {
     slot->clear();
     const int i = family->currentIndex();
     if (i < 0 || static_cast<size_t>(i) >= families.size()) return;
-    for (const QString& s : QString::fromStdString(families[static_cast<size_t>(i)].fittingSlots).split(' ', Qt::SkipEmptyParts))
+    for (const QString& s :
+         QString::fromStdString(families[static_cast<size_t>(i)].fittingSlots).split(' ', Qt::SkipEmptyParts))
       slot->addItem(slotTitle(s), s);
   };
   fillSlots();

@@ -46,8 +46,8 @@ std::optional<LabSnapshot> LabClient::snapshot(std::string* why) const {
 }
 
 std::optional<std::vector<CardDump>> LabClient::dump(int readerId, const std::string& slot, std::string* why) const {
-  const auto text = fetchText(
-      [&](char* buf, int size) { return kelt_lab_dump_card(readerId, slot.c_str(), buf, size); }, why);
+  const auto text =
+      fetchText([&](char* buf, int size) { return kelt_lab_dump_card(readerId, slot.c_str(), buf, size); }, why);
   if (!text) return std::nullopt;
   return parseDump(*text, why);
 }
@@ -91,14 +91,14 @@ LabResult LabClient::removeCard(int readerId, const std::string& slot, const std
 
 LabResult LabClient::exportCard(int readerId, const std::string& slot, const std::string& family,
                                 const std::string& path) const {
-  return result(kelt_lab_export_card(readerId, slot.c_str(), family.empty() ? nullptr : family.c_str(), path.c_str(),
-                                     nullptr));
+  return result(
+      kelt_lab_export_card(readerId, slot.c_str(), family.empty() ? nullptr : family.c_str(), path.c_str(), nullptr));
 }
 
 LabResult LabClient::importCard(int readerId, const std::string& slot, const std::string& path, bool force,
                                 bool* needsForce) const {
-  const int status =
-      kelt_lab_import_card(readerId, slot.c_str(), path.c_str(), nullptr, nullptr, -1, force ? KELT_LAB_IMPORT_FORCE : 0);
+  const int status = kelt_lab_import_card(readerId, slot.c_str(), path.c_str(), nullptr, nullptr, -1,
+                                          force ? KELT_LAB_IMPORT_FORCE : 0);
   if (needsForce) *needsForce = status == KELT_E_IMAGE_NEEDS_FORCE;
   return result(status);
 }

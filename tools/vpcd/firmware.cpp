@@ -76,7 +76,9 @@ int Firmware::power_on(backend::Reader& reader) {
     size_t at = 2;
     for (uint8_t present : {0x10, 0x20, 0x40})
       if ((ats[1] & present) != 0) ++at;
-    if (at < ats_size) historical_.assign(ats.begin() + static_cast<std::ptrdiff_t>(at), ats.begin() + static_cast<std::ptrdiff_t>(ats_size));
+    if (at < ats_size)
+      historical_.assign(ats.begin() + static_cast<std::ptrdiff_t>(at),
+                         ats.begin() + static_cast<std::ptrdiff_t>(ats_size));
   }
   std::array<uint8_t, sc::kMaxContactlessAtr> atr{};
   atr_size_ = sc::iso14443_4_atr(historical_, atr);
@@ -118,9 +120,8 @@ std::vector<uint8_t> Firmware::apdu(backend::Reader& reader, std::span<const uin
   if (place_ == Place::Field && card_name_) return sw_only(sc::kSwClassNotSupported);
   std::array<uint8_t, kMaxApduAnswer> answer{};
   size_t length = 0;
-  const int status = place_ == Place::Field
-                         ? reader.exchange_apdu_field(command, answer, length)
-                         : reader.exchange_contact(contact_slot(place_), command, answer, length);
+  const int status = place_ == Place::Field ? reader.exchange_apdu_field(command, answer, length)
+                                            : reader.exchange_contact(contact_slot(place_), command, answer, length);
   if (status == KELT_E_NOT_SUPPORTED) return sw_only(sc::kSwNotSupported);
   if (status != KELT_OK || length < 2) return sw_only(sc::kSwNoPreciseDiagnosis);
   return {answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(length)};
@@ -224,7 +225,8 @@ std::vector<uint8_t> Firmware::read_binary(backend::Reader& reader, std::span<co
 std::vector<uint8_t> Firmware::update_binary(backend::Reader& reader, std::span<const uint8_t> command) {
   if (!card_name_) return sw_only(sc::kSwCommandIncompatible);
   const auto data = command_data(command);
-  if (data && data->size() == kPageSize && card_name_ == sc::kCardNameUltralight) return write_page(reader, command[2], command[3], *data);
+  if (data && data->size() == kPageSize && card_name_ == sc::kCardNameUltralight)
+    return write_page(reader, command[2], command[3], *data);
   if (!data || data->size() != sc::kBlockSize) return sw_only(sc::kSwWrongLength);
   if (command[2] != 0x00) return sw_only(sc::kSwAddressNotFound);
   backend::MifareBlock block{};
@@ -255,7 +257,8 @@ std::vector<uint8_t> Firmware::write_page(backend::Reader& reader, uint8_t msb, 
   uint8_t last_bits = 0;
   switch (reader.transceive(backend::Protocol::Iso14443A, frame, 8, answer, length, last_bits)) {
     case KELT_OK:
-      if (length == 1 && last_bits == kAckBits) return sw_only(answer[0] == kAck ? sc::kSwDone : sc::kSwSecurityNotSatisfied);
+      if (length == 1 && last_bits == kAckBits)
+        return sw_only(answer[0] == kAck ? sc::kSwDone : sc::kSwSecurityNotSatisfied);
       return sw_only(sc::kSwNoPreciseDiagnosis);
     case KELT_E_NO_CARD:
       return sw_only(sc::kSwFailed);

@@ -43,7 +43,7 @@ using kelt::vpcd::Place;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultPort = 35963;
-constexpr auto kPollInterval = 200ms;     // how soon a card put in or taken out shows
+constexpr auto kPollInterval = 200ms;  // how soon a card put in or taken out shows
 constexpr auto kAbsenceShown = 1200ms;
 constexpr auto kMessageTimeout = 2000ms;  // for the rest of a message once its first byte came
 constexpr int kDefaultWaitSeconds = 10;
@@ -80,9 +80,11 @@ bool parse_number(const char* text, int low, int high, int& value) {
 }
 
 bool parse_place(std::string_view name, Place& place) {
-  static constexpr std::pair<std::string_view, Place> kPlaces[] = {
-      {"field", Place::Field}, {"contact", Place::Contact}, {"sam1", Place::Sam1},
-      {"sam2", Place::Sam2},   {"sam3", Place::Sam3}};
+  static constexpr std::pair<std::string_view, Place> kPlaces[] = {{"field", Place::Field},
+                                                                   {"contact", Place::Contact},
+                                                                   {"sam1", Place::Sam1},
+                                                                   {"sam2", Place::Sam2},
+                                                                   {"sam3", Place::Sam3}};
   for (const auto& [text, value] : kPlaces) {
     if (text == name) {
       place = value;

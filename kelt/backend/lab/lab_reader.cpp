@@ -270,8 +270,7 @@ class LabReader final : public Reader {
     AnswerBuffer answer;
     const lab::Answer got = send(lab::FieldProtocol::Iso14443A, frame, 8, answer);
     if (!got.answered) return KELT_E_NO_CARD;
-    if (got.length != kSakFrameSize || !a::crc_a_ok(std::span(answer).first(kSakFrameSize)))
-      return KELT_E_TRANSMISSION;
+    if (got.length != kSakFrameSize || !a::crc_a_ok(std::span(answer).first(kSakFrameSize))) return KELT_E_TRANSMISSION;
     sak = answer[0];
     return KELT_OK;
   }
@@ -761,7 +760,8 @@ int open_reader_by_id(int reader_id, std::unique_ptr<Reader>& reader) {
   std::lock_guard lock(lab.mutex());
   if (int status = bind_lab(lab)) return status;
   const lab::ReaderDesc* desc = lab.description().reader(reader_id);
-  if (desc == nullptr) return fail(KELT_E_NO_READER, "no reader " + std::to_string(reader_id) + " in lab " + lab.folder());
+  if (desc == nullptr)
+    return fail(KELT_E_NO_READER, "no reader " + std::to_string(reader_id) + " in lab " + lab.folder());
   if (!desc->plugged) return fail(KELT_E_NO_READER, "reader " + std::to_string(reader_id) + " is unplugged");
   if (is_open(*desc)) return fail(KELT_E_NO_READER, "reader " + std::to_string(reader_id) + " is open already");
   return open_reader(*desc, reader);

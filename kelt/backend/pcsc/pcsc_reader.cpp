@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "../../lab/last_error.hpp"
 #include "../../lab/iso14443a.hpp"
+#include "../../lab/last_error.hpp"
 #include "storage_card.hpp"
 
 namespace kelt::backend::pcsc_reader {
@@ -268,9 +268,16 @@ class PcscReader final : public Reader {
     uint16_t sw = 0;
     if (int status = pseudo_apdu(load, nullptr, sw)) return status;
     if (sw != sc::kSwDone) return sw == sc::kSwNotSupported ? KELT_E_NOT_SUPPORTED : KELT_E_CARD_REFUSED;
-    const std::array<uint8_t, 10> authenticate = {
-        sc::kReaderClass, sc::kGeneralAuthenticate, 0x00, 0x00, 0x05, sc::kAuthenticateVersion, 0x00, block,
-        type == KeyType::A ? sc::kKeyTypeA : sc::kKeyTypeB, 0x00};
+    const std::array<uint8_t, 10> authenticate = {sc::kReaderClass,
+                                                  sc::kGeneralAuthenticate,
+                                                  0x00,
+                                                  0x00,
+                                                  0x05,
+                                                  sc::kAuthenticateVersion,
+                                                  0x00,
+                                                  block,
+                                                  type == KeyType::A ? sc::kKeyTypeA : sc::kKeyTypeB,
+                                                  0x00};
     if (int status = pseudo_apdu(authenticate, nullptr, sw)) return status;
     connections_[0].disturbed = true;
     switch (sw) {
@@ -327,8 +334,8 @@ class PcscReader final : public Reader {
                  size_t& length, uint8_t& answer_last_bits) override {
     constexpr uint8_t kRead = 0x30, kWrite = 0xA2, kAck = 0x0A, kNak = 0x00;
     constexpr size_t kCrc = a::kCrcSize, kPage = 4;
-    const bool crc_frame = protocol == Protocol::Iso14443A && last_bits == 8 && frame.size() > kCrc &&
-                           a::crc_a_ok(frame);
+    const bool crc_frame =
+        protocol == Protocol::Iso14443A && last_bits == 8 && frame.size() > kCrc && a::crc_a_ok(frame);
     if (crc_frame && frame[0] == kRead && frame.size() == 2 + kCrc) {
       MifareBlock data{};
       const int status = mifare_read(frame[1], data);
@@ -667,9 +674,7 @@ class PcscReader final : public Reader {
     return KELT_OK;
   }
 
-  size_t levels() const {
-    return field_.uid.size() == 10 ? kLevels10 : field_.uid.size() == 7 ? kLevels7 : kLevels4;
-  }
+  size_t levels() const { return field_.uid.size() == 10 ? kLevels10 : field_.uid.size() == 7 ? kLevels7 : kLevels4; }
 
   // The four bytes of a cascade level, CT first where a level follows.
   bool uid_part(int level, UidPart& part) const {

@@ -37,14 +37,14 @@ inline constexpr uint8_t kKeyStructureNonVolatile = 0x20;
 
 // Status words.
 inline constexpr uint16_t kSwDone = 0x9000;
-inline constexpr uint16_t kSwFailed = 0x6300;              // no information given (an authentication refused)
+inline constexpr uint16_t kSwFailed = 0x6300;  // no information given (an authentication refused)
 inline constexpr uint16_t kSwWrongLength = 0x6700;
-inline constexpr uint16_t kSwCommandIncompatible = 0x6981;  // a card that does not take that command
-inline constexpr uint16_t kSwSecurityNotSatisfied = 0x6982; // the card refused: no authentication, access conditions
+inline constexpr uint16_t kSwCommandIncompatible = 0x6981;   // a card that does not take that command
+inline constexpr uint16_t kSwSecurityNotSatisfied = 0x6982;  // the card refused: no authentication, access conditions
 inline constexpr uint16_t kSwKeyNumberInvalid = 0x6989;
 inline constexpr uint16_t kSwKeyLengthWrong = 0x698A;
 inline constexpr uint16_t kSwNotSupported = 0x6A81;
-inline constexpr uint16_t kSwAddressNotFound = 0x6A82;     // a block the card does not have
+inline constexpr uint16_t kSwAddressNotFound = 0x6A82;  // a block the card does not have
 inline constexpr uint16_t kSwWrongParameters = 0x6B00;
 inline constexpr uint16_t kSwClassNotSupported = 0x6E00;
 inline constexpr uint16_t kSwNoPreciseDiagnosis = 0x6F00;  // garbled or no answer from the card

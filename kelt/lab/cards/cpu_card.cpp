@@ -42,7 +42,6 @@ namespace a = kelt::iso14443a;
 namespace b = kelt::iso14443b;
 namespace p4 = kelt::iso14443_4;
 
-
 // Type A: ATQA 0008 (0048 with a 7-byte UID), SAK 20: ISO 14443-4 spoken.
 constexpr uint16_t kAtqa = 0x0008;
 constexpr uint16_t kAtqaDoubleUidBit = 0x0040;
@@ -174,9 +173,7 @@ class CpuCard final : public Card {
 
   // Every activation starts a session afresh (unsure: whether a card woken
   // from HALT keeps its selection is not documented; the lab's cards do not).
-  void start_session() {
-    os_->reset();
-  }
+  void start_session() { os_->reset(); }
 
   Answer on_type_a(Frame frame, std::span<uint8_t, kMaxAnswer> answer) {
     const uint16_t atqa = image().uid.size() == a::kDoubleUidSize ? kAtqa | kAtqaDoubleUidBit : kAtqa;

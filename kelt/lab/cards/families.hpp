@@ -7,21 +7,10 @@
 
 #include "../card.hpp"
 
-#define KELT_LAB_CARD_FAMILIES(row) \
-  row(kMifareS50)                   \
-  row(kMifareS70)                   \
-  row(kMifareUltralight)            \
-  row(kMifareUltralightC)           \
-  row(kSle4442)                     \
-  row(kSle4428)                     \
-  row(kAt24c64)                     \
-  row(kIcodeSli)                    \
-  row(kEm4100)                      \
-  row(kAt88rf020)                   \
-  row(kCpu)                         \
-  row(kCpuB)                        \
-  row(kMifarePlus2k)                \
-  row(kMifarePlus4k)
+#define KELT_LAB_CARD_FAMILIES(row)                                                                          \
+  row(kMifareS50) row(kMifareS70) row(kMifareUltralight) row(kMifareUltralightC) row(kSle4442) row(kSle4428) \
+      row(kAt24c64) row(kIcodeSli) row(kEm4100) row(kAt88rf020) row(kCpu) row(kCpuB) row(kMifarePlus2k)      \
+          row(kMifarePlus4k)
 
 namespace kelt::lab {
 

@@ -90,8 +90,8 @@ constexpr std::array<TrailerRights, 8> kTrailerRights = {{
     /* 111 */ {kNever, kAorB, kNever, kNever, kNever},
 }};
 
-constexpr size_t kGroups = 4;         // three data groups and the trailer
-constexpr size_t kLargeGroupBlocks = 5;  // a 16-block sector's data groups: blocks 0-4, 5-9, 10-14
+constexpr size_t kGroups = 4;                     // three data groups and the trailer
+constexpr size_t kLargeGroupBlocks = 5;           // a 16-block sector's data groups: blocks 0-4, 5-9, 10-14
 using Conditions = std::array<uint8_t, kGroups>;  // C1C2C3 of each group
 
 // Access bytes 6-8: byte 6 = ~C2 ~C1, byte 7 = C1 ~C3, byte 8 = C3 C2 (high
@@ -101,8 +101,8 @@ std::optional<Conditions> decode_access(std::span<const uint8_t> bytes) {
   const unsigned c1 = bytes[1] >> 4;
   const unsigned c2 = bytes[2] & 0x0Fu;
   const unsigned c3 = bytes[2] >> 4;
-  const bool consistent = (bytes[0] & 0x0Fu) == (~c1 & 0x0Fu) && (bytes[0] >> 4) == (~c2 & 0x0Fu) &&
-                          (bytes[1] & 0x0Fu) == (~c3 & 0x0Fu);
+  const bool consistent =
+      (bytes[0] & 0x0Fu) == (~c1 & 0x0Fu) && (bytes[0] >> 4) == (~c2 & 0x0Fu) && (bytes[1] & 0x0Fu) == (~c3 & 0x0Fu);
   if (!consistent) return std::nullopt;
   Conditions conditions{};
   for (size_t g = 0; g < kGroups; ++g)
@@ -113,7 +113,7 @@ std::optional<Conditions> decode_access(std::span<const uint8_t> bytes) {
 size_t group_of(size_t block) {
   const size_t index = block - m::first_block(m::sector_of(block));
   return m::blocks_in(m::sector_of(block)) == m::kSmallSectorBlocks ? index
-                                                                     : std::min(index / kLargeGroupBlocks, kGroups - 1);
+                                                                    : std::min(index / kLargeGroupBlocks, kGroups - 1);
 }
 
 // --- Images --------------------------------------------------------------------
@@ -150,8 +150,8 @@ m::Block manufacturer_block(const ClassicModel& model, std::span<const uint8_t> 
   return block;
 }
 
-CardImage image_with_key(const ClassicModel& model, std::span<const uint8_t> uid, std::span<const uint8_t, m::kKeySize> key,
-                         bool with_text) {
+CardImage image_with_key(const ClassicModel& model, std::span<const uint8_t> uid,
+                         std::span<const uint8_t, m::kKeySize> key, bool with_text) {
   CardImage image;
   image.family = std::string(model.family);
   image.uid.assign(uid.begin(), uid.end());

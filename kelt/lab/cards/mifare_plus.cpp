@@ -50,9 +50,9 @@ namespace m = kelt::mifare;
 namespace p = kelt::mifare_plus;
 namespace p4 = kelt::iso14443_4;
 
-constexpr std::string_view kMainArea = "main";        // data blocks, Classic trailers
-constexpr std::string_view kSectorKeysArea = "aes";   // sector keys from 0x4000 on, 16 bytes each
-constexpr std::string_view kCardArea = "card";        // card keys 0x9000-0x9004, then 0xB000-0xB003
+constexpr std::string_view kMainArea = "main";       // data blocks, Classic trailers
+constexpr std::string_view kSectorKeysArea = "aes";  // sector keys from 0x4000 on, 16 bytes each
+constexpr std::string_view kCardArea = "card";       // card keys 0x9000-0x9004, then 0xB000-0xB003
 constexpr std::string_view kLevelValue = "level";
 // Which of the keys CommitPerso needs were written: bit n for 0x9000 + n.
 constexpr std::string_view kPersoValue = "perso";
@@ -133,8 +133,7 @@ class MifarePlus final : public Card, private ChangeGuard {
 
   Answer transceive(Frame frame, std::span<uint8_t, kMaxAnswer> answer) override {
     // A new activation begins: the level written last applies from now on.
-    if (Iso14443aActivation::is_short_frame(frame, a::kReqa) ||
-        Iso14443aActivation::is_short_frame(frame, a::kWupa)) {
+    if (Iso14443aActivation::is_short_frame(frame, a::kReqa) || Iso14443aActivation::is_short_frame(frame, a::kWupa)) {
       take_level();
       // At level 1 a request goes back to the Classic side.
       if (level_ == 1 && blocks_.active()) {
@@ -196,8 +195,8 @@ class MifarePlus final : public Card, private ChangeGuard {
   std::span<const uint8_t> bytes_at(uint16_t address) const {
     const auto where = locate(address);
     if (!where) return {};
-    return std::span<const uint8_t>(image().area(where->area)->bytes).subspan(where->index * p::kBlockSize,
-                                                                              p::kBlockSize);
+    return std::span<const uint8_t>(image().area(where->area)->bytes)
+        .subspan(where->index * p::kBlockSize, p::kBlockSize);
   }
   // Writing goes through memory(), which brings the image up to date first.
   void write_at(uint16_t address, std::span<const uint8_t> data) {
@@ -240,8 +239,8 @@ class MifarePlus final : public Card, private ChangeGuard {
     // when a RATS comes to a selected card.
     std::array<uint8_t, kMaxAnswer> ignored{};
     const bool taken = activation_.take(frame, identity(sak()), ignored).has_value();
-    const bool rats = frame.bytes.size() == p4::kRatsSize + a::kCrcSize && frame.bytes[0] == p4::kRats &&
-                      a::crc_a_ok(frame.bytes);
+    const bool rats =
+        frame.bytes.size() == p4::kRatsSize + a::kCrcSize && frame.bytes[0] == p4::kRats && a::crc_a_ok(frame.bytes);
     if (!taken && activation_.active() && rats) {
       blocks_.start_after_select();
       end_session();
@@ -273,11 +272,11 @@ class MifarePlus final : public Card, private ChangeGuard {
       }
     }
     if (frame.last_bits != 8 || frame.bytes.size() < a::kCrcSize + 1 || !a::crc_a_ok(frame.bytes)) return silence();
-    const Answer got = blocks_.handle(
-        frame.bytes.first(frame.bytes.size() - a::kCrcSize), answer,
-        [this](std::span<const uint8_t> command, std::span<uint8_t, p4::kMaxApduAnswer> out) {
-          return on_command(command, out);
-        });
+    const Answer got =
+        blocks_.handle(frame.bytes.first(frame.bytes.size() - a::kCrcSize), answer,
+                       [this](std::span<const uint8_t> command, std::span<uint8_t, p4::kMaxApduAnswer> out) {
+                         return on_command(command, out);
+                       });
     if (blocks_.state() == p4::CardBlockLayer::State::Deselected) {
       // DESELECT leaves the card halted, as HLTA does.
       std::array<uint8_t, 2 + a::kCrcSize> halt = {a::kHltaFirst, a::kHltaSecond, 0, 0};
@@ -369,8 +368,7 @@ class MifarePlus final : public Card, private ChangeGuard {
     const bool sector_key = number >= p::kFirstSectorKey && number < p::kFirstSectorKey + 2 * sectors;
     switch (level_) {
       case 1:
-        return number == p::kLevel1AuthenticationKey || number == p::kLevel2SwitchKey ||
-               number == p::kLevel3SwitchKey;
+        return number == p::kLevel1AuthenticationKey || number == p::kLevel2SwitchKey || number == p::kLevel3SwitchKey;
       case 2:
         return sector_key || number == p::kLevel3SwitchKey;
       default:
@@ -463,8 +461,8 @@ class MifarePlus final : public Card, private ChangeGuard {
   }
 
   std::span<const uint8_t, p::kBlockSize> block_bytes(size_t block) const {
-    return std::span<const uint8_t, p::kBlockSize>(
-        image().area(kMainArea)->bytes.data() + block * p::kBlockSize, p::kBlockSize);
+    return std::span<const uint8_t, p::kBlockSize>(image().area(kMainArea)->bytes.data() + block * p::kBlockSize,
+                                                   p::kBlockSize);
   }
 
   size_t on_read(std::span<const uint8_t> command, std::span<uint8_t, p4::kMaxApduAnswer> out) {
@@ -615,9 +613,7 @@ const CardFamily kMifarePlus2k = {
     kUidSizes,
     a::uid_acceptable,
     a::random_uid,
-    [](std::span<const uint8_t> uid) {
-      return plus_image(kPlus2k, uid, 0, kFactoryClassicKey, kFactoryAesKey, false);
-    },
+    [](std::span<const uint8_t> uid) { return plus_image(kPlus2k, uid, 0, kFactoryClassicKey, kFactoryAesKey, false); },
     [](std::span<const uint8_t> uid, const Presets& presets) {
       return plus_image(kPlus2k, uid, 3, presets.classic_key, presets.mifare_plus_key, true);
     },
@@ -632,9 +628,7 @@ const CardFamily kMifarePlus4k = {
     kUidSizes,
     a::uid_acceptable,
     a::random_uid,
-    [](std::span<const uint8_t> uid) {
-      return plus_image(kPlus4k, uid, 0, kFactoryClassicKey, kFactoryAesKey, false);
-    },
+    [](std::span<const uint8_t> uid) { return plus_image(kPlus4k, uid, 0, kFactoryClassicKey, kFactoryAesKey, false); },
     [](std::span<const uint8_t> uid, const Presets& presets) {
       return plus_image(kPlus4k, uid, 3, presets.classic_key, presets.mifare_plus_key, true);
     },

@@ -64,7 +64,7 @@ inline constexpr uint16_t kLevel2SwitchKey = 0x9002;
 inline constexpr uint16_t kLevel3SwitchKey = 0x9003;
 inline constexpr uint16_t kLevel1AuthenticationKey = 0x9004;
 inline constexpr uint16_t kFirstConfigurationBlock = 0xB000;
-inline constexpr size_t kCardKeys = 5;            // 0x9000-0x9004
+inline constexpr size_t kCardKeys = 5;             // 0x9000-0x9004
 inline constexpr size_t kConfigurationBlocks = 4;  // 0xB000-0xB003
 
 constexpr uint16_t sector_key(size_t sector, bool key_b) {

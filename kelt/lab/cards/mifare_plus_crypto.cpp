@@ -14,7 +14,7 @@ constexpr size_t kLongestMessage = 2 * kRandomSize;  // RndA | RndB rotated
 bool aes_cbc(std::span<const uint8_t, kAesKeySize> key, std::span<uint8_t> data, bool encrypt) {
   if (data.empty() || data.size() % kBlockSize != 0 || data.size() > kLongestMessage) return false;
   const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                               EVP_CIPHER_CTX_free);
+                                                                                EVP_CIPHER_CTX_free);
   if (!context) return false;
   const std::array<uint8_t, kBlockSize> iv{};
   if (EVP_CipherInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)

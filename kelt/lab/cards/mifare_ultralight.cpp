@@ -63,7 +63,7 @@ bool uid_acceptable(std::span<const uint8_t> uid) { return uid.size() == u::kUid
 // with BCC0 = 88 ^ SN0 ^ SN1 ^ SN2 (the cascade tag counts) and BCC1 = SN3 ^ .. ^ SN6.
 std::array<uint8_t, 2 * u::kPageSize + 2> manufacturer_bytes(std::span<const uint8_t> uid) {
   const std::array<uint8_t, a::kUidPartSize> cl1 = {a::kCascadeTag, uid[0], uid[1], uid[2]};
-  return {uid[0], uid[1], uid[2], a::bcc(cl1), uid[3], uid[4], uid[5], uid[6], a::bcc(uid.subspan(3, 4)),
+  return {uid[0],       uid[1], uid[2], a::bcc(cl1), uid[3], uid[4], uid[5], uid[6], a::bcc(uid.subspan(3, 4)),
           kInternalByte};
 }
 
@@ -110,8 +110,8 @@ class MifareUltralight final : public Card {
   }
 
   Answer transceive(Frame frame, std::span<uint8_t, kMaxAnswer> answer) override {
-    const bool request = Iso14443aActivation::is_short_frame(frame, a::kReqa) ||
-                         Iso14443aActivation::is_short_frame(frame, a::kWupa);
+    const bool request =
+        Iso14443aActivation::is_short_frame(frame, a::kReqa) || Iso14443aActivation::is_short_frame(frame, a::kWupa);
     const Iso14443aActivation::Identity identity{image().uid, u::kAtqa, u::kSak};
     if (const auto taken = activation_.take(frame, identity, answer)) {
       // Whatever the activation takes ends the session; a request the card
@@ -143,7 +143,8 @@ class MifareUltralight final : public Card {
     const auto memory_now = std::as_const(*this).main();
     locks_in_force_ = lock_word(memory_now, model_.pages);
     if (model_.ultralight_c)
-      key_in_force_ = u::key_of_pages(memory_now.subspan(u::kFirstKeyPage * u::kPageSize).first<u::kKeyPages * u::kPageSize>());
+      key_in_force_ =
+          u::key_of_pages(memory_now.subspan(u::kFirstKeyPage * u::kPageSize).first<u::kKeyPages * u::kPageSize>());
   }
 
   void end_authentication() {
@@ -170,7 +171,8 @@ class MifareUltralight final : public Card {
     if (pending_) return on_auth_reply(bytes, answer);
     const uint8_t command = bytes[0];
     if (command == u::kRead && bytes.size() == kCommandFrame) return on_read(bytes[1], answer);
-    if (command == u::kWrite && bytes.size() == kWriteFrame) return on_write(bytes[1], bytes.subspan(2, u::kPageSize), answer);
+    if (command == u::kWrite && bytes.size() == kWriteFrame)
+      return on_write(bytes[1], bytes.subspan(2, u::kPageSize), answer);
     if (model_.ultralight_c && command == u::kAuthenticate && bytes.size() == kCommandFrame &&
         bytes[1] == u::kAuthenticateKeyNumber)
       return on_authenticate(answer);
@@ -385,7 +387,9 @@ const CardFamily kMifareUltralightC = {
     [](std::span<const uint8_t> uid, const Presets& presets) {
       return new_image(kUltralightCModel, uid, presets.ultralight_c_key, true);
     },
-    [](CardImage image, std::string& why) { return make_card(std::move(image), kUltralightCModel, system_random, why); },
+    [](CardImage image, std::string& why) {
+      return make_card(std::move(image), kUltralightCModel, system_random, why);
+    },
     true,  // a contactless card: the slots do not apply
     dump_pages,
 };

@@ -64,13 +64,31 @@ struct PageLock {
   uint8_t first_page, last_page;
 };
 inline constexpr std::array<PageLock, 23> kPageLocks = {{
-    {3, 0x03, 0x03},  {4, 0x04, 0x04},  {5, 0x05, 0x05},  {6, 0x06, 0x06},  {7, 0x07, 0x07},
-    {8, 0x08, 0x08},  {9, 0x09, 0x09},  {10, 0x0A, 0x0A}, {11, 0x0B, 0x0B}, {12, 0x0C, 0x0C},
-    {13, 0x0D, 0x0D}, {14, 0x0E, 0x0E}, {15, 0x0F, 0x0F},
+    {3, 0x03, 0x03},
+    {4, 0x04, 0x04},
+    {5, 0x05, 0x05},
+    {6, 0x06, 0x06},
+    {7, 0x07, 0x07},
+    {8, 0x08, 0x08},
+    {9, 0x09, 0x09},
+    {10, 0x0A, 0x0A},
+    {11, 0x0B, 0x0B},
+    {12, 0x0C, 0x0C},
+    {13, 0x0D, 0x0D},
+    {14, 0x0E, 0x0E},
+    {15, 0x0F, 0x0F},
     // Ultralight C: per group of four pages (unsure: the datasheet's table is
     // not confirmed by a second source).
-    {17, 0x10, 0x13}, {18, 0x14, 0x17}, {19, 0x18, 0x1B}, {21, 0x1C, 0x1F}, {22, 0x20, 0x23}, {23, 0x24, 0x27},
-    {28, 0x29, 0x29}, {29, 0x2A, 0x2A}, {30, 0x2B, 0x2B}, {31, 0x2C, 0x2F},
+    {17, 0x10, 0x13},
+    {18, 0x14, 0x17},
+    {19, 0x18, 0x1B},
+    {21, 0x1C, 0x1F},
+    {22, 0x20, 0x23},
+    {23, 0x24, 0x27},
+    {28, 0x29, 0x29},
+    {29, 0x2A, 0x2A},
+    {30, 0x2B, 0x2B},
+    {31, 0x2C, 0x2F},
 }};
 
 // Block-locking bits: once set (and in force), the lock bits of the mask can
@@ -80,15 +98,15 @@ struct Freeze {
   uint32_t frozen;
 };
 inline constexpr std::array<Freeze, 9> kFreezes = {{
-    {0, 1u << 3},                     // the OTP page's lock bit
-    {1, 0xF0u | 0x0300u},             // lock bits of pages 4-9
-    {2, 0xFC00u},                     // lock bits of pages 10-15
-    {16, 0x000E0000u},                // Ultralight C: lock bits of pages 16-27
-    {20, 0x00E00000u},                // lock bits of pages 28-39
-    {24, 1u << 28},                   // counter page
-    {25, 1u << 29},                   // AUTH0
-    {26, 1u << 30},                   // AUTH1
-    {27, 1u << 31},                   // key pages
+    {0, 1u << 3},          // the OTP page's lock bit
+    {1, 0xF0u | 0x0300u},  // lock bits of pages 4-9
+    {2, 0xFC00u},          // lock bits of pages 10-15
+    {16, 0x000E0000u},     // Ultralight C: lock bits of pages 16-27
+    {20, 0x00E00000u},     // lock bits of pages 28-39
+    {24, 1u << 28},        // counter page
+    {25, 1u << 29},        // AUTH0
+    {26, 1u << 30},        // AUTH1
+    {27, 1u << 31},        // key pages
 }};
 
 // The lock bit of a page, or nullptr for a page that has none (0-2, 0x28).

@@ -14,7 +14,7 @@ constexpr size_t kLongestMessage = 2 * kDesBlock;  // RndA | RndB'
 bool des3_cbc(std::span<const uint8_t, kKeySize> key, DesBlock& iv, std::span<uint8_t> data, bool encrypt) {
   if (data.empty() || data.size() % kDesBlock != 0 || data.size() > kLongestMessage) return false;
   const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                               EVP_CIPHER_CTX_free);
+                                                                                EVP_CIPHER_CTX_free);
   if (!context) return false;
   if (EVP_CipherInit_ex(context.get(), EVP_des_ede_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)
     return false;
@@ -34,8 +34,6 @@ bool des3_cbc(std::span<const uint8_t, kKeySize> key, DesBlock& iv, std::span<ui
   return true;
 }
 
-bool random_bytes(std::span<uint8_t> bytes) {
-  return RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1;
-}
+bool random_bytes(std::span<uint8_t> bytes) { return RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1; }
 
 }  // namespace kelt::mifare_ultralight

@@ -10,8 +10,8 @@
 
 namespace kelt::mifare_ultralight {
 
-inline constexpr size_t kDesBlock = 8;    // bytes
-inline constexpr size_t kKeySize = 16;    // K1 | K2
+inline constexpr size_t kDesBlock = 8;  // bytes
+inline constexpr size_t kKeySize = 16;  // K1 | K2
 using DesBlock = std::array<uint8_t, kDesBlock>;
 using Key = std::array<uint8_t, kKeySize>;
 

@@ -30,7 +30,8 @@ constexpr size_t kProtectionSize = s::kMemorySize / 8;
 constexpr uint8_t kErased = 0xFF;
 constexpr std::string_view kPresetText = "KELT VIRTUAL LAB";
 
-CardImage image_with_code(std::span<const uint8_t> serial, std::span<const uint8_t, s::kCodeSize> code, bool with_text) {
+CardImage image_with_code(std::span<const uint8_t> serial, std::span<const uint8_t, s::kCodeSize> code,
+                          bool with_text) {
   CardImage image;
   image.family = "sle4428";
   image.uid.assign(serial.begin(), serial.end());

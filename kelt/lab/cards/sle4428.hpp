@@ -37,7 +37,7 @@ inline constexpr size_t kCounterAt = 0x3FD;
 inline constexpr size_t kCodeAt = 0x3FE;
 inline constexpr size_t kCodeSize = 2;
 inline constexpr uint8_t kFullCounter = 0xFF;  // eight tries, one bit each
-inline constexpr size_t kMaxReadCount = 128;    // bytes a read clocks out (with bits: twice as many)
+inline constexpr size_t kMaxReadCount = 128;   // bytes a read clocks out (with bits: twice as many)
 inline constexpr uint8_t kUnprotectedBit = 0x01;
 inline constexpr uint8_t kProtectedBit = 0x00;
 

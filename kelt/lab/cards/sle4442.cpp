@@ -37,7 +37,8 @@ constexpr std::array<uint8_t, s::kCodeSize> kTransportCode = {0xFF, 0xFF, 0xFF};
 constexpr std::string_view kPresetText = "KELT VIRTUAL LAB";
 constexpr size_t kPresetTextAt = 0x20;
 
-CardImage image_with_code(std::span<const uint8_t> serial, std::span<const uint8_t, s::kCodeSize> code, bool with_text) {
+CardImage image_with_code(std::span<const uint8_t> serial, std::span<const uint8_t, s::kCodeSize> code,
+                          bool with_text) {
   CardImage image;
   image.family = "sle4442";
   image.uid.assign(serial.begin(), serial.end());
@@ -94,7 +95,8 @@ class Sle4442 final : public Card {
         if (check_.unlocked() && address < s::kProtectedBytes) {
           const auto protection = area_to_change(kProtectionArea);
           auto& bits = protection[address / 8];
-          if (main()[address] == data) store(bits, static_cast<uint8_t>(bits & ~(1u << (address % 8))));  // never undone
+          if (main()[address] == data)
+            store(bits, static_cast<uint8_t>(bits & ~(1u << (address % 8))));  // never undone
         }
         return cm::taken();
       case s::kCompare:
@@ -137,8 +139,8 @@ std::unique_ptr<Card> make_sle4442(CardImage image, std::string& why) {
   };
   if (!cm::serial_acceptable(image.uid)) {
     why = "the serial must be 4 bytes";
-  } else if (image.areas.size() != 3 || !sized(kMainArea, s::kMainSize) || !sized(kProtectionArea, s::kProtectionSize) ||
-             !sized(kSecurityArea, s::kSecuritySize)) {
+  } else if (image.areas.size() != 3 || !sized(kMainArea, s::kMainSize) ||
+             !sized(kProtectionArea, s::kProtectionSize) || !sized(kSecurityArea, s::kSecuritySize)) {
     why = "memory must be the areas \"main\" of 256 bytes, \"protection\" of 4 and \"security\" of 4";
   } else if (!image.values.empty()) {
     why = "unexpected value lines";

@@ -28,12 +28,12 @@ inline constexpr uint8_t kUpdateSecurity = 0x39;
 inline constexpr uint8_t kWriteProtection = 0x3C;
 inline constexpr uint8_t kCompare = 0x33;
 
-inline constexpr size_t kMainSize = 256;        // bytes
-inline constexpr size_t kProtectedBytes = 32;   // bytes 0-31 have a protection bit
-inline constexpr size_t kProtectionSize = 4;    // bytes: bit b of byte k guards main byte 8k+b, 0 = protected
-inline constexpr size_t kSecuritySize = 4;      // error counter and the code
+inline constexpr size_t kMainSize = 256;       // bytes
+inline constexpr size_t kProtectedBytes = 32;  // bytes 0-31 have a protection bit
+inline constexpr size_t kProtectionSize = 4;   // bytes: bit b of byte k guards main byte 8k+b, 0 = protected
+inline constexpr size_t kSecuritySize = 4;     // error counter and the code
 inline constexpr size_t kCodeSize = 3;
-inline constexpr uint8_t kFullCounter = 0x07;   // three tries, one bit each
+inline constexpr uint8_t kFullCounter = 0x07;  // three tries, one bit each
 
 constexpr bool is_protected(const uint8_t* protection, size_t address) {
   return address < kProtectedBytes && (protection[address / 8] & (1u << (address % 8))) == 0;

@@ -43,8 +43,17 @@ bool known_type(uint8_t base) {
 }
 bool known_key_type(uint8_t type) {
   switch (type) {
-    case kKeyExternal: case kKeyPin: case kKeyLineProtection: case kKeyPinUnblock: case kKeyPinReload:
-    case kKeyInternal: case kKeyPurchase: case kKeyLoad: case kKeyDesEncrypt: case kKeyDesDecrypt: case kKeyDesMac:
+    case kKeyExternal:
+    case kKeyPin:
+    case kKeyLineProtection:
+    case kKeyPinUnblock:
+    case kKeyPinReload:
+    case kKeyInternal:
+    case kKeyPurchase:
+    case kKeyLoad:
+    case kKeyDesEncrypt:
+    case kKeyDesDecrypt:
+    case kKeyDesMac:
       return true;
     default:
       return false;
@@ -430,7 +439,8 @@ Status create_file(FileSystem& fs, Apdu& c, Reply&) {
       node->right1 = d[3];
       node->right2 = d[4];
       if (node->record_count == 0 || node->record_length == 0) return kSwBadData;
-      if (base == kTypeFixedRecords) node->records.assign(node->record_count, std::vector<uint8_t>(node->record_length));
+      if (base == kTypeFixedRecords)
+        node->records.assign(node->record_count, std::vector<uint8_t>(node->record_length));
       if (base == kTypeVariableRecords) node->records.assign(node->record_count, {});
       break;
   }
@@ -775,11 +785,11 @@ struct Instruction {
 };
 
 constexpr Instruction kInstructions[] = {
-    {0x00, 0xA4, select},          {0x00, 0x84, get_challenge}, {0x00, 0x82, external_authenticate},
-    {0x00, 0x20, verify},          {0x80, 0x5E, change_pin},    {0x80, 0x0E, erase_df},
-    {0x80, 0xE0, create_file},     {0x80, 0xD4, write_key},     {0x00, 0xB0, read_binary},
-    {0x00, 0xD6, update_binary},   {0x00, 0xB2, read_record},   {0x00, 0xDC, update_record},
-    {0x00, 0xE2, append_record},   {0x00, 0xC0, get_response},  {0x80, 0x50, initialize},
+    {0x00, 0xA4, select},          {0x00, 0x84, get_challenge},      {0x00, 0x82, external_authenticate},
+    {0x00, 0x20, verify},          {0x80, 0x5E, change_pin},         {0x80, 0x0E, erase_df},
+    {0x80, 0xE0, create_file},     {0x80, 0xD4, write_key},          {0x00, 0xB0, read_binary},
+    {0x00, 0xD6, update_binary},   {0x00, 0xB2, read_record},        {0x00, 0xDC, update_record},
+    {0x00, 0xE2, append_record},   {0x00, 0xC0, get_response},       {0x80, 0x50, initialize},
     {0x80, 0x52, credit_for_load}, {0x80, 0x54, debit_for_purchase}, {0x80, 0x5C, get_balance},
 };
 
@@ -877,8 +887,13 @@ struct TypeName {
   std::string_view name;
 };
 constexpr TypeName kTypeNames[] = {
-    {kTypeDf, "df"},       {kTypeKeyFile, "keys"},         {kTypeBinary, "binary"}, {kTypeFixedRecords, "fixed"},
-    {kTypeVariableRecords, "variable"}, {kTypeCyclicRecords, "cyclic"}, {kTypePurse, "purse"},
+    {kTypeDf, "df"},
+    {kTypeKeyFile, "keys"},
+    {kTypeBinary, "binary"},
+    {kTypeFixedRecords, "fixed"},
+    {kTypeVariableRecords, "variable"},
+    {kTypeCyclicRecords, "cyclic"},
+    {kTypePurse, "purse"},
 };
 constexpr std::string_view kMfTypeName = "mf";
 
@@ -886,8 +901,8 @@ void save_node(const Node& n, const std::string& path, std::vector<lab::CardFile
   lab::CardFile file;
   file.path = path;
   auto& a = file.attributes;
-  const auto name = std::find_if(std::begin(kTypeNames), std::end(kTypeNames),
-                                 [&](const TypeName& t) { return t.base == n.base(); });
+  const auto name =
+      std::find_if(std::begin(kTypeNames), std::end(kTypeNames), [&](const TypeName& t) { return t.base == n.base(); });
   a.emplace_back("type", n.parent == nullptr ? std::string(kMfTypeName) : std::string(name->name));
   switch (n.base()) {
     case kTypeDf:
@@ -980,8 +995,8 @@ std::string load_file(const lab::CardFile& file, Node& n) {
   if (type == nullptr) return "a file without its type";
   const bool root = n.parent == nullptr;
   if (root != (*type == kMfTypeName)) return "the MF must be the root file 3F00, and the only one";
-  const auto name = std::find_if(std::begin(kTypeNames), std::end(kTypeNames),
-                                 [&](const TypeName& t) { return t.name == *type; });
+  const auto name =
+      std::find_if(std::begin(kTypeNames), std::end(kTypeNames), [&](const TypeName& t) { return t.name == *type; });
   if (!root && name == std::end(kTypeNames)) return "unknown file type " + *type;
   n.type = root ? kTypeDf : name->base;
   bool ok = true;
@@ -1028,7 +1043,8 @@ std::string load_file(const lab::CardFile& file, Node& n) {
         n.data = file.data;
         break;
       }
-      if (!file.data.empty() || n.record_count == 0 || n.record_length == 0) return "records that do not fit their file";
+      if (!file.data.empty() || n.record_count == 0 || n.record_length == 0)
+        return "records that do not fit their file";
       for (const auto& record : file.records) {
         if (n.base() != kTypeVariableRecords) {
           n.records.push_back(record);
@@ -1066,7 +1082,8 @@ std::unique_ptr<Os> Os::load(std::span<const lab::CardFile> saved, std::string& 
     const size_t slash = file.path.rfind('/');
     Node* parent = nullptr;
     if (slash == std::string::npos) {
-      if (file.path != hex_word(kMfId) || files->mf) return why = file.path + ": the MF must be the one root 3F00", nullptr;
+      if (file.path != hex_word(kMfId) || files->mf)
+        return why = file.path + ": the MF must be the one root 3F00", nullptr;
     } else {
       const auto found = by_path.find(std::string_view(file.path).substr(0, slash));
       if (found == by_path.end() || !found->second->is_df()) return why = file.path + ": its DF comes first", nullptr;
@@ -1079,7 +1096,8 @@ std::unique_ptr<Os> Os::load(std::span<const lab::CardFile> saved, std::string& 
     if (!fid || fid->size() != 2) return why = file.path + ": a file id of four hex digits", nullptr;
     node->fid = static_cast<uint16_t>((*fid)[0] << 8 | (*fid)[1]);
     node->parent = parent;
-    if (std::string problem = load_file(file, *node); !problem.empty()) return why = file.path + ": " + problem, nullptr;
+    if (std::string problem = load_file(file, *node); !problem.empty())
+      return why = file.path + ": " + problem, nullptr;
     Node* raw = node.get();
     if (parent == nullptr) {
       files->mf = std::move(node);
