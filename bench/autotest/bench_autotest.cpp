@@ -34,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/PrivateFolders.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -48,30 +50,6 @@ constexpr int kLongestClickGapMs = 4; // the probe clicks every 1 to 4 ms
 
 // The lab, the key file and the settings live in a private folder, chosen
 // before anything reads the environment.
-class PrivateFolders {
-public:
-    PrivateFolders()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "autotest-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        m_root = pattern;
-        for (const auto& [variable, folder] : { std::pair { "KELT_LAB", "lab" }, std::pair { "XDG_DATA_HOME", "data" },
-                 std::pair { "XDG_CONFIG_HOME", "config" },
-                 std::pair { "XDG_STATE_HOME", "state" } })
-            ::setenv(variable, (m_root / folder).c_str(), 1);
-    }
-    ~PrivateFolders()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-    PrivateFolders(const PrivateFolders&) = delete;
-    PrivateFolders& operator=(const PrivateFolders&) = delete;
-
-private:
-    std::filesystem::path m_root;
-};
-
 // The default lab with an open reader, its key slots loaded with the cards'
 // key, and an S50 or an S70 in the field.
 void prepareLab(bool s70)
@@ -189,7 +167,7 @@ BENCHMARK(BM_PassesPerSecond)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    const PrivateFolders folders;
+    const bench::PrivateFolders folders { "autotest" };
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     fw::installFontSubstitutions();

@@ -22,35 +22,11 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/PrivateFolders.h"
+
 namespace {
 
 constexpr int kLabReader = 1;
-
-// The lab and the settings live in a private folder, chosen before anything
-// reads the environment.
-class PrivateFolders {
-public:
-    PrivateFolders()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "labels-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        m_root = pattern;
-        for (const auto& [variable, folder] : { std::pair { "KELT_LAB", "lab" }, std::pair { "XDG_DATA_HOME", "data" },
-                 std::pair { "XDG_CONFIG_HOME", "config" },
-                 std::pair { "XDG_STATE_HOME", "state" } })
-            ::setenv(variable, (m_root / folder).c_str(), 1);
-    }
-    ~PrivateFolders()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-    PrivateFolders(const PrivateFolders&) = delete;
-    PrivateFolders& operator=(const PrivateFolders&) = delete;
-
-private:
-    std::filesystem::path m_root;
-};
 
 void BM_ReadPage(benchmark::State& state)
 {
@@ -70,7 +46,7 @@ BENCHMARK(BM_ReadPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    const PrivateFolders folders;
+    const bench::PrivateFolders folders { "labels" };
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     fw::installFontSubstitutions();

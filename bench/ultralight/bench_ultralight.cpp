@@ -24,6 +24,8 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/PrivateFolders.h"
+
 namespace {
 
 constexpr int kLabReader = 1;
@@ -33,30 +35,6 @@ constexpr unsigned char kPresetKey[16] = { 0x7A, 0x3C, 0x19, 0xE2, 0xB5, 0xD8, 0
 
 // The lab, the data and the settings live in a private folder, chosen before
 // anything reads the environment.
-class PrivateFolders {
-public:
-    PrivateFolders()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ultralight-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        m_root = pattern;
-        for (const auto& [variable, folder] : { std::pair { "KELT_LAB", "lab" }, std::pair { "XDG_DATA_HOME", "data" },
-                 std::pair { "XDG_CONFIG_HOME", "config" },
-                 std::pair { "XDG_STATE_HOME", "state" } })
-            ::setenv(variable, (m_root / folder).c_str(), 1);
-    }
-    ~PrivateFolders()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-    PrivateFolders(const PrivateFolders&) = delete;
-    PrivateFolders& operator=(const PrivateFolders&) = delete;
-
-private:
-    std::filesystem::path m_root;
-};
-
 // The default lab with a card of that family in the field instead of its S50,
 // and the reader open as the shell leaves it.
 void prepareLab(const char* family)
@@ -106,7 +84,7 @@ BENCHMARK(BM_UltralightReadCard)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    const PrivateFolders folders;
+    const bench::PrivateFolders folders { "ultralight" };
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     fw::installFontSubstitutions();
