@@ -218,10 +218,12 @@ QVariant CardMemoryModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 void CardMemoryModel::scheduleFade() {
+  // Every highlight not yet ended counts, also one whose time is already up
+  // (the time was shortened): its row must still be told that it ended.
   qint64 earliest = -1;
   for (const auto& area : changedAt_) {
     for (qint64 at : area) {
-      if (at >= 0 && now() - at < highlightMs_ && (earliest < 0 || at < earliest)) earliest = at;
+      if (at >= 0 && (earliest < 0 || at < earliest)) earliest = at;
     }
   }
   if (earliest < 0) return;
