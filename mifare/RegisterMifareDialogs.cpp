@@ -1,5 +1,6 @@
 #include "mifare/RegisterMifareDialogs.h"
 
+#include "mifare/CMfPlusDlg.h"
 #include "mifare/CMifareOneDlg.h"
 #include "mifare/CMifareOneRwDlg.h"
 #include "mifare/CS70Dlg.h"
@@ -13,5 +14,6 @@ void registerMifareDialogs()
     });
     registry.add(QStringLiteral("CMifareOneRwDlg"),
         [](int, QWidget* parent) { return std::make_unique<CMifareOneRwDlg>(parent); });
+    registry.add(QStringLiteral("CMfPlusDlg"), [](int, QWidget* parent) { return std::make_unique<CMfPlusDlg>(parent); });
     registry.add(QStringLiteral("CS70Dlg"), [](int, QWidget* parent) { return std::make_unique<CS70Dlg>(parent); });
 }

@@ -26,6 +26,7 @@ std::span<const fw::DialogTemplate> mifareSheetDialogs();
 std::span<const fw::DialogTemplate> autoTestDialogs();
 std::span<const fw::DialogTemplate> mifareShortcutDialogs();
 std::span<const fw::DialogTemplate> mifareValueDialogs();
+std::span<const fw::DialogTemplate> mifarePlusDialogs();
 std::span<const fw::DialogTemplate> contactDialogs();
 std::span<const fw::DialogTemplate> ultralightDialogs();
 std::span<const fw::DialogTemplate> labelDialogs();

@@ -12,7 +12,7 @@ std::span<const fw::DialogTemplate> dialogs()
 {
     static const std::vector<fw::DialogTemplate> all = [] {
         std::vector<fw::DialogTemplate> joined;
-        for (auto area : { shellDialogs(), mifareSheetDialogs(), autoTestDialogs(), mifareShortcutDialogs(), mifareValueDialogs(),
+        for (auto area : { shellDialogs(), mifareSheetDialogs(), autoTestDialogs(), mifareShortcutDialogs(), mifareValueDialogs(), mifarePlusDialogs(),
                  contactDialogs(),
                  ultralightDialogs(),
                  labelDialogs(),

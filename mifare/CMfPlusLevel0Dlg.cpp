@@ -1,0 +1,38 @@
+#include "mifare/CMfPlusLevel0Dlg.h"
+
+#include "controls/CHexEdit.h"
+#include "mifare/CMfPlusCard.h"
+#include "mifare/CMfPlusDlg.h"
+#include "res/pavo/ids_mifare_plus.h"
+
+#include <QLineEdit>
+
+using namespace pavo::ids;
+
+CMfPlusLevel0Dlg::CMfPlusLevel0Dlg(QWidget* parent)
+    : fw::Dialog(IDD_MF_PLUS_LEVEL0, parent)
+{
+    // Enter and Escape belong to the MF-PLUS dialog around the page.
+    setDialogKeysEnabled(false);
+}
+
+bool CMfPlusLevel0Dlg::OnInitDialog()
+{
+    itemAs<QLineEdit>(IDC_MFP_L0_KEY)->setMaxLength(32);
+    attach<CHexEdit>(IDC_MFP_L0_KEY_NUMBER)->setMaxLength(4);
+    fw::Dialog::OnInitDialog();
+    onCommand(IDC_MFP_L0_WRITE_PERSO, [this] { OnKeySetting(); });
+    onCommand(IDC_MFP_L0_COMMIT_PERSO, [this] { OnUpgradeToLevel1(); });
+    return true;
+}
+
+void CMfPlusLevel0Dlg::OnKeySetting()
+{
+    unsigned char key[16] = {};
+    int keyNumber = 0;
+    if (!MfpKeyFromText(itemText(IDC_MFP_L0_KEY), key)) return;
+    if (!MfpKeyNumberFromText(itemText(IDC_MFP_L0_KEY_NUMBER), keyNumber)) return;
+    MfpLogOutcome(g_pMfPlusCard->WritePerso(key, keyNumber));
+}
+
+void CMfPlusLevel0Dlg::OnUpgradeToLevel1() { MfpLogOutcome(g_pMfPlusCard->CommitPerso()); }
