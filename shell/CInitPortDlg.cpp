@@ -13,8 +13,6 @@
 
 #include <cstring>
 
-#include <cstring>
-
 using namespace pavo::ids;
 
 namespace {
@@ -103,9 +101,7 @@ void CInitPortDlg::OnOK()
 
     QString portText = fw::loadString(IDS_PORT_TYPE) + PortName(m_nPort == 0 ? kUsbPort : m_nPort - 1);
     // A backend other than the lab (KELT_BACKEND=pcsc: real readers) shows beside the port.
-    const char* backend = kelt_backend_name.available() ? kelt_backend_name() : nullptr;
-    if (backend != nullptr && std::strcmp(backend, "lab") != 0)
-        portText += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(backend));
+    if (const QString backend = RealReaderBackend(); !backend.isEmpty()) portText += QStringLiteral(" (%1)").arg(backend);
 
     // Nothing opened: the dialog stays for another try.
     if (g_nReaderCount == 0) {
@@ -140,8 +136,18 @@ void CInitPortDlg::OnOK()
     }
 }
 
+QString CInitPortDlg::RealReaderBackend()
+{
+    const char* backend = kelt_backend_name.available() ? kelt_backend_name() : nullptr;
+    if (backend == nullptr || std::strcmp(backend, "lab") == 0) return {};
+    return QString::fromLocal8Bit(backend);
+}
+
 void CInitPortDlg::OpenUsbReaders(char* version, int size)
 {
+    // Real readers answer with their PC/SC names, not with one of our models:
+    // every one PC/SC lists is offered.
+    const bool realReaders = !RealReaderBackend().isEmpty();
     for (int probe = 0; probe < kMaxUsbProbes && g_nReaderCount < kMaxReaders; ++probe) {
         g_nReaderHandle = 0;
         g_nReaderHandle = rk_init(kUsbPort, kUsbRate);
@@ -152,7 +158,7 @@ void CInitPortDlg::OpenUsbReaders(char* version, int size)
         version[size - 1] = '\0';
         if (status != 0)
             AddReaderToTable(g_nReaderHandle, QStringLiteral("Unknown type"));
-        else if (pavo::isUsbReaderModel(version))
+        else if (realReaders || pavo::isUsbReaderModel(version))
             AddReaderToTable(g_nReaderHandle, versionText(version));
         // Any other reader stays open but is not offered.
     }

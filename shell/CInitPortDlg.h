@@ -31,6 +31,8 @@ private:
     void OnSelchangePort();
     void OpenUsbReaders(char* version, int size);
     void OpenSerialReader(char* version, int size);
+    // The library's backend other than the lab ("pcsc"), or empty for the lab.
+    QString RealReaderBackend();
 
     pavo::ReaderLibrary m_library;
     KELT_FUNCTION(rk_init);

@@ -111,6 +111,11 @@ echo "scriptor: SELECT MF on the lab's CPU card answered"
 echo "== PC/SC: the library over both backends =="
 timeout 300 "$tests" --gtest_filter='*Backends*:Pcsc.*'
 
+if [ -x "$bin/shell_pcsc_tests" ]; then
+  echo "== PC/SC: Pavo opens the PC/SC readers =="
+  KELT_BACKEND=pcsc QT_QPA_PLATFORM=offscreen timeout 120 "$bin/shell_pcsc_tests"
+fi
+
 echo "== PC/SC: keltlab capture =="
 # The lab's S50 read through pcscd with a key file whose first key is wrong:
 # the image is the card the lab holds. A sector whose keys are not in the
