@@ -146,6 +146,47 @@ TEST_F(FirmwareTest, CpuCardsGetTheirAtrAndTheirApdus) {
   }
 }
 
+// With no Type A card in the field the firmware polls Type B, as a reader
+// does; the next power-on finds a Type A card again.
+TEST_F(FirmwareTest, ATypeBCpuCardGetsTheAtrOfItsAtqbAndItsApdus) {
+  std::unique_ptr<Reader> cpu_reader;
+  ASSERT_EQ(kelt::backend::lab_reader::open_reader_by_id(2, cpu_reader), KELT_OK) << kelt_lab_last_error();
+  ASSERT_EQ(kelt_lab_remove_card(2, "field", "cpu"), KELT_OK) << kelt_lab_last_error();
+  Firmware firmware(Place::Field);
+  auto run = [&](auto function) { return in_transaction(*cpu_reader, function); };
+  ASSERT_EQ(run([&](Reader& r) { return firmware.power_on(r); }), KELT_OK);
+  const Bytes atr(firmware.atr().begin(), firmware.atr().end());
+  // 3B 88 80 01, application data (4), protocol info (3), MBLI 0, TCK.
+  ASSERT_EQ(atr.size(), 4u + 8u + 1u);
+  EXPECT_EQ(Bytes(atr.begin(), atr.begin() + 4), (Bytes{0x3B, 0x88, 0x80, 0x01}));
+  EXPECT_EQ(atr[9] & 0x01, 0x01) << "the protocol info says ISO 14443-4";
+  EXPECT_EQ(atr[11], 0x00);
+  uint8_t check = 0;
+  for (size_t i = 1; i < atr.size(); ++i) check ^= atr[i];
+  EXPECT_EQ(check, 0x00) << "TCK";
+  Bytes answer;
+  auto send_b = [&](const Bytes& command) {
+    EXPECT_EQ(run([&](Reader& r) {
+                answer = firmware.apdu(r, command);
+                return int{KELT_OK};
+              }),
+              KELT_OK);
+    return answer;
+  };
+  EXPECT_EQ(send_b({0xFF, 0xCA, 0x00, 0x00, 0x00}), (Bytes{0xB2, 0xF4, 0x09, 0x16, 0x90, 0x00})) << "the PUPI";
+  const uint16_t status = sc::status_word(send_b({0x00, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00}));
+  EXPECT_TRUE(status == 0x9000 || (status >> 8) == 0x61) << std::hex << status;
+
+  ASSERT_EQ(kelt_lab_insert_card(2, "field", "cpu", "5A1C3E77"), KELT_OK) << kelt_lab_last_error();
+  ASSERT_EQ(run([&](Reader& r) { return firmware.power_on(r); }), KELT_OK);
+  EXPECT_EQ(send_b({0xFF, 0xCA, 0x00, 0x00, 0x00}), (Bytes{0x5A, 0x1C, 0x3E, 0x77, 0x90, 0x00})) << "Type A first";
+
+  // A Type B card that speaks no ISO 14443-4 (the AT88RF020) is no card to a PC/SC host.
+  ASSERT_EQ(kelt_lab_remove_card(2, "field", nullptr), KELT_OK);
+  ASSERT_EQ(kelt_lab_insert_card(2, "field", "at88rf020", nullptr), KELT_OK) << kelt_lab_last_error();
+  EXPECT_EQ(run([&](Reader& r) { return firmware.power_on(r); }), KELT_E_NO_CARD);
+}
+
 TEST(StorageCardAtr, BuiltAndReadBackAndAnythingElseIsNoStorageCard) {
   auto atr = sc::storage_card_atr(sc::kCardNameClassic4k);
   EXPECT_EQ(atr[0], 0x3B);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "../../kelt/lab/iso14443a.hpp"
+#include "../../kelt/lab/iso14443b.hpp"
 
 namespace kelt::vpcd {
 namespace {
@@ -58,7 +59,11 @@ int Firmware::power_on(backend::Reader& reader) {
     atr_size_ = length;
     return KELT_OK;
   }
-  if (int status = activate_field(reader)) return status;
+  type_b_ = false;
+  if (int status = activate_field(reader)) {
+    if (status != KELT_E_NO_CARD) return status;
+    return activate_type_b(reader);
+  }
   card_name_ = sc::card_name_for_sak(sak_);
   if (card_name_) {
     const auto atr = sc::storage_card_atr(*card_name_);
@@ -95,10 +100,11 @@ void Firmware::power_off(backend::Reader& reader) {
   }
 }
 
-// Request, then anticollision and select down the cascade levels.
+// Request, then anticollision and select down the cascade levels. Choosing
+// Type A also turns the field off and on (the last card may have been Type B).
 int Firmware::activate_field(backend::Reader& reader) {
   uid_.clear();
-  if (int status = reader.reset_field()) return status;
+  if (int status = reader.set_protocol(backend::Protocol::Iso14443A)) return status;
   uint16_t atqa = 0;
   if (int status = reader.request_a(true, atqa)) return status;
   for (int level = 1; level <= static_cast<int>(a::kMaxCascadeLevels); ++level) {
@@ -112,6 +118,37 @@ int Firmware::activate_field(backend::Reader& reader) {
     uid_.insert(uid_.end(), part.begin() + 1, part.end());  // after the cascade tag
   }
   return KELT_E_TRANSMISSION;
+}
+
+// WUPB for every application family in one slot, then ATTRIB with CID 0.
+// Only a card whose protocol info says it speaks ISO 14443-4 takes APDUs;
+// any other Type B card is none to a PC/SC host. Its ATR carries, as the
+// PC/SC specification builds it, the ATQB's application data and protocol
+// info and a last byte whose high nibble is the MBLI (0: not told, as the
+// reader keeps the ATTRIB answer to itself).
+int Firmware::activate_type_b(backend::Reader& reader) {
+  namespace b = kelt::iso14443b;
+  constexpr size_t kPupiAt = 1;
+  constexpr size_t kApplicationDataAt = kPupiAt + b::kPupiSize;
+  constexpr size_t kProtocolInfoAt = kApplicationDataAt + b::kApplicationDataSize;
+  constexpr uint8_t kSpeaksIso14443_4 = 0x01;  // protocol info byte 2, bit 1
+  constexpr uint8_t kAllFamilies = 0x00, kOneSlot = 0x00, kCid = 0x00;
+  if (int status = reader.set_protocol(backend::Protocol::Iso14443B)) return status;
+  backend::Atqb atqb{};
+  if (int status = reader.request_b(true, kAllFamilies, kOneSlot, atqb)) return status;
+  if ((atqb[kProtocolInfoAt + 1] & kSpeaksIso14443_4) == 0) return KELT_E_NO_CARD;
+  backend::Pupi pupi{};
+  std::copy_n(atqb.begin() + kPupiAt, pupi.size(), pupi.begin());
+  if (int status = reader.attrib_b(pupi, kCid)) return status;
+  uid_.assign(pupi.begin(), pupi.end());
+  card_name_.reset();
+  type_b_ = true;
+  historical_.assign(atqb.begin() + kApplicationDataAt, atqb.begin() + kProtocolInfoAt + b::kProtocolInfoSize);
+  historical_.push_back(0x00);
+  std::array<uint8_t, sc::kMaxContactlessAtr> atr{};
+  atr_size_ = sc::iso14443_4_atr(historical_, atr);
+  std::copy_n(atr.begin(), atr_size_, atr_.begin());
+  return KELT_OK;
 }
 
 std::vector<uint8_t> Firmware::apdu(backend::Reader& reader, std::span<const uint8_t> command) {
@@ -165,6 +202,8 @@ std::vector<uint8_t> Firmware::get_data(std::span<const uint8_t> command) const 
   }
   if (command[2] == sc::kGetDataHistoricalBytes) {
     if (card_name_) return sw_only(sc::kSwNotSupported);  // storage cards have no ATS
+    // A Type B card's counterpart is the higher-layer answer to ATTRIB, which the lab's cards leave empty.
+    if (type_b_) return sw_only(sc::kSwDone);
     return with_sw(historical_, sc::kSwDone);
   }
   return sw_only(sc::kSwWrongParameters);

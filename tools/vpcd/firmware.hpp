@@ -1,5 +1,6 @@
 // What a PC/SC reader's firmware does in front of one place of a lab
-// reader: it powers the card (activates it in the field, resets it in a
+// reader: it powers the card (activates it in the field, Type A first and
+// Type B when no Type A card answers, as a reader polls; resets it in a
 // contact slot), builds the ATR a PC/SC reader builds, and answers APDUs:
 // the class-FF pseudo-APDUs of storage cards it plays itself with the
 // reader's Mifare operations, every other APDU goes to the card.
@@ -44,6 +45,7 @@ class Firmware {
   std::vector<uint8_t> update_binary(backend::Reader& reader, std::span<const uint8_t> command);
   std::vector<uint8_t> write_page(backend::Reader& reader, uint8_t msb, uint8_t page, std::span<const uint8_t> data);
   int activate_field(backend::Reader& reader);
+  int activate_type_b(backend::Reader& reader);
 
   const Place place_;
   std::array<uint8_t, 33> atr_{};
@@ -52,7 +54,8 @@ class Firmware {
   std::vector<uint8_t> uid_;
   uint8_t sak_ = 0;
   std::optional<uint16_t> card_name_;  // a storage card
-  std::vector<uint8_t> historical_;    // of an ISO 14443-4 card's ATS
+  std::vector<uint8_t> historical_;    // of an ISO 14443-4 card's ATS, or a Type B card's ATQB
+  bool type_b_ = false;
   std::array<std::optional<backend::MifareKey>, kKeySlots> keys_{};
 };
 
