@@ -152,6 +152,22 @@ cat "$work/across.log"
 timeout 60 "$tests" --gtest_filter='*Backends.SelectsTheS50*'
 echo "kelt-vpcd serves the restarted pcscd"
 
+echo "== PC/SC: a Type B card =="
+# With the Type A CPU card taken out of reader 2's field, its Type B card is
+# served: GET DATA gives its PUPI and it takes the card operating system's APDUs.
+"$bin/keltlab" remove 2 field cpu >/dev/null
+type_b=""
+for _ in $(seq 50); do
+  type_b="$(printf 'ff ca 00 00 00\n' | timeout 5 scriptor -r "Kelt Lab 00 01" 2>&1 || true)"
+  echo "$type_b" | grep -q "< B2 F4 09 16 90 00" && break
+  sleep 0.1
+done
+echo "$type_b" | grep -q "< B2 F4 09 16 90 00" ||
+  { echo "the Type B card was not served through pcscd" >&2; echo "$type_b" >&2; cat "$work/cpu-bridge.log" >&2; exit 1; }
+printf '00 a4 00 00 02 3f 00\n' | timeout 10 scriptor -r "Kelt Lab 00 01" 2>&1 | grep -Eq "< .*(90 00|61 [0-9A-F]{2}) :" ||
+  { echo "SELECT MF on the Type B card got no 90 00" >&2; cat "$work/cpu-bridge.log" >&2; exit 1; }
+echo "kelt-vpcd serves the Type B CPU card"
+
 echo "== PC/SC: faults =="
 PCSCLITE_CSOCK_NAME="$work/no-pcscd.comm" timeout 60 "$tests" --gtest_filter='WithoutService.*'
 kill -KILL "$bridge_pid"

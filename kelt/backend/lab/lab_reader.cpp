@@ -772,11 +772,16 @@ int card_at_place(int reader_id, lab::Slot slot, CardAtPlace& card) {
   std::lock_guard lock(lab.mutex());
   if (int status = bind_lab(lab)) return status;
   card = {};
-  for (const auto& [placement, model] : lab.cards_in(reader_id, slot)) {
-    (void)model;
-    if (slot == lab::Slot::Field && placement->family->protocol != lab::FieldProtocol::Iso14443A) continue;
-    card = {placement->id, placement->family};
-    break;
+  // A reader polls Type A first and Type B after it: a Type B card counts
+  // only in a field without a Type A card.
+  for (const lab::FieldProtocol wanted : {lab::FieldProtocol::Iso14443A, lab::FieldProtocol::Iso14443B}) {
+    for (const auto& [placement, model] : lab.cards_in(reader_id, slot)) {
+      (void)model;
+      if (slot == lab::Slot::Field && placement->family->protocol != wanted) continue;
+      card = {placement->id, placement->family};
+      return KELT_OK;
+    }
+    if (slot != lab::Slot::Field) break;
   }
   return KELT_OK;
 }
