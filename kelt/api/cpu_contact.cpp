@@ -143,7 +143,10 @@ KELT_API int rk_cpudown(int handle, unsigned char slot) {
       [&](ReaderCall& call) {
         const auto chosen = slot_of(slot);
         if (!chosen) return int{KELT_E_BAD_ARGUMENT};
-        if (int status = check_cpu_card(call, *chosen)) return status;
+        // Switching a slot's power off is the reader's work whatever card is
+        // there: a memory card loses its code verification with it.
+        if (int status = check_cpu_card(call, *chosen); status != KELT_OK && status != KELT_E_WRONG_CARD_FAMILY)
+          return status;
         state_of(call, *chosen).powered = false;
         return call.reader.power_off(*chosen);
       },

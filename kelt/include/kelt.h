@@ -636,7 +636,8 @@ KELT_API int rk_setcpupara(int handle, unsigned char slot, unsigned char protoco
  * 255 bytes. */
 KELT_API int rk_cpuapdu(int handle, unsigned short n, const unsigned char* command, unsigned char* resp_len,
                         unsigned char* resp);
-/* Powers a slot's card down; it must be reset before it answers again.
+/* Powers a slot's card down; it must be reset before it answers again. A
+ * memory card in the slot is powered down too (its code verification ends).
  * KELT_E_NO_CARD for an empty slot. */
 KELT_API int rk_cpudown(int handle, unsigned char slot);
 

@@ -65,6 +65,12 @@ TEST_F(MemoryCards, Sle4442IsReadOnlyUntilVerified) {
   ASSERT_EQ(rk_authentikey_4442(handle, 0, 3, k4442Code.data()), KELT_OK);
   EXPECT_EQ(rk_write_4442(handle, 0x40, line.data(), 16), KELT_OK);
   EXPECT_EQ(read_4442(0x40, 16), line);
+  // Powering the contact slot down ends the verification, as the chip forgets it.
+  constexpr unsigned char kContactSlot = 12;
+  ASSERT_EQ(rk_cpudown(handle, kContactSlot), KELT_OK);
+  const Bytes other(16, 0xA5);
+  EXPECT_EQ(rk_write_4442(handle, 0x40, other.data(), 16), KELT_E_CODE_NOT_VERIFIED);
+  EXPECT_EQ(read_4442(0x40, 16), line);
 }
 
 TEST_F(MemoryCards, Sle4442ErrorCounterDownToLockOut) {
