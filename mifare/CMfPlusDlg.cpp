@@ -77,6 +77,11 @@ bool MfpKeyNumberFromText(const QString& text, int& keyNumber)
     return true;
 }
 
+bool MfpKeyAndNumberFromText(const QString& keyText, const QString& numberText, unsigned char* key, int& keyNumber)
+{
+    return MfpKeyFromText(keyText, key) && MfpKeyNumberFromText(numberText, keyNumber);
+}
+
 int MfpNumberIn(const QString& text)
 {
     bool parsed = false;

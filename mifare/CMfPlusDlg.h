@@ -33,6 +33,8 @@ bool MfpKeyFromText(const QString& text, unsigned char* key);
 bool MfpDataFromText(const QString& text, unsigned char* data);
 // A key number field: 4 hex characters, the first byte the high one.
 bool MfpKeyNumberFromText(const QString& text, int& keyNumber);
+// A key field and its key number field, checked in that order.
+bool MfpKeyAndNumberFromText(const QString& keyText, const QString& numberText, unsigned char* key, int& keyNumber);
 // A number field as a signed decimal integer; 0 when it holds no number.
 int MfpNumberIn(const QString& text);
 

@@ -30,9 +30,8 @@ void CMfPlusLevel0Dlg::OnKeySetting()
 {
     unsigned char key[16] = {};
     int keyNumber = 0;
-    if (!MfpKeyFromText(itemText(IDC_MFP_L0_KEY), key)) return;
-    if (!MfpKeyNumberFromText(itemText(IDC_MFP_L0_KEY_NUMBER), keyNumber)) return;
-    MfpLogOutcome(g_pMfPlusCard->WritePerso(key, keyNumber));
+    if (MfpKeyAndNumberFromText(itemText(IDC_MFP_L0_KEY), itemText(IDC_MFP_L0_KEY_NUMBER), key, keyNumber))
+        MfpLogOutcome(g_pMfPlusCard->WritePerso(key, keyNumber));
 }
 
 void CMfPlusLevel0Dlg::OnUpgradeToLevel1() { MfpLogOutcome(g_pMfPlusCard->CommitPerso()); }

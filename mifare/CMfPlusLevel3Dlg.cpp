@@ -58,18 +58,16 @@ void CMfPlusLevel3Dlg::OnVerify()
 {
     unsigned char key[kBlockBytes] = {};
     int keyNumber = 0;
-    if (!MfpKeyFromText(itemText(IDC_MFP_L3_KEY), key)) return;
-    if (!MfpKeyNumberFromText(itemText(IDC_MFP_L3_KEY_NUMBER), keyNumber)) return;
-    MfpLogOutcome(g_pMfPlusCard->AuthenL3Key(key, keyNumber));
+    if (MfpKeyAndNumberFromText(itemText(IDC_MFP_L3_KEY), itemText(IDC_MFP_L3_KEY_NUMBER), key, keyNumber))
+        MfpLogOutcome(g_pMfPlusCard->AuthenL3Key(key, keyNumber));
 }
 
 void CMfPlusLevel3Dlg::OnUpdate()
 {
     unsigned char key[kBlockBytes] = {};
     int keyNumber = 0;
-    if (!MfpKeyFromText(itemText(IDC_MFP_L3_KEY), key)) return;
-    if (!MfpKeyNumberFromText(itemText(IDC_MFP_L3_KEY_NUMBER), keyNumber)) return;
-    MfpLogOutcome(g_pMfPlusCard->UpdateKey(key, keyNumber));
+    if (MfpKeyAndNumberFromText(itemText(IDC_MFP_L3_KEY), itemText(IDC_MFP_L3_KEY_NUMBER), key, keyNumber))
+        MfpLogOutcome(g_pMfPlusCard->UpdateKey(key, keyNumber));
 }
 
 void CMfPlusLevel3Dlg::OnVerifySectorKey()
