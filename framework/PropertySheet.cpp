@@ -214,4 +214,22 @@ void PropertySheet::pageDestroyed(PropertyPage* page)
     m_pages.erase(std::remove(m_pages.begin(), m_pages.end(), page), m_pages.end());
 }
 
+void EmbedSheetInDialog(PropertySheet& sheet, Dialog& dialog, int x, int y, QWidget* cornerButton)
+{
+    sheet.tabs()->setUsesScrollButtons(false);
+    // Embedded, the sheet is a child: Tab moves into the page's controls as
+    // WS_EX_CONTROLPARENT makes it on Windows.
+    const QPoint at = dialogUnitsToPixels(dialog.controls().baseUnits(), x, y, 0, 0).topLeft();
+    sheet.CreateEmbedded(&dialog, QRect(at, QSize()));
+
+    const QRect sheetArea = sheet.geometry();
+    const int buttonHeight = cornerButton ? cornerButton->height() + at.y() : 0;
+    const int needWidth = sheetArea.right() + 1 + at.x();
+    const int needHeight = sheetArea.bottom() + 1 + at.y() + buttonHeight;
+    if (needWidth <= dialog.width() && needHeight <= dialog.height()) return;
+    dialog.setFixedSize(std::max(dialog.width(), needWidth), std::max(dialog.height(), needHeight));
+    if (cornerButton)
+        cornerButton->move(dialog.width() - at.x() - cornerButton->width(), dialog.height() - at.y() - cornerButton->height());
+}
+
 } // namespace fw

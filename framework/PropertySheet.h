@@ -102,4 +102,9 @@ private:
     bool m_hasButtons = false;
 };
 
+// Embeds sheet in a template dialog at (x, y) dialog units with every tab in
+// sight. A sheet larger than the template foresees is not cut off: the dialog
+// grows around it and moves cornerButton (its Exit) to the new bottom right.
+void EmbedSheetInDialog(PropertySheet& sheet, Dialog& dialog, int x, int y, QWidget* cornerButton);
+
 } // namespace fw

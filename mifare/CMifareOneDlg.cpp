@@ -4,10 +4,6 @@
 #include "mifare/MifareShared.h"
 #include "res/pavo/ids.h"
 
-#include <QTabWidget>
-
-#include <algorithm>
-
 using namespace pavo::ids;
 
 namespace {
@@ -57,23 +53,7 @@ bool CMifareOneDlg::OnInitDialog()
              &m_loadKeyPage, &m_authenPage, &m_rwOperPage, &m_autoTestPage, &m_valOperPage, &m_changKeyPage })
         m_sheet.AddPage(page);
     m_sheet.SetActivePage(StartPageIndex(m_nStartPage));
-    // Every tab stays in sight; the sheet widens for them instead.
-    m_sheet.tabs()->setUsesScrollButtons(false);
-    // Embedded, the sheet is a child: Tab moves into the page's controls as
-    // WS_EX_CONTROLPARENT makes it on Windows.
-    const QPoint at = fw::dialogUnitsToPixels(controls().baseUnits(), kSheetX, kSheetY, 0, 0).topLeft();
-    m_sheet.CreateEmbedded(this, QRect(at, QSize()));
-
-    // Pages larger than this template foresees must not be cut off: the
-    // dialog grows around the sheet and keeps Exit below it.
-    QWidget* exit = item(IDCANCEL);
-    const QRect sheetArea = m_sheet.geometry();
-    const int needWidth = sheetArea.right() + 1 + at.x();
-    const int needHeight = sheetArea.bottom() + 1 + at.y() + exit->height() + at.y();
-    if (needWidth > width() || needHeight > height()) {
-        setFixedSize(std::max(width(), needWidth), std::max(height(), needHeight));
-        exit->move(width() - at.x() - exit->width(), height() - at.y() - exit->height());
-    }
+    fw::EmbedSheetInDialog(m_sheet, *this, kSheetX, kSheetY, item(IDCANCEL));
 
     if (g_nTagType == kTagTypeS70) setWindowTitle(fw::loadString(IDS_S70_OPERATION));
     return true;
