@@ -116,6 +116,19 @@ if [ -x "$bin/shell_pcsc_tests" ]; then
   KELT_BACKEND=pcsc QT_QPA_PLATFORM=offscreen timeout 120 "$bin/shell_pcsc_tests"
 fi
 
+if [ -x "$bin/cosdemo_pcsc_tests" ]; then
+  echo "== PC/SC: Corvid's demo =="
+  # A blank CPU card in place of the one the library's tests issued; the
+  # bridge shows the swap, and the new card answers with its own UID.
+  "$bin/keltlab" remove 2 field cpu >/dev/null
+  "$bin/keltlab" insert 2 field cpu --uid 5A1C3E78 >/dev/null
+  for _ in $(seq 50); do
+    printf 'ff ca 00 00 00\n' | timeout 5 scriptor -r "Kelt Lab 00 01" 2>&1 | grep -q "< 5A 1C 3E 78 90 00" && break
+    sleep 0.1
+  done
+  KELT_BACKEND=pcsc QT_QPA_PLATFORM=offscreen timeout 120 "$bin/cosdemo_pcsc_tests"
+fi
+
 echo "== PC/SC: keltlab capture =="
 # The lab's S50 read through pcscd with a key file whose first key is wrong:
 # the image is the card the lab holds. A sector whose keys are not in the
