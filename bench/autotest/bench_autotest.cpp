@@ -6,35 +6,30 @@
 //    Target: the worst click within 50 ms.
 //  - BM_PassesPerSecond: passes the page completes a second, list updates
 //    included, with an S50 (arg 0) or an S70 (arg 1). Target: 100 with an S50.
-#include "framework/Application.h"
 #include "framework/PropertySheet.h"
 #include "framework/Resources.h"
 #include "kelt/include/kelt_lab.h"
 #include "mifare/AutoTestPageDlg.h"
 #include "mifare/MifareShared.h"
-#include "res/pavo/PavoResources.h"
 #include "shell/CMainFrame.h"
 #include "shell/Globals.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bench/support/PrivateFolders.h"
+#include "bench/support/PavoBench.h"
 
 namespace {
 
@@ -167,19 +162,10 @@ BENCHMARK(BM_PassesPerSecond)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    const bench::PrivateFolders folders { "autotest" };
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    fw::installFontSubstitutions();
-    pavo::installPavoResources();
-    fw::setApplicationTitle(fw::loadString(pavo::ids::IDS_APP_TITLE));
-    if (kelt_lab_reset() != KELT_OK) return 1;
+    const bench::PavoBench app { "autotest", argc, argv };
+    if (!app.labReady()) return 1;
     CMainFrame frame; // the fonts, as at start-up
     if (!frame.LoadFrame()) return 1;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -2,11 +2,9 @@
 // platform: BM_ShowPage presses Read, which reads the 16 lines of the page,
 // fills the list and reports. Target: under 50 ms.
 #include "contact/C24C64Dlg.h"
-#include "framework/Application.h"
 #include "framework/MessageBox.h"
 #include "framework/Resources.h"
 #include "kelt/include/kelt_lab.h"
-#include "res/pavo/PavoResources.h"
 #include "res/pavo/ids.h"
 #include "res/pavo/ids_contact.h"
 #include "shell/Globals.h"
@@ -14,13 +12,11 @@
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "bench/support/PrivateFolders.h"
+#include "bench/support/PavoBench.h"
 
 namespace {
 
@@ -57,22 +53,14 @@ BENCHMARK(BM_ShowPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    const bench::PrivateFolders folders { "contact" };
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    fw::installFontSubstitutions();
-    pavo::installPavoResources();
-    fw::setApplicationTitle(fw::loadString(pavo::ids::IDS_APP_TITLE));
+    const bench::PavoBench app { "contact", argc, argv };
     fw::MessageBoxHook* previous = fw::setMessageBoxHook(&g_answers);
-    if (kelt_lab_reset() != KELT_OK || kelt_lab_remove_card(kLabReader, "contact", nullptr) != KELT_OK || kelt_lab_insert_card(kLabReader, "contact", "at24c64", nullptr) != KELT_OK)
+    if (!app.labReady() || kelt_lab_remove_card(kLabReader, "contact", nullptr) != KELT_OK || kelt_lab_insert_card(kLabReader, "contact", "at24c64", nullptr) != KELT_OK)
         return 1;
     g_nReaderHandle = rk_init(KELT_PORT_USB, 0);
     if (g_nReaderHandle <= 0) return 1;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = bench::runBenchmarks(argc, argv);
     fw::setMessageBoxHook(previous);
-    return 0;
+    return result;
 }

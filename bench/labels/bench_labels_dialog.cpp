@@ -3,11 +3,9 @@
 // inventory, reads 16 blocks and fills the list and the status. Target:
 // under 50 ms.
 #include "cards/CIcode2Dlg.h"
-#include "framework/Application.h"
 #include "framework/MessageBox.h"
 #include "framework/Resources.h"
 #include "kelt/include/kelt_lab.h"
-#include "res/pavo/PavoResources.h"
 #include "res/pavo/ids.h"
 #include "res/pavo/ids_labels.h"
 #include "shell/Globals.h"
@@ -16,13 +14,11 @@
 #include <QListWidget>
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "bench/support/PrivateFolders.h"
+#include "bench/support/PavoBench.h"
 
 namespace {
 
@@ -46,19 +42,10 @@ BENCHMARK(BM_ReadPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    const bench::PrivateFolders folders { "labels" };
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    fw::installFontSubstitutions();
-    pavo::installPavoResources();
-    fw::setApplicationTitle(fw::loadString(pavo::ids::IDS_APP_TITLE));
-    if (kelt_lab_reset() != KELT_OK) return 1;
+    const bench::PavoBench app { "labels", argc, argv };
+    if (!app.labReady()) return 1;
     g_nReaderHandle = rk_init(KELT_PORT_USB, 0);
     if (g_nReaderHandle <= 0 || rk_config_card(g_nReaderHandle, '1') != KELT_OK) return 1;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

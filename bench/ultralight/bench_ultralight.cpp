@@ -6,10 +6,8 @@
 //    activation and 16 page reads, with the repaint it ends with. Target:
 //    under 50 ms.
 #include "cards/CUltralightDlg.h"
-#include "framework/Application.h"
 #include "framework/Resources.h"
 #include "kelt/include/kelt_lab.h"
-#include "res/pavo/PavoResources.h"
 #include "res/pavo/ids.h"
 #include "res/pavo/ids_ultralight.h"
 #include "shell/CMainFrame.h"
@@ -18,13 +16,11 @@
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "bench/support/PrivateFolders.h"
+#include "bench/support/PavoBench.h"
 
 namespace {
 
@@ -84,19 +80,10 @@ BENCHMARK(BM_UltralightReadCard)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    const bench::PrivateFolders folders { "ultralight" };
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    fw::installFontSubstitutions();
-    pavo::installPavoResources();
-    fw::setApplicationTitle(fw::loadString(pavo::ids::IDS_APP_TITLE));
-    if (kelt_lab_reset() != KELT_OK) return 1;
+    const bench::PavoBench app { "ultralight", argc, argv };
+    if (!app.labReady()) return 1;
     CMainFrame frame; // the fonts, as at start-up
     if (!frame.LoadFrame()) return 1;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }
