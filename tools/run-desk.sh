@@ -1,18 +1,3 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and starts the lab desk beside Pavo or Corvid.
-set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$here/tools/setup.sh"
-build_dir="${BUILD_DIR:-$here/build}"
-
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  cat <<MSG
-The lab desk is built, but this session has no display.
-Run it on a virtual display with:
-  xvfb-run -a -s "-screen 0 1280x1024x24" $build_dir/bin/keltlab-desk
-or from a desktop session with:
-  $build_dir/bin/keltlab-desk
-MSG
-  exit 0
-fi
-exec "$build_dir/bin/keltlab-desk" "$@"
+# Sets everything up, builds, and starts the lab desk, which shows the virtual lab beside Pavo or Corvid.
+exec "$(dirname "${BASH_SOURCE[0]}")/run-program.sh" keltlab-desk "The lab desk" "$@"
