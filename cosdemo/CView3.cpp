@@ -136,29 +136,37 @@ void CView3::OnVerify()
     LogResult(status, QStringLiteral("验证密钥成功"), QStringLiteral("验证密钥失败"));
 }
 
-void CView3::OnRead()
+bool CView3::ReadFileAccess(FileAccess& access)
 {
-    if (ReaderNotConnected()) return;
     const QString identifierText = itemText(IDC_FILE_ID);
     const QString lengthText = itemText(IDC_FILE_LENGTH);
     const QString offsetText = itemText(IDC_FILE_OFFSET);
     const QString keyText = itemText(IDC_FILE_LINE_KEY);
     if (ShortOfDigits({ identifierText, lengthText, offsetText })) {
         AddLog(QStringLiteral("数据位数不足"));
-        return;
+        return false;
     }
-    const int mode = std::max(0, SelectedItem(IDC_FILE_MODE));
+    access.mode = std::max(0, SelectedItem(IDC_FILE_MODE));
     // The key's buffer holds 512 hex characters whatever the mode.
-    if ((mode != kPlainMode && !IsKeyLength(keyText.size())) || keyText.size() > kMaxKeyText) {
+    if ((access.mode != kPlainMode && !IsKeyLength(keyText.size())) || keyText.size() > kMaxKeyText) {
         AddLog(QStringLiteral("文件保护密钥数据位数不合法"));
-        return;
+        return false;
     }
     // In plain mode the key is not used, whatever it holds.
-    QByteArray key = HexToBytes(keyText);
-    if (mode != kPlainMode && !KeyBytes(keyText, key)) return;
-    const unsigned short identifier = HexValue4(identifierText);
-    const unsigned short length = HexValue4(lengthText);
-    const unsigned short offset = HexValue4(offsetText);
+    access.key = HexToBytes(keyText);
+    if (access.mode != kPlainMode && !KeyBytes(keyText, access.key)) return false;
+    access.identifier = HexValue4(identifierText);
+    access.length = HexValue4(lengthText);
+    access.offset = HexValue4(offsetText);
+    return true;
+}
+
+void CView3::OnRead()
+{
+    if (ReaderNotConnected()) return;
+    FileAccess access;
+    if (!ReadFileAccess(access)) return;
+    const unsigned short length = access.length;
     if (length > kMaxReadLength) {
         AddLog(QStringLiteral("要读取的数据量太大"));
         return;
@@ -167,10 +175,10 @@ void CView3::OnRead()
     const int fileType = GetFileType();
     // A record is read without mode or key.
     const int status = fileType == kBinaryFile
-        ? RKCosReadBinaryFile(g_hReader, identifier, offset, buffer.data(), length, static_cast<unsigned char>(mode),
-            BytesOf(key), LengthOf(key))
-        : RKCosReadRecord(g_hReader, static_cast<unsigned char>(fileType), identifier,
-            static_cast<unsigned char>(offset), buffer.data(), length);
+        ? RKCosReadBinaryFile(g_hReader, access.identifier, access.offset, buffer.data(), length,
+            static_cast<unsigned char>(access.mode), BytesOf(access.key), LengthOf(access.key))
+        : RKCosReadRecord(g_hReader, static_cast<unsigned char>(fileType), access.identifier,
+            static_cast<unsigned char>(access.offset), buffer.data(), length);
     if (status != 0) {
         AddLog(QStringLiteral("读文件失败"));
         AddLog(FormatError(status));
@@ -185,23 +193,9 @@ void CView3::OnRead()
 void CView3::OnWrite()
 {
     if (ReaderNotConnected()) return;
-    const QString identifierText = itemText(IDC_FILE_ID);
-    const QString lengthText = itemText(IDC_FILE_LENGTH);
-    const QString offsetText = itemText(IDC_FILE_OFFSET);
     const QString dataText = itemText(IDC_FILE_DATA_WRITE);
-    const QString keyText = itemText(IDC_FILE_LINE_KEY);
-    if (ShortOfDigits({ identifierText, lengthText, offsetText })) {
-        AddLog(QStringLiteral("数据位数不足"));
-        return;
-    }
-    const int mode = std::max(0, SelectedItem(IDC_FILE_MODE));
-    if ((mode != kPlainMode && !IsKeyLength(keyText.size())) || keyText.size() > kMaxKeyText) {
-        AddLog(QStringLiteral("文件保护密钥数据位数不合法"));
-        return;
-    }
-    // In plain mode the key is not used, whatever it holds.
-    QByteArray key = HexToBytes(keyText);
-    if (mode != kPlainMode && !KeyBytes(keyText, key)) return;
+    FileAccess access;
+    if (!ReadFileAccess(access)) return;
     if (dataText.size() > kMaxWriteText) {
         AddLog(QStringLiteral("要写入的数据量太大"));
         return;
@@ -214,12 +208,13 @@ void CView3::OnWrite()
         return;
     }
     const auto n = static_cast<unsigned short>(bytes.size());
-    const unsigned short identifier = HexValue4(identifierText);
-    const unsigned short offset = HexValue4(offsetText);
+    const unsigned short identifier = access.identifier;
+    const unsigned short offset = access.offset;
     // Never more than the data holds.
-    const unsigned short length = std::min(HexValue4(lengthText), n);
-    const auto sentMode = static_cast<unsigned char>(mode);
+    const unsigned short length = std::min(access.length, n);
+    const auto sentMode = static_cast<unsigned char>(access.mode);
     const auto record = static_cast<unsigned char>(offset);
+    const QByteArray& key = access.key;
 
     const int fileType = GetFileType();
     if (fileType != kBinaryFile && n > kMaxRecordLength) {

@@ -24,4 +24,18 @@ public:
     void OnVerify();
     void OnRead();
     void OnWrite();
+
+private:
+    // What a read and a write both take from the form: the file, its length
+    // and offset (or record), the mode and the line protection key.
+    struct FileAccess {
+        unsigned short identifier = 0;
+        unsigned short length = 0;
+        unsigned short offset = 0;
+        int mode = 0;
+        QByteArray key;
+    };
+    // Checks those fields as both operations do; false, with its log line,
+    // for a refused one.
+    bool ReadFileAccess(FileAccess& access);
 };
