@@ -49,6 +49,18 @@ backend::ContactSlot contact_slot(Place place) {
   }
 }
 
+// The status word of a block read or write the card did not carry out.
+uint16_t memory_failure(int status) {
+  switch (status) {
+    case KELT_E_CARD_REFUSED:
+      return sc::kSwSecurityNotSatisfied;
+    case KELT_E_NO_CARD:
+      return sc::kSwFailed;
+    default:
+      return sc::kSwNoPreciseDiagnosis;
+  }
+}
+
 }  // namespace
 
 int Firmware::power_on(backend::Reader& reader) {
@@ -249,16 +261,8 @@ std::vector<uint8_t> Firmware::read_binary(backend::Reader& reader, std::span<co
   const size_t le = command[kLcAt] == 0 ? sc::kBlockSize : command[kLcAt];
   if (le > sc::kBlockSize) return {sc::kSwWrongLe, static_cast<uint8_t>(sc::kBlockSize)};
   backend::MifareBlock block{};
-  switch (reader.mifare_read(command[3], block)) {
-    case KELT_OK:
-      return with_sw(std::span(block).first(le), sc::kSwDone);
-    case KELT_E_CARD_REFUSED:
-      return sw_only(sc::kSwSecurityNotSatisfied);
-    case KELT_E_NO_CARD:
-      return sw_only(sc::kSwFailed);
-    default:
-      return sw_only(sc::kSwNoPreciseDiagnosis);
-  }
+  if (int status = reader.mifare_read(command[3], block)) return sw_only(memory_failure(status));
+  return with_sw(std::span(block).first(le), sc::kSwDone);
 }
 
 std::vector<uint8_t> Firmware::update_binary(backend::Reader& reader, std::span<const uint8_t> command) {
@@ -270,16 +274,8 @@ std::vector<uint8_t> Firmware::update_binary(backend::Reader& reader, std::span<
   if (command[2] != 0x00) return sw_only(sc::kSwAddressNotFound);
   backend::MifareBlock block{};
   std::copy(data->begin(), data->end(), block.begin());
-  switch (reader.mifare_write(command[3], block)) {
-    case KELT_OK:
-      return sw_only(sc::kSwDone);
-    case KELT_E_CARD_REFUSED:
-      return sw_only(sc::kSwSecurityNotSatisfied);
-    case KELT_E_NO_CARD:
-      return sw_only(sc::kSwFailed);
-    default:
-      return sw_only(sc::kSwNoPreciseDiagnosis);
-  }
+  if (int status = reader.mifare_write(command[3], block)) return sw_only(memory_failure(status));
+  return sw_only(sc::kSwDone);
 }
 
 // An Ultralight page: the card's own WRITE, which the reader has no
