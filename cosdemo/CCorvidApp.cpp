@@ -3,6 +3,7 @@
 #include "cosdemo/CCorvidDoc.h"
 #include "cosdemo/CMainFrame.h"
 #include "framework/Application.h"
+#include "framework/Resources.h"
 #include "res/corvid/CorvidResources.h"
 
 #include <QApplication>
@@ -55,4 +56,11 @@ void installCorvidFonts()
     QFont::removeSubstitutions(face);
     QFont::insertSubstitutions(face, cjkFirst);
     QApplication::setFont(QFont(face, corvid::kDialogPoints));
+}
+
+void prepareCorvid()
+{
+    corvid::installCorvidResources();
+    installCorvidFonts();
+    fw::setApplicationTitle(fw::loadString(corvid::ids::IDS_APP_TITLE));
 }

@@ -32,3 +32,6 @@ private:
 // Maps the dialog face onto a CJK font first, so every Chinese text of the
 // program shows in one face, and makes it the font of menus and bars too.
 void installCorvidFonts();
+// What Corvid sets up before its application object: its resources, its
+// fonts and the title of its windows and message boxes.
+void prepareCorvid();

@@ -1,9 +1,6 @@
 // Corvid: the card operating system demo.
 #include "cosdemo/CCorvidApp.h"
-#include "framework/Application.h"
-#include "framework/Resources.h"
 #include "framework/Termination.h"
-#include "res/corvid/CorvidResources.h"
 
 #include <QApplication>
 
@@ -11,9 +8,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     fw::quitOnTerminationSignals();
-    corvid::installCorvidResources();
-    installCorvidFonts();
-    fw::setApplicationTitle(fw::loadString(corvid::ids::IDS_APP_TITLE));
+    prepareCorvid();
 
     CCorvidApp theApp;
     if (!theApp.InitInstance()) return 1;

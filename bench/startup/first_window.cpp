@@ -8,9 +8,6 @@
 
 #ifdef CORVID_START_UP
 #include "cosdemo/CCorvidApp.h"
-#include "framework/Application.h"
-#include "framework/Resources.h"
-#include "res/corvid/CorvidResources.h"
 #endif
 
 int main(int argc, char* argv[])
@@ -18,9 +15,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
 #ifdef CORVID_START_UP
-    corvid::installCorvidResources();
-    installCorvidFonts();
-    fw::setApplicationTitle(fw::loadString(corvid::ids::IDS_APP_TITLE));
+    prepareCorvid();
     CCorvidApp theApp;
     if (!theApp.InitInstance()) return 1;
     const int result = app.exec();

@@ -39,9 +39,7 @@ struct PrivateFolders {
 
 CorvidTest::CorvidTest()
 {
-    corvid::installCorvidResources();
-    installCorvidFonts();
-    fw::setApplicationTitle(fw::loadString(IDS_APP_TITLE));
+    prepareCorvid();
 }
 
 void CorvidTest::SetUp()
