@@ -4,6 +4,8 @@
 // after Open, and the opening of a dialog under test.
 #pragma once
 
+#include "tests/support/Harness.h"
+
 #include "kelt/include/kelt.h"
 #include "kelt/include/kelt_lab.h"
 #include "shell/Globals.h"
@@ -49,14 +51,6 @@ inline QStringList callsOf(const char* function)
     return lines.filter(QRegularExpression(QStringLiteral("^%1\\(").arg(QLatin1String(function))));
 }
 
-template <class Dialog, class... Args>
-Dialog& showNew(std::unique_ptr<Dialog>& dialog, Args... args)
-{
-    dialog = std::make_unique<Dialog>(args...);
-    dialog->ensureInitialised();
-    dialog->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    return *dialog;
-}
+using fwtest::showNew;
 
 } // namespace cputest

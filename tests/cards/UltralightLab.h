@@ -3,6 +3,8 @@
 // card's pages as the lab holds them.
 #pragma once
 
+#include "tests/support/Harness.h"
+
 #include "kelt/include/kelt.h"
 #include "kelt/include/kelt_lab.h"
 #include "shell/Globals.h"
@@ -50,15 +52,6 @@ inline QStringList pagesInLab()
     return pages;
 }
 
-// Makes the dialog anew and shows it (dialogs initialise when shown).
-template <class Dialog>
-Dialog& showNew(std::unique_ptr<Dialog>& dialog)
-{
-    dialog = std::make_unique<Dialog>();
-    dialog->ensureInitialised();
-    dialog->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    return *dialog;
-}
+using fwtest::showNew;
 
 } // namespace ultralighttest

@@ -123,11 +123,7 @@ protected:
     template <class Dialog, class... Args>
     Dialog& showNew(std::unique_ptr<Dialog>& dialog, Args... args)
     {
-        dialog = std::make_unique<Dialog>(args...);
-        dialog->ensureInitialised();
-        dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        return *dialog;
+        return fwtest::showNew(dialog, args...);
     }
 };
 

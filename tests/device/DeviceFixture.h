@@ -48,14 +48,12 @@ protected:
         return QString::fromUtf8(text.data()).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    // Makes the dialog anew and shows it (dialogs initialise when shown).
+    // Makes the dialog anew and shows it; what its start showed and sent is
+    // forgotten, so that a test sees only what it does itself.
     template <class Dialog>
     Dialog& showNew(std::unique_ptr<Dialog>& dialog)
     {
-        dialog = std::make_unique<Dialog>();
-        dialog->ensureInitialised();
-        dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        fwtest::showNew(dialog);
         boxes.clear();
         kelt_lab_trace_clear();
         return *dialog;

@@ -3,6 +3,8 @@
 // the opening of a dialog under test.
 #pragma once
 
+#include "tests/support/Harness.h"
+
 #include "kelt/include/kelt.h"
 #include "kelt/include/kelt_lab.h"
 #include "mifare/MifareShared.h"
@@ -65,15 +67,6 @@ inline QString blockInLab(int block)
     return {};
 }
 
-// Makes the dialog anew and shows it (dialogs initialise when shown).
-template <class Dialog>
-Dialog& showNew(std::unique_ptr<Dialog>& dialog)
-{
-    dialog = std::make_unique<Dialog>();
-    dialog->ensureInitialised();
-    dialog->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    return *dialog;
-}
+using fwtest::showNew;
 
 } // namespace mifaretest

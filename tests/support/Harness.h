@@ -7,10 +7,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace fwtest {
@@ -80,5 +84,17 @@ void click(QWidget* button);
 void click(fw::TemplateWindow& window, int id);
 // Double-clicks at a point of a widget's viewport (or the widget itself).
 void doubleClick(QWidget* widget, const QPoint& position);
+
+// Makes the dialog anew with args and shows it (dialogs initialise when
+// shown), expecting its window on the screen.
+template <class Dialog, class... Args>
+Dialog& showNew(std::unique_ptr<Dialog>& dialog, Args... args)
+{
+    dialog = std::make_unique<Dialog>(args...);
+    dialog->ensureInitialised();
+    dialog->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    return *dialog;
+}
 
 } // namespace fwtest
