@@ -216,11 +216,7 @@ class Desk : public kelt_test::LabFixture {
   static bool shows(const std::function<bool()>& condition) {
     return QTest::qWaitFor([&] { return condition(); }, 3000);
   }
-  static std::string described() {
-    std::vector<char> text(64 * 1024);
-    kelt_lab_describe(text.data(), static_cast<int>(text.size()));
-    return text.data();
-  }
+  static std::string described() { return kelt_test::lab_description(); }
 };
 
 TEST_F(Desk, ShowsTheLabAndFollowsAnotherProcess) {

@@ -43,6 +43,20 @@ inline std::string read_text_file(const std::filesystem::path& path) {
   return text;
 }
 
+// A card's memory as kelt_lab_dump_card writes it ("" when it fails).
+inline std::string card_dump(int reader, const char* slot) {
+  std::vector<char> text(64 * 1024);
+  if (kelt_lab_dump_card(reader, slot, text.data(), static_cast<int>(text.size())) != KELT_OK) return {};
+  return text.data();
+}
+
+// The lab as kelt_lab_describe writes it.
+inline std::string lab_description() {
+  std::vector<char> text(64 * 1024);
+  kelt_lab_describe(text.data(), static_cast<int>(text.size()));
+  return text.data();
+}
+
 class LabFixture : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -20,16 +20,8 @@ class CardImagesLab : public kelt_test::LabFixture {
       ASSERT_EQ(kelt_lab_remove_card(1, "field", other), KELT_OK);
   }
   std::string file(const std::string& name) const { return (folder() / name).string(); }
-  static std::string dump(int reader, const char* slot) {
-    std::vector<char> text(64 * 1024);
-    if (kelt_lab_dump_card(reader, slot, text.data(), static_cast<int>(text.size())) != KELT_OK) return {};
-    return text.data();
-  }
-  static std::string described() {
-    std::vector<char> text(64 * 1024);
-    kelt_lab_describe(text.data(), static_cast<int>(text.size()));
-    return text.data();
-  }
+  static std::string dump(int reader, const char* slot) { return kelt_test::card_dump(reader, slot); }
+  static std::string described() { return kelt_test::lab_description(); }
   int import(const char* slot, const std::string& path, const char* family = nullptr, int flags = 0) {
     return kelt_lab_import_card(1, slot, path.c_str(), family, nullptr, -1, flags);
   }

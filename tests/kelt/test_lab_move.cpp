@@ -12,16 +12,8 @@ namespace {
 
 class LabMove : public kelt_test::LabFixture {
  protected:
-  static std::string dump(int reader, const char* slot) {
-    std::vector<char> text(64 * 1024);
-    if (kelt_lab_dump_card(reader, slot, text.data(), static_cast<int>(text.size())) != KELT_OK) return {};
-    return text.data();
-  }
-  static std::string described() {
-    std::vector<char> text(64 * 1024);
-    kelt_lab_describe(text.data(), static_cast<int>(text.size()));
-    return text.data();
-  }
+  static std::string dump(int reader, const char* slot) { return kelt_test::card_dump(reader, slot); }
+  static std::string described() { return kelt_test::lab_description(); }
 };
 
 TEST_F(LabMove, TheCardKeepsItsMemoryAndArrivesUnselected) {
