@@ -1,6 +1,6 @@
-#include "cosdemo/CAboutDlg.h"
+#include "corvid/CAboutDlg.h"
 
-#include "res/corvid/ids.h"
+#include "corvid/res/ids.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : fw::Dialog(corvid::ids::IDD_ABOUTBOX, parent)

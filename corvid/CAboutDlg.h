@@ -1,7 +1,7 @@
 // The About box: the icon, "Corvid 1.0 版" and "确定".
 #pragma once
 
-#include "framework/Dialog.h"
+#include "ui/framework/Dialog.h"
 
 class CAboutDlg : public fw::Dialog {
     Q_OBJECT

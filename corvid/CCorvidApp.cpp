@@ -1,10 +1,10 @@
-#include "cosdemo/CCorvidApp.h"
+#include "corvid/CCorvidApp.h"
 
-#include "cosdemo/CCorvidDoc.h"
-#include "cosdemo/CMainFrame.h"
-#include "framework/Application.h"
-#include "framework/Resources.h"
-#include "res/corvid/CorvidResources.h"
+#include "corvid/CCorvidDoc.h"
+#include "corvid/CMainFrame.h"
+#include "ui/framework/Application.h"
+#include "ui/framework/Resources.h"
+#include "corvid/res/CorvidResources.h"
 
 #include <QApplication>
 #include <QFont>

@@ -2,7 +2,7 @@
 // external key, delete the current directory's file system, create directories.
 #pragma once
 
-#include "cosdemo/CView.h"
+#include "corvid/CView.h"
 
 class CCorvidView : public CFormView {
     Q_OBJECT

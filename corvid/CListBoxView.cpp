@@ -1,6 +1,6 @@
-#include "cosdemo/CListBoxView.h"
+#include "corvid/CListBoxView.h"
 
-#include "res/corvid/ids.h"
+#include "corvid/res/ids.h"
 
 #include <QListWidget>
 

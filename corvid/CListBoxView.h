@@ -1,7 +1,7 @@
 // The log pane: one list box whose newest line stands at the top, selected.
 #pragma once
 
-#include "cosdemo/CView.h"
+#include "corvid/CView.h"
 
 class QListWidget;
 

@@ -3,8 +3,8 @@
 // switches the form pane between the four views.
 #pragma once
 
-#include "cosdemo/CView.h"
-#include "framework/Frame.h"
+#include "corvid/CView.h"
+#include "ui/framework/Frame.h"
 
 #include <QMainWindow>
 #include <QPointer>

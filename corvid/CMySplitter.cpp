@@ -1,8 +1,8 @@
-#include "cosdemo/CMySplitter.h"
+#include "corvid/CMySplitter.h"
 
-#include "cosdemo/CCorvidDoc.h"
-#include "cosdemo/CMainFrame.h"
-#include "cosdemo/CView.h"
+#include "corvid/CCorvidDoc.h"
+#include "corvid/CMainFrame.h"
+#include "corvid/CView.h"
 
 #include <QList>
 #include <QResizeEvent>

@@ -1,9 +1,9 @@
-#include "cosdemo/COpenPortDlg.h"
+#include "corvid/COpenPortDlg.h"
 
-#include "cosdemo/CorvidLog.h"
-#include "framework/MessageBox.h"
+#include "corvid/CorvidLog.h"
+#include "ui/framework/MessageBox.h"
 #include "kelt/include/kelt.h"
-#include "res/corvid/ids.h"
+#include "corvid/res/ids.h"
 
 #include <QComboBox>
 #include <QRadioButton>

@@ -2,7 +2,7 @@
 // chosen rate and keeps its handle in g_hReader.
 #pragma once
 
-#include "framework/Dialog.h"
+#include "ui/framework/Dialog.h"
 
 class QComboBox;
 class QRadioButton;

@@ -1,4 +1,4 @@
-#include "cosdemo/CView.h"
+#include "corvid/CView.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

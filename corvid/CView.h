@@ -2,7 +2,7 @@
 // initial update, run once after the view is placed in its pane.
 #pragma once
 
-#include "framework/Dialog.h"
+#include "ui/framework/Dialog.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // kinds, and change a key or the user PIN.
 #pragma once
 
-#include "cosdemo/CView.h"
+#include "corvid/CView.h"
 
 class CView2 : public CFormView {
     Q_OBJECT

@@ -1,10 +1,10 @@
-#include "cosdemo/CView3.h"
+#include "corvid/CView3.h"
 
-#include "cosdemo/CorvidLog.h"
-#include "cosdemo/CorvidPresets.h"
-#include "cosdemo/CosFields.h"
+#include "corvid/CorvidLog.h"
+#include "corvid/CorvidPresets.h"
+#include "corvid/CosFields.h"
 #include "kelt/include/kelt.h"
-#include "res/corvid/ids.h"
+#include "corvid/res/ids.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,7 +3,7 @@
 // files in plain, MAC or enciphered mode.
 #pragma once
 
-#include "cosdemo/CView.h"
+#include "corvid/CView.h"
 
 class CView3 : public CFormView {
     Q_OBJECT

@@ -2,7 +2,7 @@
 // the purchase key, and show the balance.
 #pragma once
 
-#include "cosdemo/CView.h"
+#include "corvid/CView.h"
 
 class CView4 : public CFormView {
     Q_OBJECT

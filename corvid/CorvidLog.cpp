@@ -1,8 +1,8 @@
-#include "cosdemo/CorvidLog.h"
+#include "corvid/CorvidLog.h"
 
-#include "cosdemo/CListBoxView.h"
-#include "cosdemo/CMainFrame.h"
-#include "cosdemo/CMySplitter.h"
+#include "corvid/CListBoxView.h"
+#include "corvid/CMainFrame.h"
+#include "corvid/CMySplitter.h"
 
 int g_hReader = 0;
 

@@ -1,6 +1,6 @@
-#include "cosdemo/CorvidPresets.h"
+#include "corvid/CorvidPresets.h"
 
-#include "cosdemo/CCorvidApp.h"
+#include "corvid/CCorvidApp.h"
 
 #include <QSettings>
 

@@ -1,6 +1,6 @@
-#include "cosdemo/CosFields.h"
+#include "corvid/CosFields.h"
 
-#include "cosdemo/CorvidLog.h"
+#include "corvid/CorvidLog.h"
 #include "kelt/include/kelt.h"
 
 namespace cosfields {

@@ -5,8 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "controls/CDigitEdit.h"
-#include "controls/CHexEdit.h"
+#include "ui/controls/CDigitEdit.h"
+#include "ui/controls/CHexEdit.h"
 
 // Corvid's filtered edits: digits and backspace; hex digits, backspace and space.
 class CCosDigitEdit : public CDigitEdit {

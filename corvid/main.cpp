@@ -1,6 +1,6 @@
 // Corvid: the card operating system demo.
-#include "cosdemo/CCorvidApp.h"
-#include "framework/Termination.h"
+#include "corvid/CCorvidApp.h"
+#include "ui/framework/Termination.h"
 
 #include <QApplication>
 

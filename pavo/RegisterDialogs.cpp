@@ -1,10 +1,10 @@
 #include "pavo/RegisterDialogs.h"
 
-#include "cards/RegisterCardsDialogs.h"
-#include "contact/RegisterContactDialogs.h"
-#include "device/RegisterDeviceDialogs.h"
-#include "mifare/RegisterMifareDialogs.h"
-#include "shell/DialogRegistry.h"
+#include "pavo/cards/RegisterCardsDialogs.h"
+#include "pavo/contact/RegisterContactDialogs.h"
+#include "pavo/device/RegisterDeviceDialogs.h"
+#include "pavo/mifare/RegisterMifareDialogs.h"
+#include "pavo/shell/DialogRegistry.h"
 
 namespace pavo {
 

@@ -1,10 +1,10 @@
 // Pavo: the reader test bench.
-#include "framework/Application.h"
-#include "framework/Resources.h"
-#include "framework/Termination.h"
+#include "ui/framework/Application.h"
+#include "ui/framework/Resources.h"
+#include "ui/framework/Termination.h"
 #include "pavo/RegisterDialogs.h"
-#include "res/pavo/PavoResources.h"
-#include "shell/CKelt50App.h"
+#include "pavo/res/PavoResources.h"
+#include "pavo/shell/CKelt50App.h"
 
 #include <QApplication>
 #include <QFont>

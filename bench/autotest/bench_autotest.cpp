@@ -6,13 +6,13 @@
 //    Target: the worst click within 50 ms.
 //  - BM_PassesPerSecond: passes the page completes a second, list updates
 //    included, with an S50 (arg 0) or an S70 (arg 1). Target: 100 with an S50.
-#include "framework/PropertySheet.h"
-#include "framework/Resources.h"
+#include "ui/framework/PropertySheet.h"
+#include "ui/framework/Resources.h"
 #include "kelt/include/kelt_lab.h"
-#include "mifare/AutoTestPageDlg.h"
-#include "mifare/MifareShared.h"
-#include "shell/CMainFrame.h"
-#include "shell/Globals.h"
+#include "pavo/mifare/AutoTestPageDlg.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/shell/CMainFrame.h"
+#include "pavo/shell/Globals.h"
 
 #include <QEventLoop>
 #include <QPushButton>

@@ -1,13 +1,13 @@
 // The AT24C64 dialog showing a page on a private lab, on the offscreen
 // platform: BM_ShowPage presses Read, which reads the 16 lines of the page,
 // fills the list and reports. Target: under 50 ms.
-#include "contact/C24C64Dlg.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
+#include "pavo/contact/C24C64Dlg.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
 #include "kelt/include/kelt_lab.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_contact.h"
-#include "shell/Globals.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_contact.h"
+#include "pavo/shell/Globals.h"
 
 #include <QApplication>
 

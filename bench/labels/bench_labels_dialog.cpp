@@ -2,13 +2,13 @@
 // offscreen platform: BM_ReadPage presses "read (0-15)", which runs an
 // inventory, reads 16 blocks and fills the list and the status. Target:
 // under 50 ms.
-#include "cards/CIcode2Dlg.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
+#include "pavo/cards/CIcode2Dlg.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
 #include "kelt/include/kelt_lab.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_labels.h"
-#include "shell/Globals.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_labels.h"
+#include "pavo/shell/Globals.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,13 +1,13 @@
 // A program that starts, shows its first window and quits as soon as the
 // event loop runs: built as Corvid (CORVID_START_UP, the same steps as
-// cosdemo/main.cpp) and as a bare Qt main window, so that the benchmark can
+// corvid/main.cpp) and as a bare Qt main window, so that the benchmark can
 // start both the same way.
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
 
 #ifdef CORVID_START_UP
-#include "cosdemo/CCorvidApp.h"
+#include "corvid/CCorvidApp.h"
 #endif
 
 int main(int argc, char* argv[])

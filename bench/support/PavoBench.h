@@ -5,11 +5,11 @@
 #pragma once
 
 #include "bench/support/PrivateFolders.h"
-#include "framework/Application.h"
-#include "framework/Resources.h"
+#include "ui/framework/Application.h"
+#include "ui/framework/Resources.h"
 #include "kelt/include/kelt_lab.h"
-#include "res/pavo/PavoResources.h"
-#include "res/pavo/ids.h"
+#include "pavo/res/PavoResources.h"
+#include "pavo/res/ids.h"
 
 #include <QApplication>
 

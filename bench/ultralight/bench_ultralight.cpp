@@ -5,13 +5,13 @@
 //  - BM_UltralightReadCard: the grid dialog's Read Card on an Ultralight,
 //    activation and 16 page reads, with the repaint it ends with. Target:
 //    under 50 ms.
-#include "cards/CUltralightDlg.h"
-#include "framework/Resources.h"
+#include "pavo/cards/CUltralightDlg.h"
+#include "ui/framework/Resources.h"
 #include "kelt/include/kelt_lab.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_ultralight.h"
-#include "shell/CMainFrame.h"
-#include "shell/Globals.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_ultralight.h"
+#include "pavo/shell/CMainFrame.h"
+#include "pavo/shell/Globals.h"
 
 #include <QApplication>
 

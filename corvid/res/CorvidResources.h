@@ -1,9 +1,9 @@
 // Corvid's resources: string table, dialog and form templates, menu, toolbar,
-// accelerators and icon, found by the ids of res/corvid/ids.h.
+// accelerators and icon, found by the ids of corvid/res/ids.h.
 #pragma once
 
-#include "framework/Resources.h"
-#include "res/corvid/ids.h"
+#include "ui/framework/Resources.h"
+#include "corvid/res/ids.h"
 
 namespace corvid {
 

@@ -1,6 +1,6 @@
 // Corvid's dialog and form templates, in dialog units. Combo boxes are given
 // the height of their closed field; the drop-down list sizes itself.
-#include "res/corvid/CorvidResources.h"
+#include "corvid/res/CorvidResources.h"
 
 namespace corvid::res {
 namespace {

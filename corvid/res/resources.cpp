@@ -1,5 +1,5 @@
 // Corvid's string table, menu, toolbar, accelerators and icon.
-#include "res/corvid/CorvidResources.h"
+#include "corvid/res/CorvidResources.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,6 +1,6 @@
-#include "cards/At88KeyFile.h"
+#include "pavo/cards/At88KeyFile.h"
 
-#include "shell/KeyFile.h"
+#include "pavo/shell/KeyFile.h"
 
 #include <QFile>
 

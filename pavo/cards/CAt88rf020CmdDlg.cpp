@@ -1,13 +1,13 @@
-#include "cards/CAt88rf020CmdDlg.h"
+#include "pavo/cards/CAt88rf020CmdDlg.h"
 
-#include "cards/At88KeyFile.h"
-#include "cards/CAt88rf020Dlg.h"
-#include "controls/CHexEdit.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_labels.h"
-#include "shell/Globals.h"
+#include "pavo/cards/At88KeyFile.h"
+#include "pavo/cards/CAt88rf020Dlg.h"
+#include "ui/controls/CHexEdit.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_labels.h"
+#include "pavo/shell/Globals.h"
 
 #include <QComboBox>
 

@@ -3,8 +3,8 @@
 // password (and keeps it in the key file), and runs COUNT and HALT.
 #pragma once
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

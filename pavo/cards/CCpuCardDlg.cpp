@@ -1,11 +1,11 @@
-#include "cards/CCpuCardDlg.h"
+#include "pavo/cards/CCpuCardDlg.h"
 
-#include "cards/CpuCommandText.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_cpu.h"
-#include "shell/Globals.h"
+#include "pavo/cards/CpuCommandText.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_cpu.h"
+#include "pavo/shell/Globals.h"
 
 #include <QRadioButton>
 

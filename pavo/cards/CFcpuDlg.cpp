@@ -1,13 +1,13 @@
-#include "cards/CFcpuDlg.h"
+#include "pavo/cards/CFcpuDlg.h"
 
-#include "cards/CpuCommandText.h"
-#include "controls/CHoverButton.h"
-#include "controls/CRedStatic.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_cpu.h"
-#include "shell/CKelt50App.h"
-#include "shell/Globals.h"
+#include "pavo/cards/CpuCommandText.h"
+#include "ui/controls/CHoverButton.h"
+#include "ui/controls/CRedStatic.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_cpu.h"
+#include "pavo/shell/CKelt50App.h"
+#include "pavo/shell/Globals.h"
 
 #include <array>
 #include <cstdint>

@@ -1,14 +1,14 @@
-#include "cards/CIcode2Dlg.h"
+#include "pavo/cards/CIcode2Dlg.h"
 
-#include "cards/InPlaceLineEditor.h"
-#include "controls/CBlueStatic.h"
-#include "controls/CHexLineEdit.h"
-#include "controls/GroupHexPairs.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_labels.h"
-#include "shell/Globals.h"
+#include "pavo/cards/InPlaceLineEditor.h"
+#include "ui/controls/CBlueStatic.h"
+#include "ui/controls/CHexLineEdit.h"
+#include "ui/controls/GroupHexPairs.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_labels.h"
+#include "pavo/shell/Globals.h"
 
 #include <QComboBox>
 #include <QListWidget>

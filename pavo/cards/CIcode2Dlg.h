@@ -4,8 +4,8 @@
 // locks, and four further addressed commands.
 #pragma once
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

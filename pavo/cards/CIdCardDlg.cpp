@@ -1,7 +1,7 @@
-#include "cards/CIdCardDlg.h"
+#include "pavo/cards/CIdCardDlg.h"
 
-#include "res/pavo/ids_labels.h"
-#include "shell/Globals.h"
+#include "pavo/res/ids_labels.h"
+#include "pavo/shell/Globals.h"
 
 #include <QPlainTextEdit>
 

@@ -2,8 +2,8 @@
 // at each press of "read " and lists the numbers read, newest first.
 #pragma once
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

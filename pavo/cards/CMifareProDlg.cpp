@@ -1,12 +1,12 @@
-#include "cards/CMifareProDlg.h"
+#include "pavo/cards/CMifareProDlg.h"
 
-#include "cards/CpuCommandText.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_cpu.h"
-#include "shell/CKelt50App.h"
-#include "shell/Globals.h"
+#include "pavo/cards/CpuCommandText.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_cpu.h"
+#include "pavo/shell/CKelt50App.h"
+#include "pavo/shell/Globals.h"
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // commands typed as hex, each exchange written into a log.
 #pragma once
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "cards/CUltralightCDlg.h"
+#include "pavo/cards/CUltralightCDlg.h"
 
-#include "cards/UltralightPresets.h"
-#include "controls/CHexEdit.h"
-#include "controls/CHexLineEdit.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "shell/CKelt50App.h"
-#include "shell/Globals.h"
+#include "pavo/cards/UltralightPresets.h"
+#include "ui/controls/CHexEdit.h"
+#include "ui/controls/CHexLineEdit.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CKelt50App.h"
+#include "pavo/shell/Globals.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

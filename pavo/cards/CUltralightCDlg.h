@@ -4,10 +4,10 @@
 // and lock or protection state. Every result goes to a running log.
 #pragma once
 
-#include "res/pavo/ids_ultralight.h"
+#include "pavo/res/ids_ultralight.h"
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

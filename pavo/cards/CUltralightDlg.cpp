@@ -1,9 +1,9 @@
-#include "cards/CUltralightDlg.h"
+#include "pavo/cards/CUltralightDlg.h"
 
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "shell/Globals.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/Globals.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -3,10 +3,10 @@
 // and writes pages 3 to 15 back.
 #pragma once
 
-#include "res/pavo/ids_ultralight.h"
+#include "pavo/res/ids_ultralight.h"
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QRect>
 

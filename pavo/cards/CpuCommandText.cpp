@@ -1,7 +1,7 @@
-#include "cards/CpuCommandText.h"
+#include "pavo/cards/CpuCommandText.h"
 
-#include "framework/Resources.h"
-#include "res/pavo/ids_cpu.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids_cpu.h"
 
 namespace cpucard {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "kelt/include/kelt.h"
-#include "shell/ReaderLibrary.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QByteArray>
 #include <QString>

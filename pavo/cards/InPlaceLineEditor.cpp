@@ -1,4 +1,4 @@
-#include "cards/InPlaceLineEditor.h"
+#include "pavo/cards/InPlaceLineEditor.h"
 
 #include <QEvent>
 #include <QLineEdit>

@@ -1,15 +1,15 @@
-#include "cards/RegisterCardsDialogs.h"
+#include "pavo/cards/RegisterCardsDialogs.h"
 
-#include "cards/CCpuCardDlg.h"
-#include "cards/CFcpuDlg.h"
-#include "cards/CMifareProDlg.h"
-#include "cards/CUltralightCDlg.h"
-#include "cards/CUltralightDlg.h"
-#include "cards/CAt88rf020CmdDlg.h"
-#include "cards/CIcode2Dlg.h"
-#include "cards/CIdCardDlg.h"
+#include "pavo/cards/CCpuCardDlg.h"
+#include "pavo/cards/CFcpuDlg.h"
+#include "pavo/cards/CMifareProDlg.h"
+#include "pavo/cards/CUltralightCDlg.h"
+#include "pavo/cards/CUltralightDlg.h"
+#include "pavo/cards/CAt88rf020CmdDlg.h"
+#include "pavo/cards/CIcode2Dlg.h"
+#include "pavo/cards/CIdCardDlg.h"
 
-#include "shell/DialogRegistry.h"
+#include "pavo/shell/DialogRegistry.h"
 
 void registerCardsDialogs()
 {

@@ -1,6 +1,6 @@
-#include "cards/UltralightPresets.h"
+#include "pavo/cards/UltralightPresets.h"
 
-#include "shell/KeyFile.h"
+#include "pavo/shell/KeyFile.h"
 
 #include <QSettings>
 

@@ -2,8 +2,8 @@
 // lines, edited in place and written back.
 #pragma once
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 class CHexLineEdit;
 class QListWidget;

@@ -1,13 +1,13 @@
-#include "contact/C42CrwDlg.h"
+#include "pavo/contact/C42CrwDlg.h"
 
-#include "contact/ContactShared.h"
-#include "controls/CBlueStatic.h"
-#include "controls/CHexLineEdit.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_contact.h"
-#include "shell/Globals.h"
+#include "pavo/contact/ContactShared.h"
+#include "ui/controls/CBlueStatic.h"
+#include "ui/controls/CHexLineEdit.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_contact.h"
+#include "pavo/shell/Globals.h"
 
 #include <QListWidget>
 #include <QStringList>

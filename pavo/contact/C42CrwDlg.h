@@ -2,8 +2,8 @@
 // main memory as 16 lines, lines 2 to 15 edited in place and written back.
 #pragma once
 
-#include "framework/PropertySheet.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/PropertySheet.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QFont>
 

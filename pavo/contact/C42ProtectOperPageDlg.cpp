@@ -1,11 +1,11 @@
-#include "contact/C42ProtectOperPageDlg.h"
+#include "pavo/contact/C42ProtectOperPageDlg.h"
 
-#include "contact/ContactShared.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_contact.h"
-#include "shell/Globals.h"
+#include "pavo/contact/ContactShared.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_contact.h"
+#include "pavo/shell/Globals.h"
 
 using namespace pavo::ids;
 

@@ -2,8 +2,8 @@
 // bytes 0-31 and protects, for good, the bytes its field marks.
 #pragma once
 
-#include "framework/PropertySheet.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/PropertySheet.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "contact/C42authenPageDlg.h"
+#include "pavo/contact/C42authenPageDlg.h"
 
-#include "contact/ContactShared.h"
-#include "controls/CBlueStatic.h"
-#include "controls/CHexEdit.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_contact.h"
-#include "shell/Globals.h"
+#include "pavo/contact/ContactShared.h"
+#include "ui/controls/CBlueStatic.h"
+#include "ui/controls/CHexEdit.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_contact.h"
+#include "pavo/shell/Globals.h"
 
 #include <algorithm>
 #include <iterator>

@@ -2,8 +2,8 @@
 // the other pages need before they write, and changes it.
 #pragma once
 
-#include "framework/PropertySheet.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/PropertySheet.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

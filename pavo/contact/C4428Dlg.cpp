@@ -1,14 +1,14 @@
-#include "contact/C4428Dlg.h"
+#include "pavo/contact/C4428Dlg.h"
 
-#include "contact/ContactShared.h"
-#include "controls/CDigitEdit.h"
-#include "controls/CHexEdit.h"
-#include "controls/CHexLineEdit.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_contact.h"
-#include "shell/Globals.h"
+#include "pavo/contact/ContactShared.h"
+#include "ui/controls/CDigitEdit.h"
+#include "ui/controls/CHexEdit.h"
+#include "ui/controls/CHexLineEdit.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_contact.h"
+#include "pavo/shell/Globals.h"
 
 #include <QComboBox>
 #include <QListWidget>

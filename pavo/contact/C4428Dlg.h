@@ -3,8 +3,8 @@
 // bits, and reports every result in its result list.
 #pragma once
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "contact/C4442CardDlg.h"
+#include "pavo/contact/C4442CardDlg.h"
 
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_contact.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_contact.h"
 
 using namespace pavo::ids;
 

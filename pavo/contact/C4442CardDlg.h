@@ -2,11 +2,11 @@
 // and write, and Protect Zone pages.
 #pragma once
 
-#include "contact/C42CrwDlg.h"
-#include "contact/C42ProtectOperPageDlg.h"
-#include "contact/C42authenPageDlg.h"
-#include "framework/Dialog.h"
-#include "framework/PropertySheet.h"
+#include "pavo/contact/C42CrwDlg.h"
+#include "pavo/contact/C42ProtectOperPageDlg.h"
+#include "pavo/contact/C42authenPageDlg.h"
+#include "ui/framework/Dialog.h"
+#include "ui/framework/PropertySheet.h"
 
 class C4442CardDlg : public fw::Dialog {
     Q_OBJECT

@@ -1,9 +1,9 @@
-#include "contact/ContactShared.h"
+#include "pavo/contact/ContactShared.h"
 
-#include "framework/Resources.h"
-#include "res/pavo/ids_contact.h"
-#include "shell/Globals.h"
-#include "shell/KeyFile.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids_contact.h"
+#include "pavo/shell/Globals.h"
+#include "pavo/shell/KeyFile.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 // laid over a list line.
 #pragma once
 
-#include "shell/ReaderLibrary.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

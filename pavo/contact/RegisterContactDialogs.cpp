@@ -1,9 +1,9 @@
-#include "contact/RegisterContactDialogs.h"
+#include "pavo/contact/RegisterContactDialogs.h"
 
-#include "contact/C24C64Dlg.h"
-#include "contact/C4428Dlg.h"
-#include "contact/C4442CardDlg.h"
-#include "shell/DialogRegistry.h"
+#include "pavo/contact/C24C64Dlg.h"
+#include "pavo/contact/C4428Dlg.h"
+#include "pavo/contact/C4442CardDlg.h"
+#include "pavo/shell/DialogRegistry.h"
 
 void registerContactDialogs()
 {

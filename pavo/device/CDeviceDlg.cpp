@@ -1,11 +1,11 @@
-#include "device/CDeviceDlg.h"
+#include "pavo/device/CDeviceDlg.h"
 
-#include "controls/CDigitEdit.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_device.h"
-#include "shell/Globals.h"
+#include "ui/controls/CDigitEdit.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_device.h"
+#include "pavo/shell/Globals.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

@@ -4,8 +4,8 @@
 // the user types into the buzzer time or the digits.
 #pragma once
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "device/CLcdDlg.h"
+#include "pavo/device/CLcdDlg.h"
 
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_device.h"
-#include "shell/Globals.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_device.h"
+#include "pavo/shell/Globals.h"
 
 using namespace pavo::ids;
 

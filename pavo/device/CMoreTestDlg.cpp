@@ -1,6 +1,6 @@
-#include "device/CMoreTestDlg.h"
+#include "pavo/device/CMoreTestDlg.h"
 
-#include "res/pavo/ids_device.h"
+#include "pavo/res/ids_device.h"
 
 using namespace pavo::ids;
 

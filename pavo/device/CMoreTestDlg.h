@@ -2,10 +2,10 @@
 // the device functions test page, the latter in front.
 #pragma once
 
-#include "device/ComFuncTest.h"
-#include "device/DevFunTestPage.h"
-#include "framework/Dialog.h"
-#include "framework/PropertySheet.h"
+#include "pavo/device/ComFuncTest.h"
+#include "pavo/device/DevFunTestPage.h"
+#include "ui/framework/Dialog.h"
+#include "ui/framework/PropertySheet.h"
 
 class CMoreTestDlg : public fw::Dialog {
     Q_OBJECT

@@ -1,12 +1,12 @@
-#include "device/DevFunTestPage.h"
+#include "pavo/device/DevFunTestPage.h"
 
-#include "controls/CDigitEdit.h"
-#include "controls/CHexEdit.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_device.h"
-#include "shell/Globals.h"
+#include "ui/controls/CDigitEdit.h"
+#include "ui/controls/CHexEdit.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_device.h"
+#include "pavo/shell/Globals.h"
 
 #include <QEvent>
 #include <QLineEdit>

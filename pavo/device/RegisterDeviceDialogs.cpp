@@ -1,9 +1,9 @@
-#include "device/RegisterDeviceDialogs.h"
+#include "pavo/device/RegisterDeviceDialogs.h"
 
-#include "device/CDeviceDlg.h"
-#include "device/CLcdDlg.h"
-#include "device/CMoreTestDlg.h"
-#include "shell/DialogRegistry.h"
+#include "pavo/device/CDeviceDlg.h"
+#include "pavo/device/CLcdDlg.h"
+#include "pavo/device/CMoreTestDlg.h"
+#include "pavo/shell/DialogRegistry.h"
 
 void registerDeviceDialogs()
 {

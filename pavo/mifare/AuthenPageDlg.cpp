@@ -1,12 +1,12 @@
-#include "mifare/AuthenPageDlg.h"
+#include "pavo/mifare/AuthenPageDlg.h"
 
-#include "controls/CDigitEdit.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "mifare/MifareShared.h"
-#include "res/pavo/ids_mifare.h"
-#include "res/pavo/ids.h"
-#include "shell/Globals.h"
+#include "ui/controls/CDigitEdit.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/res/ids_mifare.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/Globals.h"
 
 #include <QRadioButton>
 

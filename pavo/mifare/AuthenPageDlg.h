@@ -2,7 +2,7 @@
 // sector of the card and records that sector for the other pages.
 #pragma once
 
-#include "framework/PropertySheet.h"
+#include "ui/framework/PropertySheet.h"
 
 class AuthenPageDlg : public fw::PropertyPage {
     Q_OBJECT

@@ -1,12 +1,12 @@
-#include "mifare/AutoTestPageDlg.h"
+#include "pavo/mifare/AutoTestPageDlg.h"
 
-#include "controls/CBlueStatic.h"
-#include "controls/CGreenStatic.h"
-#include "framework/Resources.h"
-#include "mifare/MifareShared.h"
-#include "res/pavo/ids.h"
-#include "shell/CKelt50App.h"
-#include "shell/Globals.h"
+#include "ui/controls/CBlueStatic.h"
+#include "ui/controls/CGreenStatic.h"
+#include "ui/framework/Resources.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CKelt50App.h"
+#include "pavo/shell/Globals.h"
 
 #include <QEvent>
 #include <QListWidget>

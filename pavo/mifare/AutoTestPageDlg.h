@@ -25,10 +25,10 @@
 // the page's screen, the latest one winning.
 #pragma once
 
-#include "res/pavo/ids_mifare.h"
+#include "pavo/res/ids_mifare.h"
 
-#include "framework/PropertySheet.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/PropertySheet.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -1,13 +1,13 @@
-#include "mifare/CLoadKeyPageDlg.h"
+#include "pavo/mifare/CLoadKeyPageDlg.h"
 
-#include "controls/CBlueStatic.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "mifare/MifarePresets.h"
-#include "mifare/MifareShared.h"
-#include "res/pavo/ids_mifare.h"
-#include "res/pavo/ids.h"
-#include "shell/Globals.h"
+#include "ui/controls/CBlueStatic.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/mifare/MifarePresets.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/res/ids_mifare.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/Globals.h"
 
 #include <QFontMetrics>
 #include <QListWidget>

@@ -2,8 +2,8 @@
 // 16 key slots, one key row per slot.
 #pragma once
 
-#include "framework/PropertySheet.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/PropertySheet.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

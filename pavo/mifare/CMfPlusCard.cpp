@@ -1,7 +1,7 @@
-#include "mifare/CMfPlusCard.h"
+#include "pavo/mifare/CMfPlusCard.h"
 
-#include "shell/CKelt50App.h"
-#include "shell/Globals.h"
+#include "pavo/shell/CKelt50App.h"
+#include "pavo/shell/Globals.h"
 
 #include <QByteArray>
 

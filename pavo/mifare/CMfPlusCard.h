@@ -6,7 +6,7 @@
 // level-3 authentication left in the reader and the card.
 #pragma once
 
-#include "shell/ReaderLibrary.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "mifare/CMfPlusDlg.h"
+#include "pavo/mifare/CMfPlusDlg.h"
 
-#include "framework/Resources.h"
-#include "mifare/CMfPlusCard.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_mifare_plus.h"
+#include "ui/framework/Resources.h"
+#include "pavo/mifare/CMfPlusCard.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_mifare_plus.h"
 
 #include <QFrame>
 #include <QListWidget>

@@ -4,11 +4,11 @@
 // open dialog, g_pMfPlusCard; nothing here shows a message box.
 #pragma once
 
-#include "framework/Dialog.h"
-#include "mifare/CMfPlusLevel0Dlg.h"
-#include "mifare/CMfPlusLevel1Dlg.h"
-#include "mifare/CMfPlusLevel2Dlg.h"
-#include "mifare/CMfPlusLevel3Dlg.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/mifare/CMfPlusLevel0Dlg.h"
+#include "pavo/mifare/CMfPlusLevel1Dlg.h"
+#include "pavo/mifare/CMfPlusLevel2Dlg.h"
+#include "pavo/mifare/CMfPlusLevel3Dlg.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "mifare/CMfPlusLevel0Dlg.h"
+#include "pavo/mifare/CMfPlusLevel0Dlg.h"
 
-#include "controls/CHexEdit.h"
-#include "mifare/CMfPlusCard.h"
-#include "mifare/CMfPlusDlg.h"
-#include "res/pavo/ids_mifare_plus.h"
+#include "ui/controls/CHexEdit.h"
+#include "pavo/mifare/CMfPlusCard.h"
+#include "pavo/mifare/CMfPlusDlg.h"
+#include "pavo/res/ids_mifare_plus.h"
 
 #include <QLineEdit>
 

@@ -3,7 +3,7 @@
 // that takes the card to level 1.
 #pragma once
 
-#include "framework/Dialog.h"
+#include "ui/framework/Dialog.h"
 
 class CMfPlusLevel0Dlg : public fw::Dialog {
     Q_OBJECT

@@ -2,7 +2,7 @@
 // the switches to levels 2 and 3, each with its own key field.
 #pragma once
 
-#include "framework/Dialog.h"
+#include "ui/framework/Dialog.h"
 
 class CMfPlusLevel1Dlg : public fw::Dialog {
     Q_OBJECT

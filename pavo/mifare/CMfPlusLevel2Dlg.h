@@ -1,7 +1,7 @@
 // Page "Level 2" of the MF-PLUS dialog: the switch to level 3.
 #pragma once
 
-#include "framework/Dialog.h"
+#include "ui/framework/Dialog.h"
 
 class CMfPlusLevel2Dlg : public fw::Dialog {
     Q_OBJECT

@@ -1,10 +1,10 @@
-#include "mifare/CMfPlusLevel3Dlg.h"
+#include "pavo/mifare/CMfPlusLevel3Dlg.h"
 
-#include "controls/CDigitEdit.h"
-#include "controls/CHexEdit.h"
-#include "mifare/CMfPlusCard.h"
-#include "mifare/CMfPlusDlg.h"
-#include "res/pavo/ids_mifare_plus.h"
+#include "ui/controls/CDigitEdit.h"
+#include "ui/controls/CHexEdit.h"
+#include "pavo/mifare/CMfPlusCard.h"
+#include "pavo/mifare/CMfPlusDlg.h"
+#include "pavo/res/ids_mifare_plus.h"
 
 #include <QComboBox>
 

@@ -4,7 +4,7 @@
 // the session the last of them opened.
 #pragma once
 
-#include "framework/Dialog.h"
+#include "ui/framework/Dialog.h"
 
 class CMfPlusLevel3Dlg : public fw::Dialog {
     Q_OBJECT

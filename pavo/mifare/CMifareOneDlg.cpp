@@ -1,8 +1,8 @@
-#include "mifare/CMifareOneDlg.h"
+#include "pavo/mifare/CMifareOneDlg.h"
 
-#include "framework/Resources.h"
-#include "mifare/MifareShared.h"
-#include "res/pavo/ids.h"
+#include "ui/framework/Resources.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/res/ids.h"
 
 using namespace pavo::ids;
 

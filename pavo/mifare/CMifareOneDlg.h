@@ -3,14 +3,14 @@
 // blocks and key update.
 #pragma once
 
-#include "framework/Dialog.h"
-#include "framework/PropertySheet.h"
-#include "mifare/AuthenPageDlg.h"
-#include "mifare/AutoTestPageDlg.h"
-#include "mifare/CLoadKeyPageDlg.h"
-#include "mifare/ChangKeyPageDlg.h"
-#include "mifare/RwOperPageDlg.h"
-#include "mifare/ValOperPageDlg.h"
+#include "ui/framework/Dialog.h"
+#include "ui/framework/PropertySheet.h"
+#include "pavo/mifare/AuthenPageDlg.h"
+#include "pavo/mifare/AutoTestPageDlg.h"
+#include "pavo/mifare/CLoadKeyPageDlg.h"
+#include "pavo/mifare/ChangKeyPageDlg.h"
+#include "pavo/mifare/RwOperPageDlg.h"
+#include "pavo/mifare/ValOperPageDlg.h"
 
 class CMifareOneDlg : public fw::Dialog {
     Q_OBJECT

@@ -1,12 +1,12 @@
-#include "mifare/CMifareOneRwDlg.h"
+#include "pavo/mifare/CMifareOneRwDlg.h"
 
-#include "controls/CHexEdit.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "mifare/MifareShared.h"
-#include "res/pavo/ids.h"
-#include "shell/CKelt50App.h"
-#include "shell/Globals.h"
+#include "ui/controls/CHexEdit.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CKelt50App.h"
+#include "pavo/shell/Globals.h"
 
 #include <QCheckBox>
 #include <QListWidget>

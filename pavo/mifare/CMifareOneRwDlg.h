@@ -3,10 +3,10 @@
 // go to the message list, not to message boxes.
 #pragma once
 
-#include "res/pavo/ids_mifare.h"
+#include "pavo/res/ids_mifare.h"
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "mifare/CS70Dlg.h"
+#include "pavo/mifare/CS70Dlg.h"
 
-#include "controls/CBlueListBox.h"
-#include "controls/CHexBlockEdit.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "mifare/MifareShared.h"
-#include "res/pavo/ids.h"
-#include "shell/CKelt50App.h"
-#include "shell/Globals.h"
+#include "ui/controls/CBlueListBox.h"
+#include "ui/controls/CHexBlockEdit.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CKelt50App.h"
+#include "pavo/shell/Globals.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

@@ -2,10 +2,10 @@
 // edits a line in place and writes the sector back, never its trailer.
 #pragma once
 
-#include "res/pavo/ids_mifare.h"
+#include "pavo/res/ids_mifare.h"
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

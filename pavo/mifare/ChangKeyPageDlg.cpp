@@ -1,12 +1,12 @@
-#include "mifare/ChangKeyPageDlg.h"
+#include "pavo/mifare/ChangKeyPageDlg.h"
 
-#include "controls/CHexEdit.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "mifare/MifarePresets.h"
-#include "mifare/MifareShared.h"
-#include "res/pavo/ids.h"
-#include "shell/Globals.h"
+#include "ui/controls/CHexEdit.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/mifare/MifarePresets.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/Globals.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "mifare/MifarePresets.h"
+#include "pavo/mifare/MifarePresets.h"
 
-#include "shell/KeyFile.h"
+#include "pavo/shell/KeyFile.h"
 
 #include <QSettings>
 

@@ -1,10 +1,10 @@
-#include "mifare/MifareShared.h"
+#include "pavo/mifare/MifareShared.h"
 
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "shell/CKelt50App.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CKelt50App.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <cstdlib>
 

@@ -1,10 +1,10 @@
-#include "mifare/RegisterMifareDialogs.h"
+#include "pavo/mifare/RegisterMifareDialogs.h"
 
-#include "mifare/CMfPlusDlg.h"
-#include "mifare/CMifareOneDlg.h"
-#include "mifare/CMifareOneRwDlg.h"
-#include "mifare/CS70Dlg.h"
-#include "shell/DialogRegistry.h"
+#include "pavo/mifare/CMfPlusDlg.h"
+#include "pavo/mifare/CMifareOneDlg.h"
+#include "pavo/mifare/CMifareOneRwDlg.h"
+#include "pavo/mifare/CS70Dlg.h"
+#include "pavo/shell/DialogRegistry.h"
 
 void registerMifareDialogs()
 {

@@ -1,14 +1,14 @@
-#include "mifare/RwOperPageDlg.h"
+#include "pavo/mifare/RwOperPageDlg.h"
 
-#include "controls/CHexEdit.h"
-#include "controls/CRedStatic.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "mifare/MifareShared.h"
-#include "res/pavo/ids_mifare.h"
-#include "res/pavo/ids.h"
-#include "shell/CKelt50App.h"
-#include "shell/Globals.h"
+#include "ui/controls/CHexEdit.h"
+#include "ui/controls/CRedStatic.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/res/ids_mifare.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CKelt50App.h"
+#include "pavo/shell/Globals.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 // trailers are read with key A masked and never written here.
 #pragma once
 
-#include "framework/PropertySheet.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/PropertySheet.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

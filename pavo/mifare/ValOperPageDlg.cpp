@@ -1,13 +1,13 @@
-#include "mifare/ValOperPageDlg.h"
+#include "pavo/mifare/ValOperPageDlg.h"
 
-#include "controls/CBlueStatic.h"
-#include "controls/CDigitEdit.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "mifare/MifareShared.h"
-#include "res/pavo/ids.h"
-#include "shell/CKelt50App.h"
-#include "shell/Globals.h"
+#include "ui/controls/CBlueStatic.h"
+#include "ui/controls/CDigitEdit.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CKelt50App.h"
+#include "pavo/shell/Globals.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -3,10 +3,10 @@
 // authenticates the block's sector itself with the key mode chosen last.
 #pragma once
 
-#include "res/pavo/ids_mifare.h"
+#include "pavo/res/ids_mifare.h"
 
-#include "framework/PropertySheet.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/PropertySheet.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The pieces of Pavo's resource set, one per source file; PavoResources.cpp
-// puts them together. Not for use outside res/pavo.
+// puts them together. Not for use outside pavo/res.
 #pragma once
 
-#include "framework/Resources.h"
+#include "ui/framework/Resources.h"
 
 #include <span>
 

@@ -1,6 +1,6 @@
-#include "res/pavo/PavoResources.h"
+#include "pavo/res/PavoResources.h"
 
-#include "res/pavo/PavoData.h"
+#include "pavo/res/PavoData.h"
 
 #include <vector>
 

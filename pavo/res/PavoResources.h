@@ -1,9 +1,9 @@
 // Pavo's resources: string table, dialog templates, menu, toolbar,
-// accelerators and icons, found by the ids of res/pavo/ids.h.
+// accelerators and icons, found by the ids of pavo/res/ids.h.
 #pragma once
 
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
 
 namespace pavo {
 

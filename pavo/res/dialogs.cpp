@@ -1,7 +1,7 @@
 // Dialog templates of the shell, in dialog units. Combo boxes are given the
 // height of their closed field; the drop-down list sizes itself.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
 
 namespace pavo::res {
 namespace {

@@ -1,8 +1,8 @@
 // Dialog templates of the auto test page, in dialog units. The page has the
 // size of the other pages of the Mifare One sheet.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_mifare.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_mifare.h"
 
 namespace pavo::res {
 namespace {

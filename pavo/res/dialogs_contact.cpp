@@ -2,9 +2,9 @@
 // SLE4442 sheet with its three pages, the SLE4428 dialog and the AT24C64
 // dialog. Each shows a page of memory as 16 lines beside their row labels.
 // Combo boxes are given the height of their closed field.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_contact.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_contact.h"
 
 namespace pavo::res {
 namespace {

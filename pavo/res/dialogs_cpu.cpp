@@ -1,7 +1,7 @@
 // Dialog templates of the CPU card dialogs, in dialog units.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_cpu.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_cpu.h"
 
 namespace pavo::res {
 namespace {

@@ -1,9 +1,9 @@
 // Dialog templates of the reader's own dialogs, in dialog units: the device
 // panel (buzzer, clock, LED), the LCD dialog, the More Test host and its two
 // pages.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_device.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_device.h"
 
 namespace pavo::res {
 namespace {

@@ -1,8 +1,8 @@
 // Dialog templates of the I-CODE2 label, ID card and AT88RF020 dialogs, in
 // dialog units. Combo boxes are given the height of their closed field.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_labels.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_labels.h"
 
 namespace pavo::res {
 namespace {

@@ -2,9 +2,9 @@
 // units. The pages fill the tab control's client area under the tabs; they
 // share one size so that a tab change does not move anything. The dialog has
 // no close button: its title bar and Escape close it.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_mifare_plus.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_mifare_plus.h"
 
 namespace pavo::res {
 namespace {

@@ -1,10 +1,10 @@
 // Dialog templates of the Mifare One sheet and its pages, in dialog units.
 // Combo boxes are given the height of their closed field. The pages share one
 // size so that the sheet does not change size with the tab.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
 
-#include "res/pavo/ids_mifare.h"
+#include "pavo/res/ids_mifare.h"
 
 namespace pavo::res {
 namespace {

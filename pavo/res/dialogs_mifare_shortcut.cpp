@@ -1,8 +1,8 @@
 // Dialog templates of the S50 and S70 shortcut read-write dialogs, in dialog units.
 // Combo boxes are given the height of their closed field.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_mifare.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_mifare.h"
 
 #include <array>
 #include <cstddef>

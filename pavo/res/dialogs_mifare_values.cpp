@@ -1,9 +1,9 @@
 // Dialog templates of the value block and key update pages of the Mifare One
 // sheet, in dialog units. Labels that the pages set in the bold font are sized
 // for it. Combo boxes are given the height of their closed field.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_mifare.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_mifare.h"
 
 namespace pavo::res {
 namespace {

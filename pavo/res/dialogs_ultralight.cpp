@@ -1,8 +1,8 @@
 // Dialog templates of the Ultralight page grid and the Ultralight C dialog, in
 // dialog units. Both use the System font of 10 points.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_ultralight.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_ultralight.h"
 
 namespace pavo::res {
 namespace {

@@ -1,7 +1,7 @@
 // Pavo's icons and toolbar images, drawn on a 16-unit grid and scaled to each
 // size asked for, so that one drawing serves 16 x 16 and 32 x 32 alike.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 // Main frame resource 128: menu bar, toolbar and the framework's standard
 // accelerator table.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
 
 namespace pavo::res {
 namespace {

@@ -1,12 +1,12 @@
 // Pavo's string table. Texts are the program's own, odd spellings and spacing
 // included: many are joined from pieces without separators, so a leading or
 // trailing blank is part of the text.
-#include "res/pavo/PavoData.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_contact.h"
-#include "res/pavo/ids_cpu.h"
-#include "res/pavo/ids_device.h"
-#include "res/pavo/ids_labels.h"
+#include "pavo/res/PavoData.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_contact.h"
+#include "pavo/res/ids_cpu.h"
+#include "pavo/res/ids_device.h"
+#include "pavo/res/ids_labels.h"
 
 namespace pavo::res {
 namespace {

@@ -1,6 +1,6 @@
-#include "shell/CAboutDlg.h"
+#include "pavo/shell/CAboutDlg.h"
 
-#include "res/pavo/ids.h"
+#include "pavo/res/ids.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : fw::Dialog(pavo::ids::IDD_ABOUTBOX, parent)

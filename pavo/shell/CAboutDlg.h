@@ -1,7 +1,7 @@
 // "About PavoDemo".
 #pragma once
 
-#include "framework/Dialog.h"
+#include "ui/framework/Dialog.h"
 
 class CAboutDlg : public fw::Dialog {
     Q_OBJECT

@@ -1,12 +1,12 @@
-#include "shell/CCardTreeDlg.h"
+#include "pavo/shell/CCardTreeDlg.h"
 
-#include "controls/CBlueStatic.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "shell/CInitPortDlg.h"
-#include "shell/Globals.h"
-#include "shell/Operations.h"
+#include "ui/controls/CBlueStatic.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CInitPortDlg.h"
+#include "pavo/shell/Globals.h"
+#include "pavo/shell/Operations.h"
 
 #include <QMouseEvent>
 #include <QPalette>

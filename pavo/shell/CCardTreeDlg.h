@@ -2,7 +2,7 @@
 // only way into the card dialogs.
 #pragma once
 
-#include "framework/Dialog.h"
+#include "ui/framework/Dialog.h"
 
 #include <QIcon>
 

@@ -1,9 +1,9 @@
-#include "shell/CCardTypeDlg.h"
+#include "pavo/shell/CCardTypeDlg.h"
 
-#include "controls/CBlueStatic.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "shell/Globals.h"
+#include "ui/controls/CBlueStatic.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/Globals.h"
 
 using namespace pavo::ids;
 

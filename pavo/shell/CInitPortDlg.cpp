@@ -1,13 +1,13 @@
-#include "shell/CInitPortDlg.h"
+#include "pavo/shell/CInitPortDlg.h"
 
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "shell/CMainFrame.h"
-#include "shell/CSelectReaderDlg.h"
-#include "shell/Globals.h"
-#include "shell/Operations.h"
-#include "shell/ReaderModels.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CMainFrame.h"
+#include "pavo/shell/CSelectReaderDlg.h"
+#include "pavo/shell/Globals.h"
+#include "pavo/shell/Operations.h"
+#include "pavo/shell/ReaderModels.h"
 
 #include <QComboBox>
 

@@ -2,8 +2,8 @@
 // port, fills the reader table and makes the last one opened current.
 #pragma once
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 class CInitPortDlg : public fw::Dialog {
     Q_OBJECT

@@ -1,12 +1,12 @@
-#include "shell/CKelt50App.h"
+#include "pavo/shell/CKelt50App.h"
 
-#include "framework/Application.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "shell/CKelt50Doc.h"
-#include "shell/CMainFrame.h"
-#include "shell/KeyFile.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Application.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CKelt50Doc.h"
+#include "pavo/shell/CMainFrame.h"
+#include "pavo/shell/KeyFile.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QApplication>
 

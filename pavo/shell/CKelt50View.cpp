@@ -1,6 +1,6 @@
-#include "shell/CKelt50View.h"
+#include "pavo/shell/CKelt50View.h"
 
-#include "shell/CCardTreeDlg.h"
+#include "pavo/shell/CCardTreeDlg.h"
 
 #include <QPainter>
 

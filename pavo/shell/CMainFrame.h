@@ -2,8 +2,8 @@
 // reader commands whose enabling follows g_bPortOpen.
 #pragma once
 
-#include "framework/Frame.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Frame.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QMainWindow>
 

@@ -1,8 +1,8 @@
-#include "shell/CReaderVersionDlg.h"
+#include "pavo/shell/CReaderVersionDlg.h"
 
-#include "controls/CBlueStatic.h"
-#include "res/pavo/ids.h"
-#include "shell/Globals.h"
+#include "ui/controls/CBlueStatic.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/Globals.h"
 
 using namespace pavo::ids;
 

@@ -1,8 +1,8 @@
 // "Version of reader": the current reader's version text.
 #pragma once
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 class CBlueStatic;
 

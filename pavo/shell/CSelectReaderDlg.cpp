@@ -1,10 +1,10 @@
-#include "shell/CSelectReaderDlg.h"
+#include "pavo/shell/CSelectReaderDlg.h"
 
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "shell/CMainFrame.h"
-#include "shell/Globals.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CMainFrame.h"
+#include "pavo/shell/Globals.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>

@@ -2,8 +2,8 @@
 // makes that reader current when it answers a beep.
 #pragma once
 
-#include "framework/Dialog.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/framework/Dialog.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 class QTreeWidget;
 

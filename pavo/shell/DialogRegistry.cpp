@@ -1,6 +1,6 @@
-#include "shell/DialogRegistry.h"
+#include "pavo/shell/DialogRegistry.h"
 
-#include "shell/CCardTypeDlg.h"
+#include "pavo/shell/CCardTypeDlg.h"
 
 namespace pavo {
 

@@ -3,7 +3,7 @@
 // shell needs no header of a card dialog.
 #pragma once
 
-#include "framework/Dialog.h"
+#include "ui/framework/Dialog.h"
 
 #include <QString>
 

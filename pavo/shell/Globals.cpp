@@ -1,4 +1,4 @@
-#include "shell/Globals.h"
+#include "pavo/shell/Globals.h"
 
 int g_nReaderHandle = 0;
 int g_nReaderCount = 0;

@@ -1,4 +1,4 @@
-#include "shell/KeyFile.h"
+#include "pavo/shell/KeyFile.h"
 
 #include <QDir>
 #include <QFile>

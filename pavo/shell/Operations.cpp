@@ -1,10 +1,10 @@
-#include "shell/Operations.h"
+#include "pavo/shell/Operations.h"
 
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "res/pavo/ids.h"
-#include "shell/DialogRegistry.h"
-#include "shell/Globals.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/DialogRegistry.h"
+#include "pavo/shell/Globals.h"
 
 #include <QString>
 

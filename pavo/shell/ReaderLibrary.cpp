@@ -1,6 +1,6 @@
-#include "shell/ReaderLibrary.h"
+#include "pavo/shell/ReaderLibrary.h"
 
-#include "framework/MessageBox.h"
+#include "ui/framework/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

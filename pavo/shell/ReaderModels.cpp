@@ -1,4 +1,4 @@
-#include "shell/ReaderModels.h"
+#include "pavo/shell/ReaderModels.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "tests/cosdemo/CorvidTest.h"
+#include "tests/corvid/CorvidTest.h"
 
-#include "cosdemo/CListBoxView.h"
-#include "cosdemo/CorvidLog.h"
-#include "framework/Application.h"
-#include "framework/Resources.h"
-#include "res/corvid/CorvidResources.h"
+#include "corvid/CListBoxView.h"
+#include "corvid/CorvidLog.h"
+#include "ui/framework/Application.h"
+#include "ui/framework/Resources.h"
+#include "corvid/res/CorvidResources.h"
 
 #include <QFile>
 #include <QListWidget>

@@ -3,10 +3,10 @@
 // recorded modal runs, and helpers that work the frame and its views.
 #pragma once
 
-#include "cosdemo/CCorvidApp.h"
-#include "cosdemo/CMainFrame.h"
-#include "cosdemo/CMySplitter.h"
-#include "cosdemo/CView.h"
+#include "corvid/CCorvidApp.h"
+#include "corvid/CMainFrame.h"
+#include "corvid/CMySplitter.h"
+#include "corvid/CView.h"
 #include "kelt/include/kelt_lab.h"
 #include "tests/support/Harness.h"
 

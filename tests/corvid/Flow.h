@@ -3,10 +3,10 @@
 // through PC/SC; each connects its own way first.
 #pragma once
 
-#include "tests/cosdemo/CorvidTest.h"
+#include "tests/corvid/CorvidTest.h"
 
-#include "cosdemo/CorvidLog.h"
-#include "res/corvid/ids.h"
+#include "corvid/CorvidLog.h"
+#include "corvid/res/ids.h"
 
 #include <QComboBox>
 

@@ -1,6 +1,6 @@
 // A newcomer's way through Corvid on the default lab's blank CPU card: every
 // step through the views, each logged as done.
-#include "tests/cosdemo/Flow.h"
+#include "tests/corvid/Flow.h"
 
 using namespace corvid::ids;
 

@@ -1,7 +1,7 @@
 // Corvid's whole demo on real readers (KELT_BACKEND=pcsc), run by
 // tests/pcsc/run.sh with its pcscd: the lab's blank CPU card served as the
 // second PC/SC reader, the connect line naming the backend.
-#include "tests/cosdemo/Flow.h"
+#include "tests/corvid/Flow.h"
 
 #include "kelt/include/kelt.h"
 

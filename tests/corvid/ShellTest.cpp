@@ -1,12 +1,12 @@
 // Corvid's shell: start-up, the log pane, connecting and disconnecting, view switching.
-#include "tests/cosdemo/CorvidTest.h"
+#include "tests/corvid/CorvidTest.h"
 
-#include "cosdemo/CCorvidView.h"
-#include "cosdemo/CView2.h"
-#include "cosdemo/CView3.h"
-#include "cosdemo/CView4.h"
-#include "cosdemo/CorvidLog.h"
-#include "res/corvid/ids.h"
+#include "corvid/CCorvidView.h"
+#include "corvid/CView2.h"
+#include "corvid/CView3.h"
+#include "corvid/CView4.h"
+#include "corvid/CorvidLog.h"
+#include "corvid/res/ids.h"
 
 #include <QComboBox>
 #include <QMenuBar>

@@ -1,12 +1,12 @@
 // The four form views: what each button checks, which library call it makes
 // with which arguments, and what it logs. The library's results are scripted
 // with fault injection, so these tests need no particular card.
-#include "tests/cosdemo/CorvidTest.h"
+#include "tests/corvid/CorvidTest.h"
 
-#include "cosdemo/CCorvidView.h"
-#include "cosdemo/CView4.h"
-#include "cosdemo/CorvidLog.h"
-#include "res/corvid/ids.h"
+#include "corvid/CCorvidView.h"
+#include "corvid/CView4.h"
+#include "corvid/CorvidLog.h"
+#include "corvid/res/ids.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -11,7 +11,7 @@
 
 #include <QString>
 
-#include "controls/GroupHexPairs.h"
+#include "ui/controls/GroupHexPairs.h"
 #include "kelt.h"
 
 namespace {

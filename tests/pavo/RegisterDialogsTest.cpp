@@ -1,8 +1,8 @@
 // Every node of the card tree opens a dialog: each class the operation table
 // names is registered by the program at start-up.
 #include "pavo/RegisterDialogs.h"
-#include "shell/DialogRegistry.h"
-#include "shell/Operations.h"
+#include "pavo/shell/DialogRegistry.h"
+#include "pavo/shell/Operations.h"
 
 #include <gtest/gtest.h>
 

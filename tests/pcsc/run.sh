@@ -116,7 +116,7 @@ if [ -x "$bin/shell_pcsc_tests" ]; then
   KELT_BACKEND=pcsc QT_QPA_PLATFORM=offscreen timeout 120 "$bin/shell_pcsc_tests"
 fi
 
-if [ -x "$bin/cosdemo_pcsc_tests" ]; then
+if [ -x "$bin/corvid_pcsc_tests" ]; then
   echo "== PC/SC: Corvid's demo =="
   # A blank CPU card in place of the one the library's tests issued; the
   # bridge shows the swap, and the new card answers with its own UID.
@@ -126,7 +126,7 @@ if [ -x "$bin/cosdemo_pcsc_tests" ]; then
     printf 'ff ca 00 00 00\n' | timeout 5 scriptor -r "Kelt Lab 00 01" 2>&1 | grep -q "< 5A 1C 3E 78 90 00" && break
     sleep 0.1
   done
-  KELT_BACKEND=pcsc QT_QPA_PLATFORM=offscreen timeout 120 "$bin/cosdemo_pcsc_tests"
+  KELT_BACKEND=pcsc QT_QPA_PLATFORM=offscreen timeout 120 "$bin/corvid_pcsc_tests"
 fi
 
 echo "== PC/SC: keltlab capture =="

@@ -2,8 +2,8 @@
 // and real key and mouse input into controls found by resource id.
 #pragma once
 
-#include "framework/Dialog.h"
-#include "framework/MessageBox.h"
+#include "ui/framework/Dialog.h"
+#include "ui/framework/MessageBox.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // GoogleTest main for the dialog tests: one QApplication for the process, on
 // the offscreen platform unless the environment names another.
-#include "framework/Application.h"
+#include "ui/framework/Application.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "controls/CBlueListBox.h"
+#include "ui/controls/CBlueListBox.h"
 
-#include "controls/ControlColours.h"
+#include "ui/controls/ControlColours.h"
 
 CBlueListBox::CBlueListBox(QWidget* parent)
     : QListWidget(parent)

@@ -1,7 +1,7 @@
 // Label text in blue on the dialog background.
 #pragma once
 
-#include "controls/ColouredStatic.h"
+#include "ui/controls/ColouredStatic.h"
 
 class CBlueStatic : public ColouredStatic {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "controls/CDigitEdit.h"
+#include "ui/controls/CDigitEdit.h"
 
 namespace {
 bool acceptsDigit(QChar c)

@@ -1,7 +1,7 @@
 // Edit taking the digits 0 to 9 and backspace.
 #pragma once
 
-#include "controls/FilteredEdit.h"
+#include "ui/controls/FilteredEdit.h"
 
 class CDigitEdit : public FilteredEdit {
     Q_OBJECT

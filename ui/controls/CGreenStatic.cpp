@@ -1,4 +1,4 @@
-#include "controls/CGreenStatic.h"
+#include "ui/controls/CGreenStatic.h"
 
 CGreenStatic::CGreenStatic(QWidget* parent)
     : ColouredStatic(QColor(0, 255, 0), parent)

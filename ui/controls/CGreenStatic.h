@@ -1,7 +1,7 @@
 // Label text in green on the dialog background.
 #pragma once
 
-#include "controls/ColouredStatic.h"
+#include "ui/controls/ColouredStatic.h"
 
 class CGreenStatic : public ColouredStatic {
     Q_OBJECT

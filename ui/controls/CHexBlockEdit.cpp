@@ -1,7 +1,7 @@
-#include "controls/CHexBlockEdit.h"
+#include "ui/controls/CHexBlockEdit.h"
 
-#include "controls/ControlColours.h"
-#include "framework/MessageBox.h"
+#include "ui/controls/ControlColours.h"
+#include "ui/framework/MessageBox.h"
 
 #include <QFocusEvent>
 #include <QTimer>

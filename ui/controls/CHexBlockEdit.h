@@ -3,7 +3,7 @@
 // (the control knows no program's strings); its dialog reads m_bComplete.
 #pragma once
 
-#include "controls/FilteredEdit.h"
+#include "ui/controls/FilteredEdit.h"
 
 class CHexBlockEdit : public FilteredEdit {
     Q_OBJECT

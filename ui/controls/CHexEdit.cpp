@@ -1,4 +1,4 @@
-#include "controls/CHexEdit.h"
+#include "ui/controls/CHexEdit.h"
 
 namespace {
 bool acceptsHexOrBlank(QChar c)

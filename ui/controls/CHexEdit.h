@@ -1,7 +1,7 @@
 // Edit taking hex digits, backspace and blanks (hex bytes may be typed apart).
 #pragma once
 
-#include "controls/FilteredEdit.h"
+#include "ui/controls/FilteredEdit.h"
 
 class CHexEdit : public FilteredEdit {
     Q_OBJECT

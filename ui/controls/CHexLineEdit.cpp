@@ -1,7 +1,7 @@
-#include "controls/CHexLineEdit.h"
+#include "ui/controls/CHexLineEdit.h"
 
-#include "controls/ControlColours.h"
-#include "controls/FilteredEdit.h"
+#include "ui/controls/ControlColours.h"
+#include "ui/controls/FilteredEdit.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>

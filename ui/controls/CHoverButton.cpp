@@ -1,4 +1,4 @@
-#include "controls/CHoverButton.h"
+#include "ui/controls/CHoverButton.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "controls/CRedStatic.h"
+#include "ui/controls/CRedStatic.h"
 
 CRedStatic::CRedStatic(QWidget* parent)
     : ColouredStatic(QColor(255, 0, 0), parent)

@@ -1,7 +1,7 @@
 // Label text in red on the dialog background.
 #pragma once
 
-#include "controls/ColouredStatic.h"
+#include "ui/controls/ColouredStatic.h"
 
 class CRedStatic : public ColouredStatic {
     Q_OBJECT

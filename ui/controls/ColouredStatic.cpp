@@ -1,7 +1,7 @@
-#include "controls/ColouredStatic.h"
+#include "ui/controls/ColouredStatic.h"
 
-#include "controls/ControlColours.h"
-#include "framework/Application.h"
+#include "ui/controls/ControlColours.h"
+#include "ui/framework/Application.h"
 
 ColouredStatic::ColouredStatic(const QColor& textColour, QWidget* parent)
     : QLabel(parent)

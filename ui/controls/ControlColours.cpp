@@ -1,4 +1,4 @@
-#include "controls/ControlColours.h"
+#include "ui/controls/ControlColours.h"
 
 #include <QEvent>
 #include <QScopedValueRollback>

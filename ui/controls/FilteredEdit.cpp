@@ -1,4 +1,4 @@
-#include "controls/FilteredEdit.h"
+#include "ui/controls/FilteredEdit.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

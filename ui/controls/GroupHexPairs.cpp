@@ -1,4 +1,4 @@
-#include "controls/GroupHexPairs.h"
+#include "ui/controls/GroupHexPairs.h"
 
 QString GroupHexPairs(const QString& text)
 {

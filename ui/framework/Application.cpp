@@ -1,4 +1,4 @@
-#include "framework/Application.h"
+#include "ui/framework/Application.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,5 +1,5 @@
-#include "framework/Application.h"
-#include "framework/Dialog.h"
+#include "ui/framework/Application.h"
+#include "ui/framework/Dialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

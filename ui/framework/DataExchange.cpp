@@ -1,5 +1,5 @@
-#include "framework/Dialog.h"
-#include "framework/MessageBox.h"
+#include "ui/framework/Dialog.h"
+#include "ui/framework/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "framework/Dialog.h"
+#include "ui/framework/Dialog.h"
 
-#include "framework/Application.h"
-#include "framework/MessageBox.h"
+#include "ui/framework/Application.h"
+#include "ui/framework/MessageBox.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "framework/Frame.h"
+#include "ui/framework/Frame.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>

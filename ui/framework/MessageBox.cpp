@@ -1,6 +1,6 @@
-#include "framework/MessageBox.h"
+#include "ui/framework/MessageBox.h"
 
-#include "framework/Application.h"
+#include "ui/framework/Application.h"
 
 #include <QApplication>
 #include <QMessageBox>

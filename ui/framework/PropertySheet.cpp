@@ -1,7 +1,7 @@
-#include "framework/PropertySheet.h"
+#include "ui/framework/PropertySheet.h"
 
-#include "framework/Application.h"
-#include "framework/MessageBox.h"
+#include "ui/framework/Application.h"
+#include "ui/framework/MessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>

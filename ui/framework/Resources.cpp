@@ -1,4 +1,4 @@
-#include "framework/Resources.h"
+#include "ui/framework/Resources.h"
 
 namespace fw {
 namespace {

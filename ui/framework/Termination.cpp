@@ -1,4 +1,4 @@
-#include "framework/Termination.h"
+#include "ui/framework/Termination.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -2,16 +2,16 @@
 // the key file (missing, short or damaged files included), Verify, the raw
 // commands and their examples, the pages and the in-place editor, Write,
 // the password change that rewrites the key file, COUNT and HALT.
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "cards/CAt88rf020CmdDlg.h"
-#include "cards/CAt88rf020Dlg.h"
-#include "cards/RegisterCardsDialogs.h"
+#include "pavo/cards/CAt88rf020CmdDlg.h"
+#include "pavo/cards/CAt88rf020Dlg.h"
+#include "pavo/cards/RegisterCardsDialogs.h"
 #include "kelt/include/kelt.h"
-#include "res/pavo/ids_labels.h"
-#include "shell/Globals.h"
-#include "shell/KeyFile.h"
-#include "shell/Operations.h"
+#include "pavo/res/ids_labels.h"
+#include "pavo/shell/Globals.h"
+#include "pavo/shell/KeyFile.h"
+#include "pavo/shell/Operations.h"
 
 #include <QCheckBox>
 #include <QComboBox>

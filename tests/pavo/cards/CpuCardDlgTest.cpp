@@ -1,10 +1,10 @@
 // The "CPU card operation" dialog on the default lab's contact CPU cards:
 // the reader probe when it opens, the exclusive slot buttons, reset, the
 // slot parameters, commands and power down, with their failure texts.
-#include "tests/cards/CpuLab.h"
+#include "tests/pavo/cards/CpuLab.h"
 
-#include "cards/CCpuCardDlg.h"
-#include "res/pavo/ids_cpu.h"
+#include "pavo/cards/CCpuCardDlg.h"
+#include "pavo/res/ids_cpu.h"
 
 #include <QRadioButton>
 

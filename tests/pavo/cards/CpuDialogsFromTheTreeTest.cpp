@@ -1,15 +1,15 @@
 // A newcomer's first steps on the default lab: COM1 opened in Pavo, then each
 // CPU card dialog opened from its tree operation answers SELECT of the MF
 // with 9000 and of a file that does not exist with 6A82.
-#include "tests/cards/CpuLab.h"
+#include "tests/pavo/cards/CpuLab.h"
 
-#include "cards/CCpuCardDlg.h"
-#include "cards/CFcpuDlg.h"
-#include "cards/CMifareProDlg.h"
-#include "cards/RegisterCardsDialogs.h"
-#include "res/pavo/ids_cpu.h"
-#include "shell/DialogRegistry.h"
-#include "shell/Operations.h"
+#include "pavo/cards/CCpuCardDlg.h"
+#include "pavo/cards/CFcpuDlg.h"
+#include "pavo/cards/CMifareProDlg.h"
+#include "pavo/cards/RegisterCardsDialogs.h"
+#include "pavo/res/ids_cpu.h"
+#include "pavo/shell/DialogRegistry.h"
+#include "pavo/shell/Operations.h"
 
 #include <functional>
 

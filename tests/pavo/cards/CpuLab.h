@@ -8,8 +8,8 @@
 
 #include "kelt/include/kelt.h"
 #include "kelt/include/kelt_lab.h"
-#include "shell/Globals.h"
-#include "tests/shell/ShellTest.h"
+#include "pavo/shell/Globals.h"
+#include "tests/pavo/shell/ShellTest.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -1,13 +1,13 @@
 // The FCPU dialog in its Type A and Type B forms on the default lab's
 // contactless CPU cards: the newest-first log of resets and commands, the
 // caption and hint, and each failure's line.
-#include "tests/cards/CpuLab.h"
+#include "tests/pavo/cards/CpuLab.h"
 
-#include "cards/CFcpuDlg.h"
-#include "controls/CHoverButton.h"
-#include "controls/CRedStatic.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_cpu.h"
+#include "pavo/cards/CFcpuDlg.h"
+#include "ui/controls/CHoverButton.h"
+#include "ui/controls/CRedStatic.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_cpu.h"
 
 using namespace pavo::ids;
 

@@ -2,14 +2,14 @@
 // the two pages of blocks, the in-place editor and Write, the AFI and DSFID
 // operations, the locks and the further commands, with a label missing or a
 // block read failing.
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "cards/CIcode2Dlg.h"
-#include "cards/RegisterCardsDialogs.h"
+#include "pavo/cards/CIcode2Dlg.h"
+#include "pavo/cards/RegisterCardsDialogs.h"
 #include "kelt/include/kelt.h"
-#include "res/pavo/ids_labels.h"
-#include "shell/Globals.h"
-#include "shell/Operations.h"
+#include "pavo/res/ids_labels.h"
+#include "pavo/shell/Globals.h"
+#include "pavo/shell/Operations.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 // The ID card dialog on the default lab's 125 kHz card: the list of numbers,
 // newest first, clearing it, and a read without a card.
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "cards/CIdCardDlg.h"
-#include "cards/RegisterCardsDialogs.h"
+#include "pavo/cards/CIdCardDlg.h"
+#include "pavo/cards/RegisterCardsDialogs.h"
 #include "kelt/include/kelt.h"
-#include "res/pavo/ids_labels.h"
-#include "shell/Globals.h"
-#include "shell/Operations.h"
+#include "pavo/res/ids_labels.h"
+#include "pavo/shell/Globals.h"
+#include "pavo/shell/Operations.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

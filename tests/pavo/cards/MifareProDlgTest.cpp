@@ -1,10 +1,10 @@
 // The "Mifare Pro  CARD" dialog on the default lab's Type A CPU card: the
 // log of resets and exchanges, the texts of each failure, what a command
 // text sends, and the refusals of texts that cannot be sent.
-#include "tests/cards/CpuLab.h"
+#include "tests/pavo/cards/CpuLab.h"
 
-#include "cards/CMifareProDlg.h"
-#include "res/pavo/ids_cpu.h"
+#include "pavo/cards/CMifareProDlg.h"
+#include "pavo/res/ids_cpu.h"
 
 #include <QLineEdit>
 #include <QPushButton>

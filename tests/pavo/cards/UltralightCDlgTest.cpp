@@ -2,14 +2,14 @@
 // Verify Key, Read Card with refused and failing pages, the page list's
 // selection and descriptions, Write Page, Lock Page with its group mapping,
 // Set To Safe Page with and without read protection, and Update Key.
-#include "tests/cards/UltralightLab.h"
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/cards/UltralightLab.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "cards/CUltralightCDlg.h"
-#include "cards/RegisterCardsDialogs.h"
-#include "framework/MessageBox.h"
-#include "res/pavo/ids_ultralight.h"
-#include "shell/Operations.h"
+#include "pavo/cards/CUltralightCDlg.h"
+#include "pavo/cards/RegisterCardsDialogs.h"
+#include "ui/framework/MessageBox.h"
+#include "pavo/res/ids_ultralight.h"
+#include "pavo/shell/Operations.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -1,14 +1,14 @@
 // The Ultralight page grid on the lab's Ultralight: what opening and Read Card
 // show (and keep when a read fails), the painted grid, the caret's rules with
 // real key events, Write Card, Find Card and HALT with their texts.
-#include "tests/cards/UltralightLab.h"
-#include "tests/controls/Pixels.h"
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/cards/UltralightLab.h"
+#include "tests/ui/controls/Pixels.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "cards/CUltralightDlg.h"
-#include "cards/RegisterCardsDialogs.h"
-#include "res/pavo/ids_ultralight.h"
-#include "shell/Operations.h"
+#include "pavo/cards/CUltralightDlg.h"
+#include "pavo/cards/RegisterCardsDialogs.h"
+#include "pavo/res/ids_ultralight.h"
+#include "pavo/shell/Operations.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -7,7 +7,7 @@
 
 #include "kelt/include/kelt.h"
 #include "kelt/include/kelt_lab.h"
-#include "shell/Globals.h"
+#include "pavo/shell/Globals.h"
 
 #include <QString>
 #include <QStringList>

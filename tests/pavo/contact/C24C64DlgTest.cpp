@@ -1,11 +1,11 @@
 // The AT24C64 dialog on a card of the lab: the card check before any
 // transfer, the page range, a page read and written back with one summary, a
 // line that fails, and a shortened line refused.
-#include "tests/contact/ContactFixture.h"
+#include "tests/pavo/contact/ContactFixture.h"
 
-#include "contact/C24C64Dlg.h"
-#include "controls/CHexLineEdit.h"
-#include "res/pavo/ids_contact.h"
+#include "pavo/contact/C24C64Dlg.h"
+#include "ui/controls/CHexLineEdit.h"
+#include "pavo/res/ids_contact.h"
 
 using namespace pavo::ids;
 

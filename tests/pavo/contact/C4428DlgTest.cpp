@@ -1,11 +1,11 @@
 // The SLE4428 dialog on a card of the lab: the reminder it opens with, the
 // result lines of Verify and Update key, a page read and written line by line,
 // a line that fails to read, a shortened line, and the protection bits.
-#include "tests/contact/ContactFixture.h"
+#include "tests/pavo/contact/ContactFixture.h"
 
-#include "contact/C4428Dlg.h"
-#include "controls/CHexLineEdit.h"
-#include "res/pavo/ids_contact.h"
+#include "pavo/contact/C4428Dlg.h"
+#include "ui/controls/CHexLineEdit.h"
+#include "pavo/res/ids_contact.h"
 
 #include <QComboBox>
 

@@ -2,17 +2,17 @@
 // card probe over the reader table, verification and lock-out, the code
 // change, the data page's in-place editor and what Write sends, and the
 // protection page.
-#include "tests/contact/ContactFixture.h"
+#include "tests/pavo/contact/ContactFixture.h"
 
-#include "contact/C42CrwDlg.h"
-#include "contact/C42ProtectOperPageDlg.h"
-#include "contact/C42authenPageDlg.h"
-#include "contact/C4442CardDlg.h"
-#include "contact/RegisterContactDialogs.h"
-#include "controls/CHexLineEdit.h"
-#include "res/pavo/ids_contact.h"
-#include "shell/DialogRegistry.h"
-#include "shell/Operations.h"
+#include "pavo/contact/C42CrwDlg.h"
+#include "pavo/contact/C42ProtectOperPageDlg.h"
+#include "pavo/contact/C42authenPageDlg.h"
+#include "pavo/contact/C4442CardDlg.h"
+#include "pavo/contact/RegisterContactDialogs.h"
+#include "ui/controls/CHexLineEdit.h"
+#include "pavo/res/ids_contact.h"
+#include "pavo/shell/DialogRegistry.h"
+#include "pavo/shell/Operations.h"
 
 #include <QTabWidget>
 

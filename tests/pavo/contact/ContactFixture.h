@@ -4,12 +4,12 @@
 // editor worked with the mouse and keys.
 #pragma once
 
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "contact/ContactShared.h"
+#include "pavo/contact/ContactShared.h"
 #include "kelt/include/kelt.h"
 #include "kelt/include/kelt_lab.h"
-#include "shell/Globals.h"
+#include "pavo/shell/Globals.h"
 
 #include <QApplication>
 #include <QLineEdit>

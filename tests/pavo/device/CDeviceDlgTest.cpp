@@ -1,10 +1,10 @@
 // The device panel on the lab's reader: nothing sent before a radio button
 // is clicked, the clock bytes in BCD, the clock timer stopped by typing and
 // restarted by Refresh time, the LED digits, the buzzer; failures injected.
-#include "tests/device/DeviceFixture.h"
+#include "tests/pavo/device/DeviceFixture.h"
 
-#include "device/CDeviceDlg.h"
-#include "res/pavo/ids_device.h"
+#include "pavo/device/CDeviceDlg.h"
+#include "pavo/res/ids_device.h"
 
 #include <QRadioButton>
 

@@ -1,11 +1,11 @@
 // The LCD dialog on the lab's reader: each button's message box, what the
 // reader's LCD then holds, an empty text sent all the same, a text too long
 // for the LCD, and injected failures.
-#include "tests/device/DeviceFixture.h"
+#include "tests/pavo/device/DeviceFixture.h"
 
-#include "device/CLcdDlg.h"
-#include "res/pavo/ids.h"
-#include "res/pavo/ids_device.h"
+#include "pavo/device/CLcdDlg.h"
+#include "pavo/res/ids.h"
+#include "pavo/res/ids_device.h"
 
 using namespace pavo::ids;
 

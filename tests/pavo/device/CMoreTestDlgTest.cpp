@@ -2,10 +2,10 @@
 // there and back, the key register copies with their one result line, the
 // note memory read and written, RF reset and version, and the conversions
 // with their limits; library failures injected.
-#include "tests/device/DeviceFixture.h"
+#include "tests/pavo/device/DeviceFixture.h"
 
-#include "device/CMoreTestDlg.h"
-#include "res/pavo/ids_device.h"
+#include "pavo/device/CMoreTestDlg.h"
+#include "pavo/res/ids_device.h"
 
 #include <QLineEdit>
 #include <QListWidget>

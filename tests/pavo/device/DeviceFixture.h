@@ -3,11 +3,11 @@
 // reader's panel as the lab shows it.
 #pragma once
 
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/shell/ShellTest.h"
 
 #include "kelt/include/kelt.h"
 #include "kelt/include/kelt_lab.h"
-#include "shell/Globals.h"
+#include "pavo/shell/Globals.h"
 
 #include <QRegularExpression>
 #include <QTest>

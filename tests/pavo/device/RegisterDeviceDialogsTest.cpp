@@ -1,11 +1,11 @@
 // The ways into the reader's own dialogs: the toolbar's Device Operation
 // command and the card tree's device nodes open them by class name.
-#include "tests/device/DeviceFixture.h"
+#include "tests/pavo/device/DeviceFixture.h"
 
-#include "device/RegisterDeviceDialogs.h"
-#include "res/pavo/ids.h"
-#include "shell/CMainFrame.h"
-#include "shell/Operations.h"
+#include "pavo/device/RegisterDeviceDialogs.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CMainFrame.h"
+#include "pavo/shell/Operations.h"
 
 using namespace pavo::ids;
 

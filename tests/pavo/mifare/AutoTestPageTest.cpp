@@ -1,18 +1,18 @@
 // The auto test page on the lab: the lines and counts of a pass, the worker's
 // passes and what the list shows while they run, Stop, a card leaving the
 // field, and closing while the worker runs.
-#include "tests/mifare/LabCard.h"
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/mifare/LabCard.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "controls/CBlueStatic.h"
-#include "controls/CGreenStatic.h"
-#include "framework/MessageBox.h"
-#include "framework/PropertySheet.h"
-#include "mifare/AutoTestPageDlg.h"
-#include "mifare/CMifareOneDlg.h"
-#include "mifare/MifareShared.h"
-#include "shell/Globals.h"
-#include "shell/ReaderLibrary.h"
+#include "ui/controls/CBlueStatic.h"
+#include "ui/controls/CGreenStatic.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/PropertySheet.h"
+#include "pavo/mifare/AutoTestPageDlg.h"
+#include "pavo/mifare/CMifareOneDlg.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/shell/Globals.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>

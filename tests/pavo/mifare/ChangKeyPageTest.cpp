@@ -1,10 +1,10 @@
 // The Update Key page on the lab's card: the sector choice reading the
 // trailer, the lock on the control word, Update's refusals, and a trailer
 // written for real that the card then enforces.
-#include "tests/mifare/MifareSheetFixture.h"
+#include "tests/pavo/mifare/MifareSheetFixture.h"
 
-#include "mifare/ChangKeyPageDlg.h"
-#include "res/pavo/ids.h"
+#include "pavo/mifare/ChangKeyPageDlg.h"
+#include "pavo/res/ids.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

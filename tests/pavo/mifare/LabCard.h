@@ -7,8 +7,8 @@
 
 #include "kelt/include/kelt.h"
 #include "kelt/include/kelt_lab.h"
-#include "mifare/MifareShared.h"
-#include "shell/Globals.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/shell/Globals.h"
 
 #include <QString>
 #include <QTest>

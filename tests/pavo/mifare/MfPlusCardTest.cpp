@@ -1,9 +1,9 @@
 // The Mifare Plus protocol object on the lab: which operations activate the
 // card afresh (the trace shows the calls) and the hex conversions.
-#include "tests/mifare/LabCard.h"
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/mifare/LabCard.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "mifare/CMfPlusCard.h"
+#include "pavo/mifare/CMfPlusCard.h"
 
 #include <QRegularExpression>
 

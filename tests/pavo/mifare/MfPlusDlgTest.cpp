@@ -2,14 +2,14 @@
 // card taken through personalisation and the switch to level 3 as a newcomer
 // does it, the four-line log, the checks of the text fields, the level-3 Read
 // list and block field, the value buttons, and which buttons activate the card.
-#include "tests/mifare/LabCard.h"
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/mifare/LabCard.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "mifare/CMfPlusCard.h"
-#include "mifare/CMfPlusDlg.h"
-#include "mifare/RegisterMifareDialogs.h"
-#include "res/pavo/ids_mifare_plus.h"
-#include "shell/Operations.h"
+#include "pavo/mifare/CMfPlusCard.h"
+#include "pavo/mifare/CMfPlusDlg.h"
+#include "pavo/mifare/RegisterMifareDialogs.h"
+#include "pavo/res/ids_mifare_plus.h"
+#include "pavo/shell/Operations.h"
 
 #include <QComboBox>
 #include <QListWidget>

@@ -1,13 +1,13 @@
 // The multi-sector read and write dialog on the lab's S50: which lists a Read
 // fills, its progress and message lines, the one selected line across the
 // sixteen lists, and what Write sends to the card or refuses.
-#include "tests/mifare/LabCard.h"
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/mifare/LabCard.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "mifare/CMifareOneRwDlg.h"
-#include "mifare/MifareShared.h"
-#include "res/pavo/ids.h"
-#include "shell/Globals.h"
+#include "pavo/mifare/CMifareOneRwDlg.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/Globals.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,16 +3,16 @@
 // the sheet shown, and the pages worked through their controls.
 #pragma once
 
-#include "tests/mifare/LabCard.h"
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/mifare/LabCard.h"
+#include "tests/pavo/shell/ShellTest.h"
 
 #include "kelt/include/kelt.h"
-#include "mifare/AuthenPageDlg.h"
-#include "mifare/CMifareOneDlg.h"
-#include "mifare/MifareShared.h"
-#include "res/pavo/ids_mifare.h"
-#include "shell/Globals.h"
-#include "shell/KeyFile.h"
+#include "pavo/mifare/AuthenPageDlg.h"
+#include "pavo/mifare/CMifareOneDlg.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/res/ids_mifare.h"
+#include "pavo/shell/Globals.h"
+#include "pavo/shell/KeyFile.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>

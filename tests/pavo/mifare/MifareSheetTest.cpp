@@ -1,12 +1,12 @@
 // The Mifare One dialog and its sheet, the Load key and Verify Key pages, the
 // built-in keys, and the hex helpers every Mifare page shares.
-#include "tests/mifare/MifareSheetFixture.h"
+#include "tests/pavo/mifare/MifareSheetFixture.h"
 
-#include "framework/Resources.h"
-#include "mifare/CLoadKeyPageDlg.h"
-#include "mifare/MifarePresets.h"
-#include "res/pavo/ids.h"
-#include "shell/KeyFile.h"
+#include "ui/framework/Resources.h"
+#include "pavo/mifare/CLoadKeyPageDlg.h"
+#include "pavo/mifare/MifarePresets.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/KeyFile.h"
 
 #include <QComboBox>
 #include <QListWidget>

@@ -1,10 +1,10 @@
 // The Read and write page: the blocks it offers for the sector verified last,
 // reads with the trailer's key A masked, and writes that leave trailers alone.
-#include "tests/mifare/MifareSheetFixture.h"
+#include "tests/pavo/mifare/MifareSheetFixture.h"
 
-#include "controls/CRedStatic.h"
-#include "mifare/RwOperPageDlg.h"
-#include "res/pavo/ids.h"
+#include "ui/controls/CRedStatic.h"
+#include "pavo/mifare/RwOperPageDlg.h"
+#include "pavo/res/ids.h"
 
 #include <QComboBox>
 

@@ -1,14 +1,14 @@
 // The S70 shortcut dialog on the lab's S70: the sector lists and their block
 // labels, the key mode of each key choice, the in-place editor and what it
 // commits, and which rows Write sends to the card.
-#include "tests/mifare/LabCard.h"
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/mifare/LabCard.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "controls/CHexBlockEdit.h"
-#include "mifare/CS70Dlg.h"
-#include "mifare/MifareShared.h"
-#include "res/pavo/ids.h"
-#include "shell/Globals.h"
+#include "ui/controls/CHexBlockEdit.h"
+#include "pavo/mifare/CS70Dlg.h"
+#include "pavo/mifare/MifareShared.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/Globals.h"
 
 #include <QApplication>
 #include <QComboBox>

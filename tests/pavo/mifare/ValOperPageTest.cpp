@@ -1,8 +1,8 @@
 // The Value Operate page on the lab's card: which block the operations use,
 // the calls each operation makes, and the values they leave on the card.
-#include "tests/mifare/MifareSheetFixture.h"
+#include "tests/pavo/mifare/MifareSheetFixture.h"
 
-#include "mifare/ValOperPageDlg.h"
+#include "pavo/mifare/ValOperPageDlg.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Pavo's resource data: the properties the framework and the shell rely on
 // without checking them at run time.
-#include "res/pavo/PavoResources.h"
+#include "pavo/res/PavoResources.h"
 
 #include <gtest/gtest.h>
 

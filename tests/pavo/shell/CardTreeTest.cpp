@@ -1,13 +1,13 @@
 // The card operation tree: its nodes, the dispatch of operation codes to
 // dialogs, the protocol warning and the offer to open a reader first.
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "controls/CBlueStatic.h"
-#include "res/pavo/ids.h"
-#include "shell/CCardTreeDlg.h"
-#include "shell/DialogRegistry.h"
-#include "shell/Globals.h"
-#include "shell/Operations.h"
+#include "ui/controls/CBlueStatic.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CCardTreeDlg.h"
+#include "pavo/shell/DialogRegistry.h"
+#include "pavo/shell/Globals.h"
+#include "pavo/shell/Operations.h"
 
 #include <QComboBox>
 #include <QTest>

@@ -1,13 +1,13 @@
 // Setting the contactless protocol, the reader's version and the query of the
 // card type in the field.
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "controls/CBlueStatic.h"
-#include "res/pavo/ids.h"
-#include "shell/CCardTypeDlg.h"
-#include "shell/CMainFrame.h"
-#include "shell/CReaderVersionDlg.h"
-#include "shell/Globals.h"
+#include "ui/controls/CBlueStatic.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CCardTypeDlg.h"
+#include "pavo/shell/CMainFrame.h"
+#include "pavo/shell/CReaderVersionDlg.h"
+#include "pavo/shell/Globals.h"
 
 using namespace pavo::ids;
 

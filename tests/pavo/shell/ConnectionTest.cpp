@@ -1,10 +1,10 @@
 // Opening readers over USB and serial ports, choosing the current reader and
 // closing them all.
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "res/pavo/ids.h"
-#include "shell/CMainFrame.h"
-#include "shell/Globals.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CMainFrame.h"
+#include "pavo/shell/Globals.h"
 
 #include <QComboBox>
 #include <QLineEdit>

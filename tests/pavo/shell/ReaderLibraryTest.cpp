@@ -1,8 +1,8 @@
 // The card-serial lookup and calls through a binding that could not be made.
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "shell/CKelt50App.h"
-#include "shell/ReaderLibrary.h"
+#include "pavo/shell/CKelt50App.h"
+#include "pavo/shell/ReaderLibrary.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "framework/Application.h"
-#include "framework/Resources.h"
-#include "res/pavo/PavoResources.h"
-#include "shell/CMainFrame.h"
-#include "shell/DialogRegistry.h"
-#include "shell/Globals.h"
-#include "shell/KeyFile.h"
+#include "ui/framework/Application.h"
+#include "ui/framework/Resources.h"
+#include "pavo/res/PavoResources.h"
+#include "pavo/shell/CMainFrame.h"
+#include "pavo/shell/DialogRegistry.h"
+#include "pavo/shell/Globals.h"
+#include "pavo/shell/KeyFile.h"
 
 #include <QComboBox>
 #include <QSettings>

@@ -2,9 +2,9 @@
 // at their start values, scripted message boxes and recorded modal runs.
 #pragma once
 
-#include "framework/Dialog.h"
+#include "ui/framework/Dialog.h"
 #include "kelt/include/kelt_lab.h"
-#include "shell/CMainFrame.h"
+#include "pavo/shell/CMainFrame.h"
 #include "tests/support/Harness.h"
 
 #include <QString>

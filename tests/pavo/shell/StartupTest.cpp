@@ -1,14 +1,14 @@
 // Start-up of the program: the main window, its panes and tree pane, and the
 // key file.
-#include "tests/shell/ShellTest.h"
+#include "tests/pavo/shell/ShellTest.h"
 
-#include "res/pavo/ids.h"
-#include "shell/CCardTreeDlg.h"
-#include "shell/CKelt50App.h"
-#include "shell/CKelt50View.h"
-#include "shell/CMainFrame.h"
-#include "shell/Globals.h"
-#include "shell/KeyFile.h"
+#include "pavo/res/ids.h"
+#include "pavo/shell/CCardTreeDlg.h"
+#include "pavo/shell/CKelt50App.h"
+#include "pavo/shell/CKelt50View.h"
+#include "pavo/shell/CMainFrame.h"
+#include "pavo/shell/Globals.h"
+#include "pavo/shell/KeyFile.h"
 
 #include <QApplication>
 #include <QDir>

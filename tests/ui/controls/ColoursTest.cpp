@@ -1,13 +1,13 @@
 // The controls draw in their own colours, also inside a dialog whose colours
 // are set after the controls were attached.
-#include "controls/CBlueListBox.h"
-#include "controls/CBlueStatic.h"
-#include "controls/CGreenStatic.h"
-#include "controls/CHexBlockEdit.h"
-#include "controls/CHexLineEdit.h"
-#include "controls/CRedStatic.h"
-#include "framework/Application.h"
-#include "tests/controls/Pixels.h"
+#include "ui/controls/CBlueListBox.h"
+#include "ui/controls/CBlueStatic.h"
+#include "ui/controls/CGreenStatic.h"
+#include "ui/controls/CHexBlockEdit.h"
+#include "ui/controls/CHexLineEdit.h"
+#include "ui/controls/CRedStatic.h"
+#include "ui/framework/Application.h"
+#include "tests/ui/controls/Pixels.h"
 
 #include <QImage>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // Character filters of the digit and hex edits, and the block edit's check on
 // leaving it.
-#include "controls/CDigitEdit.h"
-#include "controls/CHexBlockEdit.h"
-#include "controls/CHexEdit.h"
+#include "ui/controls/CDigitEdit.h"
+#include "ui/controls/CHexBlockEdit.h"
+#include "ui/controls/CHexEdit.h"
 #include "tests/support/Harness.h"
 
 #include <QApplication>

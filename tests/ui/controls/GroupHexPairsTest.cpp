@@ -1,4 +1,4 @@
-#include "controls/GroupHexPairs.h"
+#include "ui/controls/GroupHexPairs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Overwrite editing of a line of hex pairs.
-#include "controls/CHexLineEdit.h"
+#include "ui/controls/CHexLineEdit.h"
 #include "tests/support/Harness.h"
 
 #include <QApplication>

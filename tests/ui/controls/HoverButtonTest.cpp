@@ -1,6 +1,6 @@
 // Drawing of the owner-drawn hover button.
-#include "controls/CHoverButton.h"
-#include "tests/controls/Pixels.h"
+#include "ui/controls/CHoverButton.h"
+#include "tests/ui/controls/Pixels.h"
 
 #include <QCursor>
 #include <QEnterEvent>

@@ -1,7 +1,7 @@
 // Dialogs built from a template: the controls, their ids, names and pixel
 // geometry, the tab order, radio groups, and replacing controls by subclasses.
-#include "framework/Dialog.h"
-#include "tests/framework/FrameworkTest.h"
+#include "ui/framework/Dialog.h"
+#include "tests/ui/framework/FrameworkTest.h"
 #include "tests/support/Harness.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Data exchange: the framework's messages, where the focus goes on a failure,
 // that the exchange stops there, and indexes, checks and radio groups.
-#include "framework/Dialog.h"
-#include "tests/framework/FrameworkTest.h"
+#include "ui/framework/Dialog.h"
+#include "tests/ui/framework/FrameworkTest.h"
 #include "tests/support/Harness.h"
 
 #include <QApplication>

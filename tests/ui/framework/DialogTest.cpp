@@ -1,8 +1,8 @@
 // Dialogs: look, the dialog keys, the modal run and its hook, child panes,
 // and message boxes through the hook and on the screen.
-#include "framework/Dialog.h"
-#include "framework/MessageBox.h"
-#include "tests/framework/FrameworkTest.h"
+#include "ui/framework/Dialog.h"
+#include "ui/framework/MessageBox.h"
+#include "tests/ui/framework/FrameworkTest.h"
 #include "tests/support/Harness.h"
 
 #include <QTest>

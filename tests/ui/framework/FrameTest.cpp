@@ -1,7 +1,7 @@
 // The frame's commands (text, prompts, enabling, menus, toolbar, keys) and its
 // status panes.
-#include "framework/Frame.h"
-#include "tests/framework/FrameworkTest.h"
+#include "ui/framework/Frame.h"
+#include "tests/ui/framework/FrameworkTest.h"
 #include "tests/support/Harness.h"
 
 #include <QTest>

@@ -1,9 +1,9 @@
 // The fixture of the framework tests: the test resources and a known title.
 #pragma once
 
-#include "framework/Application.h"
-#include "framework/Resources.h"
-#include "tests/framework/TestResources.h"
+#include "ui/framework/Application.h"
+#include "ui/framework/Resources.h"
+#include "tests/ui/framework/TestResources.h"
 
 #include <gtest/gtest.h>
 

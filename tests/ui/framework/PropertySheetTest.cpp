@@ -1,9 +1,9 @@
 // Property sheets: tabs in order, a page initialised when first shown, told
 // each time it becomes active, able to refuse a switch; pages and sheet as
 // members of one dialog in either order.
-#include "framework/MessageBox.h"
-#include "framework/PropertySheet.h"
-#include "tests/framework/FrameworkTest.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/PropertySheet.h"
+#include "tests/ui/framework/FrameworkTest.h"
 #include "tests/support/Harness.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 // Termination signals end the event loop as a quit does, so the program goes
 // on to its own shutdown instead of dying inside the signal.
-#include "framework/Termination.h"
+#include "ui/framework/Termination.h"
 
 #include <QCoreApplication>
 #include <QTimer>

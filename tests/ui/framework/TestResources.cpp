@@ -1,4 +1,4 @@
-#include "tests/framework/TestResources.h"
+#include "tests/ui/framework/TestResources.h"
 
 #include <QColor>
 #include <QPixmap>

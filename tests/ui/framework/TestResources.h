@@ -2,7 +2,7 @@
 // framework's own tests.
 #pragma once
 
-#include "framework/Resources.h"
+#include "ui/framework/Resources.h"
 
 namespace fwtest::res {
 

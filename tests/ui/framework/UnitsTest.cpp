@@ -1,7 +1,7 @@
 // Conversions that every dialog's layout rests on: MulDiv, logical fonts,
 // dialog base units and the Windows font faces.
-#include "framework/Application.h"
-#include "framework/Dialog.h"
+#include "ui/framework/Application.h"
+#include "ui/framework/Dialog.h"
 
 #include <QFontInfo>
 #include <QGlyphRun>
