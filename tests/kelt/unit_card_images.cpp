@@ -73,6 +73,13 @@ std::string s50_eml(std::string_view first_block = "5AC37E9176080400626364656667
   return text;
 }
 
+// UID 04 11 22 33 44 55 66: BCC0 BF in page 0, BCC1 44 in page 2.
+std::string ultralight_eml(std::string_view page0 = "041122BF", std::string_view page2 = "44480000") {
+  std::string text = std::string(page0) + "\n33445566\n" + std::string(page2) + "\n";
+  for (int page = 3; page < 16; ++page) text += "00000000\n";
+  return text;
+}
+
 TEST(CardImages, RefusesFaultsWithTheirPlace) {
   std::string blank_dump;
   for (int s = 0; s < 16; ++s) {
@@ -94,6 +101,8 @@ TEST(CardImages, RefusesFaultsWithTheirPlace) {
       {"1024 bytes fit two families", Format::Binary, std::string(1024, '\0'), "", "name the family"},
       {"the size of another family", Format::Binary, std::string(1024, '\0'), "at24c64", "8192 bytes"},
       {"BCC of block 0", Format::Eml, s50_eml("5AC37E91000804006263646566676869"), "", "offset 4"},
+      {"Ultralight BCC0", Format::Eml, ultralight_eml("041122BE"), "", "page 0 (offset 3): BCC0 BE"},
+      {"Ultralight BCC1", Format::Eml, ultralight_eml("041122BF", "45480000"), "", "page 2 (offset 8): BCC1 45"},
       {"a short line", Format::Eml, s50_eml().replace(33, 32, "0000"), "", "line 2"},
       {"not hex", Format::Eml, s50_eml().replace(33, 1, "G"), "", "line 2"},
       {"a byte not read", Format::MctDump, unread, "", "line 3: byte 0 was not read"},

@@ -195,6 +195,48 @@ TEST_F(CosTerminal, NewDirectoriesAreCreatedWithTheRightsGivenAndErasedWithTheEx
   EXPECT_EQ(term::select_main_app(link_), 0);
 }
 
+// The answer of a protected read proves itself with its MAC: one byte changed
+// on the way, in the data or in the MAC, and the read is refused with the
+// output as it was. The last ciphertext byte leaves Ld intact, so only the
+// MAC can tell.
+TEST_F(CosTerminal, AProtectedAnswerWhoseMacDoesNotMatchIsRefused) {
+  issue();
+  const Bytes data = bytes("0102030405060708");
+  auto file_of = [](uint8_t mode) { return static_cast<uint16_t>(0x0002 + mode); };
+  for (uint8_t mode : {uint8_t{1}, uint8_t{2}}) {
+    ASSERT_EQ(term::create_binary_file(link_, file_of(mode), 0x0020, mode, 0, 0), 0);
+    ASSERT_EQ(term::update_binary(link_, file_of(mode), 0, data, mode, kKey), 0);
+  }
+  struct Row {
+    const char* what;
+    uint8_t mode;
+    size_t from_end;  // the byte flipped, counted back from the end of the answer
+  };
+  const Row rows[] = {
+      {"MAC mode, the first data byte", 1, 2 + 4 + 8},
+      {"MAC mode, the last MAC byte", 1, 2 + 1},
+      {"enciphered, the last ciphertext byte", 2, 2 + 4 + 1},
+      {"enciphered, the first MAC byte", 2, 2 + 4},
+  };
+  const term::Link card = link_;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    int flipped = 0;
+    link_ = [&](std::span<const uint8_t> command, std::vector<uint8_t>& answer) {
+      const int status = card(command, answer);
+      if (command[1] == 0xB0 && answer.size() >= row.from_end) {
+        answer[answer.size() - row.from_end] ^= 0x01;
+        ++flipped;
+      }
+      return status;
+    };
+    Bytes read(data.size(), 0xEE);
+    EXPECT_EQ(term::read_binary(link_, file_of(row.mode), 0, read, row.mode, kKey), KELT_E_TRANSMISSION);
+    EXPECT_EQ(flipped, 1);
+    EXPECT_EQ(read, Bytes(data.size(), 0xEE));
+  }
+}
+
 // Over a link that holds answer data back as T=0 does (61xx), GET RESPONSE
 // fetches it.
 TEST_F(CosTerminal, DataHeldBackByTheLinkIsFetched) {

@@ -341,12 +341,16 @@ class MifareClassic final : public Card {
     return {may(rights.key_a_write), may(rights.access_write), may(rights.key_b_write)};
   }
 
+  // A data block by its group's write condition, a trailer when any part may be written.
+  bool may_write(const Conditions& conditions, size_t block) const {
+    return m::is_trailer(block) ? writable_parts(conditions).any()
+                                : may(kDataRights[conditions[group_of(block)]].write);
+  }
+
   Answer on_write(size_t block, std::span<uint8_t, kMaxAnswer> answer) {
     const auto conditions = usable_conditions();
     if (!conditions || block == 0) return nak(answer);  // block 0 is read-only whatever the access bits
-    const bool allowed = m::is_trailer(block) ? writable_parts(*conditions).any()
-                                              : may(kDataRights[(*conditions)[group_of(block)]].write);
-    if (!allowed) return nak(answer);
+    if (!may_write(*conditions, block)) return nak(answer);
     pending_block_ = block;
     state_ = State::WriteData;
     return ack(answer);
@@ -355,10 +359,11 @@ class MifareClassic final : public Card {
   Answer on_write_data(std::span<const uint8_t> frame, std::span<uint8_t, kMaxAnswer> answer) {
     state_ = State::Authenticated;
     if (frame.size() != kDataFrame || !a::crc_a_ok(frame)) return nak_crc(answer);
-    // Taken first, so that the access check sees the current trailer too.
+    // Taken first, and the write judged again: the command was accepted on
+    // the trailer as loaded, which another process may have changed since.
     const auto bytes = block_to_change(pending_block_);
     const auto conditions = usable_conditions();
-    if (!conditions) return nak(answer);
+    if (!conditions || !may_write(*conditions, pending_block_)) return nak(answer);
     if (m::is_trailer(pending_block_)) {
       const TrailerParts parts = writable_parts(*conditions);
       if (parts.key_a) std::copy_n(frame.begin(), m::kKeySize, bytes.begin());
