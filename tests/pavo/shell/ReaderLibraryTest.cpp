@@ -61,7 +61,7 @@ TEST_F(ReaderLibrary, CallThroughAMissingBindingNamesWhatIsMissingAndFails)
     EXPECT_EQ(boxes.texts(),
         (QStringList { "The reader library function rk_no_such_function is not available.",
             "The reader library /nonexistent/libkelt.so could not be loaded.",
-            "The reader library libkelt.so could not be loaded." }));
+            "The reader library libkelt.so.1 could not be loaded." }));
     EXPECT_EQ(version[0], '\0');
 }
 
