@@ -18,8 +18,9 @@ packages=(
   libpcsclite-dev pcscd vsmartcard-vpcd pcsc-tools
   # Packaging: the Debian packages (CPack reads ELF files with file), their
   # checks (lintian, desktop-file-validate, appstreamcli, man, systemd-analyze)
-  # in tools/package-check.sh and the packaging tests
-  file lintian desktop-file-utils appstream man-db systemd
+  # in tools/package-check.sh and the packaging tests (Qt's SVG module draws the
+  # menu icons there, to compare them with the programs' own)
+  file lintian desktop-file-utils appstream man-db systemd qt6-svg-dev
 )
 
 missing=()
