@@ -43,8 +43,10 @@ for package in pavo libkelt1 libkelt-dev; do
 done
 
 step "lintian"
-lintian --fail-on error --tag-display-limit 0 "${debs[@]}" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error "${debs[@]}" >/dev/null 2>&1 || fail "lintian found errors"
+lintian_status=0
+lintian --fail-on error --tag-display-limit 0 "${debs[@]}" >"$work/lintian.txt" 2>&1 || lintian_status=$?
+grep -v 'running with root privileges' "$work/lintian.txt" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian found errors"
 
 step "apt-get install (simulated)"
 # Resolves every dependency the packages name against this system's
@@ -99,7 +101,8 @@ for entry in "$root"/usr/share/applications/*.desktop; do
   exec_name="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")"
   [ -x "$bin/$exec_name" ] || fail "$entry: no program $exec_name"
 done
-[ "$(ls "$root"/usr/share/applications/*.desktop | wc -l)" -eq 3 ] || fail "not three desktop entries"
+entries=("$root"/usr/share/applications/*.desktop)
+[ "${#entries[@]}" -eq 3 ] || fail "${#entries[@]} desktop entries, not 3"
 for metainfo in "$root"/usr/share/metainfo/*.xml; do
   findings="$(appstreamcli validate --no-net --no-color "$metainfo" 2>&1)" ||
     fail "appstreamcli validate: $findings"
