@@ -30,8 +30,13 @@ set(exact "(= ${PROJECT_VERSION})")
 # turns an empty line into the paragraph mark.
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME pavo)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION electronics)
-# Pavo binds the library by its SONAME at run time, which no linker records.
-set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "${kelt_package} ${exact}")
+# Pavo binds the library by its SONAME at run time, which no linker records;
+# Qt's platform plugins are only recommended by Qt, and no window opens
+# without one.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "${kelt_package} ${exact}, qt6-qpa-plugins")
+# The faces the programs map the resources' fonts onto (ui/framework/Application.cpp):
+# Corvid's texts are Chinese.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
 # The lab's cards reach other PC/SC programs through pcscd's virtual reader.
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SUGGESTS "pcscd, vsmartcard-vpcd")
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "test bench and demo programs for IC cards, with a virtual card lab
