@@ -16,6 +16,11 @@ packages=(
   # PC/SC: the library's backend for real readers, and the end-to-end tests
   # through pcscd and its virtual reader driver (tests/pcsc/run.sh)
   libpcsclite-dev pcscd vsmartcard-vpcd pcsc-tools
+  # Packaging: the Debian packages (CPack reads ELF files with file), their
+  # checks (lintian, desktop-file-validate, appstreamcli, man, systemd-analyze)
+  # in tools/package-check.sh and the packaging tests (Qt's SVG module draws the
+  # menu icons there, to compare them with the programs' own)
+  file lintian desktop-file-utils appstream man-db systemd qt6-svg-dev
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "ui/framework/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
@@ -18,8 +19,10 @@ void setReaderCallObserver(ReaderCallObserver observer)
 
 namespace {
 
-constexpr const char* kLibraryFile = "libkelt.so";
-constexpr const char* kLibraryName = "kelt";
+// The SONAME, never the unversioned libkelt.so of the development files: a
+// library of another major version is not one the program was built for.
+constexpr const char* kLibraryFile = PAVO_KELT_SONAME;
+constexpr const char* kLibDirFromBinDir = PAVO_KELT_LIBDIR_FROM_BINDIR;
 
 void showOnGuiThread(const QString& text)
 {
@@ -40,17 +43,20 @@ void showOnGuiThread(const QString& text)
 ReaderLibrary::ReaderLibrary()
     : m_displayName(QString::fromLatin1(kLibraryFile))
 {
-    // Only the program's own folder, then the system's library path: never the
-    // current folder, which anybody may have filled.
+    // Only folders that come with the program, then the system's library path:
+    // never the current folder, which anybody may have filled.
     if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kLibraryFile);
-        if (QFileInfo::exists(beside)) {
-            m_library.setFileName(beside);
+        const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        for (const QString& folder : { programFolder, programFolder + QLatin1String(kLibDirFromBinDir) + QLatin1Char('/') }) {
+            const QString file = QDir::cleanPath(folder + QLatin1String(kLibraryFile));
+            if (!QFileInfo::exists(file)) continue;
+            m_library.setFileName(file);
             m_loaded = m_library.load();
             if (m_loaded) return;
         }
     }
-    m_library.setFileName(QString::fromLatin1(kLibraryName));
+    // A bare SONAME: the dynamic loader searches its path and cache.
+    m_library.setFileName(QString::fromLatin1(kLibraryFile));
     m_loaded = m_library.load();
 }
 

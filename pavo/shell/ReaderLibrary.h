@@ -27,7 +27,9 @@ namespace pavo {
 
 class ReaderLibrary {
 public:
-    // Loads libkelt.so from the program's folder, else "kelt" from the library path.
+    // Loads the library by its SONAME (libkelt.so.1): from the program's
+    // folder (a build folder), else from the library folder of the prefix the
+    // program is installed under, else from the system's library path.
     ReaderLibrary();
     // Loads that file only.
     explicit ReaderLibrary(const QString& fileName);

@@ -34,6 +34,7 @@
 #include "../../kelt/backend/lab/lab_reader.hpp"
 #include "../../kelt/lab/last_error.hpp"
 #include "firmware.hpp"
+#include "project_version.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ void usage(FILE* to) {
   std::fprintf(to,
                "usage: kelt-vpcd [--reader N] [--slot field|contact|sam1|sam2|sam3] [--port PORT]\n"
                "                 [--wait SECONDS] [--verbose]\n"
+               "       kelt-vpcd --help | --version\n"
                "Serves the card at that place of lab reader N (default 1, the field) to pcscd\n"
                "through vpcd listening on 127.0.0.1:PORT (default %d). Waits up to SECONDS\n"
                "(default %d) for vpcd to come (back) before it gives up. Ends on SIGTERM.\n",
@@ -116,6 +118,10 @@ int parse_options(int argc, char** argv, Options& options) {
     const bool has_value = i + 1 < argc;
     if (arg == "--help" || arg == "-h") {
       usage(stdout);
+      return 1;
+    }
+    if (arg == "--version") {
+      std::puts("kelt-vpcd " PROJECT_VERSION_TEXT);
       return 1;
     }
     if (arg == "--verbose") {

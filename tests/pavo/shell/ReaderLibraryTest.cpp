@@ -38,6 +38,16 @@ TEST_F(ReaderLibrary, ReadCardSerialGivesTheIdentifierOfTheCardInTheField)
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
+// The last place the program looks, where a system's package puts the
+// library: the loader's own path, by SONAME (this test links the library, so
+// the loader has it by that name already).
+TEST_F(ReaderLibrary, BindsByTheSonameAlone)
+{
+    pavo::ReaderLibrary bySoname(QStringLiteral("libkelt.so.1"));
+    ASSERT_TRUE(bySoname.isLoaded());
+    EXPECT_EQ(reinterpret_cast<void*>(bySoname.resolve("rk_init")), reinterpret_cast<void*>(&::rk_init));
+}
+
 TEST_F(ReaderLibrary, CallThroughAMissingBindingNamesWhatIsMissingAndFails)
 {
     char version[KELT_VERSION_SIZE] = {};
@@ -61,7 +71,7 @@ TEST_F(ReaderLibrary, CallThroughAMissingBindingNamesWhatIsMissingAndFails)
     EXPECT_EQ(boxes.texts(),
         (QStringList { "The reader library function rk_no_such_function is not available.",
             "The reader library /nonexistent/libkelt.so could not be loaded.",
-            "The reader library libkelt.so could not be loaded." }));
+            "The reader library libkelt.so.1 could not be loaded." }));
     EXPECT_EQ(version[0], '\0');
 }
 
