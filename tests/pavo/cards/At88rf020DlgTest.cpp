@@ -424,6 +424,17 @@ TEST_F(At88Dialogs, ABlankLineEndsWriteSilentlyAndABadLineStopsItBeforeAnyPage)
     EXPECT_EQ(status(), before);
     EXPECT_TRUE(enabled(*pages, IDC_AT_WRITE));
     EXPECT_EQ(calls(QStringLiteral("rk_write_at")).size(), 5) << "pages 4 to 8, before the blank line";
+
+    // In the second set the message names the page the row shows.
+    verifyPages();
+    fwtest::click(*pages, IDC_AT_READ_HIGH);
+    verifyPages();
+    list()->item(9)->setText(QStringLiteral("12 34"));
+    boxes.clear();
+    kelt_lab_trace_clear();
+    fwtest::click(*pages, IDC_AT_WRITE);
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Line 25 is not 8 hex bytes, nothing written!") });
+    EXPECT_TRUE(calls(QStringLiteral("rk_write_at")).isEmpty());
 }
 
 TEST_F(At88Dialogs, UpdatePwdRewritesTheKeyFileAndCountAndHaltUseTheLastVerifiedPassword)
