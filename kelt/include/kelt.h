@@ -177,7 +177,9 @@ KELT_API int rk_exit(int handle);
  * including the terminator (buffer: 255 bytes or more). */
 KELT_API int rk_getver(int handle, char* version);
 
-/* Sounds the buzzer for duration x 10 ms. 0 when the reader answered; the lab
+/* Sounds the buzzer for duration x 10 ms; duration is 16 bits (at most 65535,
+ * 655.35 s), so a caller refuses a longer time rather than let it wrap. 0 when
+ * the reader answered; the lab
  * returns at once and keeps the sound's length and time with the reader's
  * panel (keltlab show). */
 KELT_API int rk_beep(int handle, unsigned short duration);
