@@ -147,13 +147,15 @@ void CCorvidView::OnCreate()
     int status = 0;
     switch (SelectedItem(IDC_DIR_KIND)) {
     case kFinancialDirectory: {
-        if (name.size() < kMinNameLength || name.size() > kMaxNameLength) {
+        // The card counts the name in bytes, and a Chinese character takes
+        // three of them in UTF-8: the check is on what is sent.
+        const QByteArray characters = name.toUtf8();
+        if (characters.size() < kMinNameLength || characters.size() > kMaxNameLength) {
             AddLog(QStringLiteral("目录名称长度应在5-16范围"));
             return;
         }
-        const QByteArray characters = name.toUtf8();
         status = RKCosCreateADF(g_hReader, identifier, right, 0, characters.constData(),
-            static_cast<unsigned char>(std::min<qsizetype>(characters.size(), 255)));
+            static_cast<unsigned char>(characters.size()));
         break;
     }
     case kMainApplication:

@@ -6,6 +6,8 @@
 #include "kelt/include/kelt.h"
 #include "corvid/res/ids.h"
 
+#include <QPlainTextEdit>
+
 #include <algorithm>
 #include <vector>
 
@@ -63,6 +65,9 @@ CView3::CView3()
     for (int id : { IDC_FILE_NEW_ID, IDC_FILE_NEW_LENGTH, IDC_FILE_VERIFY_TEXT, IDC_FILE_LINE_KEY, IDC_FILE_ID,
              IDC_FILE_LENGTH, IDC_FILE_OFFSET })
         attach<CCosHexEdit>(id);
+    // The data fields are multi-line: they keep their class and take the filter.
+    for (int id : { IDC_FILE_DATA_READ, IDC_FILE_DATA_WRITE })
+        CCosHexEdit::attachToMultiLine(itemAs<QPlainTextEdit>(id));
     controls().onClicked(IDC_FILE_CREATE, [this] { OnCreate(); });
     controls().onClicked(IDC_FILE_VERIFY, [this] { OnVerify(); });
     controls().onClicked(IDC_FILE_READ, [this] { OnRead(); });

@@ -1,5 +1,7 @@
 #include "corvid/CView4.h"
 
+#include <algorithm>
+
 #include "corvid/CorvidLog.h"
 #include "corvid/CorvidPresets.h"
 #include "corvid/CosFields.h"
@@ -62,11 +64,17 @@ void CView4::Transact(int keyId, int amountId, PurseCall call, const PurseTexts&
     QByteArray key;
     if (!KeyBytes(keyText, key)) return;
     const QString amountText = itemText(amountId);
-    // An amount that does not fit the purse's signed 32 bits is no amount either.
+    if (amountText.isEmpty()) {
+        AddLog(QStringLiteral("请填入数额"));
+        return;
+    }
+    // The purse's amount is a signed 32-bit field: a larger number would
+    // reach the card as another amount.
     bool fits = false;
     const int32_t amount = amountText.toInt(&fits);
-    if (amountText.isEmpty() || !fits) {
-        AddLog(QStringLiteral("请填入数额"));
+    if (!fits) {
+        const bool digitsOnly = std::all_of(amountText.begin(), amountText.end(), [](QChar c) { return c.isDigit(); });
+        AddLog(digitsOnly ? QStringLiteral("数额太大，不能超过2147483647") : QStringLiteral("数额应为整数"));
         return;
     }
     const int status = call(g_hReader, 0, amount, kTransaction, reinterpret_cast<const unsigned char*>(key.constData()),

@@ -134,7 +134,7 @@ constexpr ControlTemplate kFileForm[] = {
     { ControlKind::Label, -1, "位移/记录号：", 202, 191, 56, 8 },
     { ControlKind::Edit, IDC_FILE_OFFSET, "", 260, 189, 32, 12 },
     { ControlKind::Label, -1, "(4)", 296, 191, 14, 8 },
-    { ControlKind::Edit, IDC_FILE_DATA_READ, "", 16, 207, 240, 46, fw::Multiline | fw::VScroll },
+    { ControlKind::Edit, IDC_FILE_DATA_READ, "", 16, 207, 240, 46, fw::Multiline | fw::VScroll | fw::UpperCase },
     { ControlKind::PushButton, IDC_FILE_READ, "读文件", 264, 223, 50, 14 },
     { ControlKind::Edit, IDC_FILE_DATA_WRITE, "", 16, 260, 240, 46, fw::Multiline | fw::VScroll | fw::UpperCase },
     { ControlKind::PushButton, IDC_FILE_WRITE, "写文件", 264, 276, 50, 14 },

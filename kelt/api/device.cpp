@@ -90,13 +90,11 @@ trace::Bytes led_digits_shown(const unsigned char* digits, unsigned char length)
 }
 
 bool lcd_text_acceptable(const char* text) {
-  const size_t length = ::strnlen(text, kelt::backend::kLcdCharacters + 1);
-  if (length > kelt::backend::kLcdCharacters) return false;
-  for (size_t i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c > 0x7E) return false;  // the LCD's character set
-  }
-  return true;
+  // Longer than two lines and their break can never fit; strnlen keeps the
+  // read within that.
+  constexpr size_t kLongestFitting = kelt::backend::kLcdCharacters + 2;
+  const size_t length = ::strnlen(text, kLongestFitting + 1);
+  return length <= kLongestFitting && kelt::backend::lcd_cells(std::string_view(text, length)).has_value();
 }
 
 }  // namespace

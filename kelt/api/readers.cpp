@@ -65,9 +65,13 @@ KELT_API int rk_exit(int handle) {
   if (faults::armed() && faults::take_injected("rk_exit", status)) {
     count_call_without_body(handle);
   } else {
-    status = run_on_reader(handle, body);
-    // The handle goes even when the reader no longer answers or is gone.
-    Sessions::instance().close(handle);
+    // The call waits for one in flight on the reader, as any call does; what it
+    // answers does not matter: a reader unplugged or gone has nothing left to
+    // close, and its handle goes all the same. So 0 means the handle is closed,
+    // and a caller that retries after a failure is never stuck with a handle
+    // that went.
+    static_cast<void>(run_on_reader(handle, body));
+    status = Sessions::instance().close(handle) ? int{KELT_OK} : int{KELT_E_BAD_HANDLE};
   }
   trace::call("rk_exit", status, handle);
   return status;

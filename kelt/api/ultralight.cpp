@@ -341,10 +341,10 @@ KELT_API int rk_ultralt_C_lockPage(int handle, unsigned char page) {
         if (int status = check_page(page)) return status;
         const uint32_t bits = lock_bits_of(page);
         if (bits == 0) return int{KELT_OK};
-        const int status = set_lock_bits(call, bits);
-        // The card takes the lock at its next activation: the next call makes it.
-        if (status == KELT_OK) forget_card(call);
-        return status;
+        // The card takes the lock at its next activation. None is made here:
+        // that would end an authentication, which locking does not on the
+        // card, and the program's next page operations would be refused.
+        return set_lock_bits(call, bits);
       },
       page);
 }

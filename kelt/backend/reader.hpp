@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +62,38 @@ enum class ValueOperation : uint8_t { Increment, Decrement, Restore };
 // characters, the entries of the key register's EEPROM; a clock time.
 inline constexpr size_t kNoteMemorySize = 2048;
 inline constexpr size_t kLcdCharacters = 32;  // two lines of 16
+inline constexpr size_t kLcdLineCharacters = 16;
+
+// What the LCD shows for a text, as its 32 character cells hold it: a text
+// without a line break fills the first line and runs on into the second; a
+// line break ("\n" or "\r\n", as a multi-line edit gives it) moves to the
+// second line, so the first is filled with blanks. Nothing when the text does
+// not fit (more than 32 characters, a first line over 16, a second line over 16
+// or a third line) or holds a byte the LCD cannot show (only 0x20-0x7E).
+inline std::optional<std::string> lcd_cells(std::string_view text) {
+  auto printable = [](std::string_view part) {
+    for (char c : part) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u > 0x7E) return false;
+    }
+    return true;
+  };
+  const size_t lf = text.find('\n');
+  if (lf == std::string_view::npos) {
+    if (text.size() > kLcdCharacters || !printable(text)) return std::nullopt;
+    return std::string(text);
+  }
+  std::string_view first = text.substr(0, lf);
+  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+  const std::string_view second = text.substr(lf + 1);
+  if (first.size() > kLcdLineCharacters || second.size() > kLcdLineCharacters || !printable(first) ||
+      !printable(second))
+    return std::nullopt;
+  std::string cells(first);
+  cells.resize(kLcdLineCharacters, ' ');
+  cells += second;
+  return cells;
+}
 inline constexpr size_t kLedDigitBytes = 8;
 inline constexpr size_t kKeyEepromEntries = 64;
 struct ClockTime {

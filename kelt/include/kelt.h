@@ -166,16 +166,20 @@ KELT_API const char* kelt_backend_name(void);
  * works in ISO 14443 Type A. */
 KELT_API int rk_init(int port, int baud);
 
-/* Closes a reader; its handle stays invalid. KELT_E_BAD_HANDLE for a handle
- * that is not open; KELT_E_READER_NOT_ANSWERING when the reader was unplugged
- * (the handle is closed all the same). */
+/* Closes a reader; its handle stays invalid. 0 when the handle was closed,
+ * also when the reader had been unplugged or removed (nothing is left to
+ * close then). KELT_E_BAD_HANDLE for a handle that is not open. Any other
+ * failure (an injected one, say) leaves the handle open, so closing it can be
+ * tried again. */
 KELT_API int rk_exit(int handle);
 
 /* Writes the reader's version as a zero-terminated text of at most 255 bytes
  * including the terminator (buffer: 255 bytes or more). */
 KELT_API int rk_getver(int handle, char* version);
 
-/* Sounds the buzzer for duration x 10 ms. 0 when the reader answered; the lab
+/* Sounds the buzzer for duration x 10 ms; duration is 16 bits (at most 65535,
+ * 655.35 s), so a caller refuses a longer time rather than let it wrap. 0 when
+ * the reader answered; the lab
  * returns at once and keeps the sound's length and time with the reader's
  * panel (keltlab show). */
 KELT_API int rk_beep(int handle, unsigned short duration);
@@ -213,9 +217,13 @@ KELT_API int rk_LED_disp8(int handle, unsigned char length, const unsigned char*
 /* LCD backlight: 0 off to 15 full; above 15 KELT_E_BAD_ARGUMENT. */
 KELT_API int rk_lcd_setbright(int handle, unsigned char level);
 /* Shows a zero-terminated text on the LCD, which holds 32 characters (two
- * lines of 16) of printable ASCII (0x20-0x7E); a longer text or another byte
- * is KELT_E_BAD_ARGUMENT and the LCD keeps what it showed. An empty text is
- * shown (the LCD is blank but not cleared). */
+ * lines of 16) of printable ASCII (0x20-0x7E). A text without a line break
+ * fills the first line and runs on into the second; one line break ("\n" or
+ * "\r\n") starts the second line, the rest of the first staying blank. A text
+ * that does not fit (over 32 characters, a line over 16 around a break, a
+ * second break) or holds another byte is KELT_E_BAD_ARGUMENT and the LCD
+ * keeps what it showed. An empty text is shown (the LCD is blank but not
+ * cleared). */
 KELT_API int rk_lcd_dispstr(int handle, const char* text);
 /* Clears the LCD. */
 KELT_API int rk_lcd_dispclear(int handle);
@@ -498,8 +506,10 @@ KELT_API int rk_halt_ultralt(int handle);
  * next call makes); KELT_E_NOT_ULTRALIGHT_C when the card is a plain
  * Ultralight (it refuses the command). The key never shows in the trace. */
 KELT_API int rk_ultralt_C_authen(int handle, const unsigned char* key);
-/* Sets the lock bit of a page. The card takes it at its next activation,
- * which the next call makes (so an authentication ends here). Pages that share their bit with a group lock the whole
+/* Sets the lock bit of a page. The card takes it at its next activation (a
+ * request, or the one the library makes after the card refused a command);
+ * until then the page can still be written, and an authentication in force
+ * stays, as on the card. Pages that share their bit with a group lock the whole
  * group: 16-19, 20-23, 24-27, 28-31, 32-35, 36-39 and the key pages 44-47 (any page of the group names it). Page 2 and
  * page 0x28 set the block-locking bits that freeze their lock bits; pages 0 and 1 are read-only already (0, nothing
  * sent). Pages 3-15 work on an Ultralight too; 16-47 are refused there (no page 0x28). KELT_E_CARD_REFUSED when the
@@ -654,8 +664,11 @@ KELT_API int rk_cpudown(int handle, unsigned char slot);
  * quiet: 0x02; uid may be NULL), and 0x40 option (the read functions then
  * return each block's security status byte before its data). Both 0x10 and
  * 0x20, or 0x04 for a function other than rk_inventory, give
- * KELT_E_BAD_ARGUMENT. uid is 8 bytes, least significant byte first as on
- * air (so a UID E0 04 01 .. reads 78 56 34 12 .. 01 04 E0).
+ * KELT_E_BAD_ARGUMENT. uid is 8 bytes in the order they go on air, least
+ * significant byte first: the UID that ISO 15693 writes most significant
+ * first, and keltlab shows so, E004010012345678, is the buffer 78 56 34 12 00
+ * 01 04 E0. Every uid argument and output of these functions, and bytes 2-9
+ * of the system information, are in that order.
  *
  * The label's error codes reach the caller as statuses, kelt_lab_last_error
  * naming the code: 10 (no such block) KELT_E_OUT_OF_RANGE, 11 (already

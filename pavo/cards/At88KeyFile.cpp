@@ -16,13 +16,6 @@ namespace {
 
 constexpr mode_t kFileMode = 0600; // a password: the owner only
 
-bool IsHexText(const QByteArray& text)
-{
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
 // Writes all of bytes at offset 0, retrying short writes.
 bool WriteAll(int fd, const QByteArray& bytes)
 {
@@ -47,8 +40,12 @@ QString ReadPassword()
     const QByteArray record = file.read(kRecordBytes);
     file.close();
     if (record.size() < kRecordBytes) return {};
-    const QByteArray password = record.mid(kPrefixChars, kPasswordChars);
-    return IsHexText(password) ? QString::fromLatin1(password) : QString();
+    // The characters go in as they stand, up to a zero byte (the end of a
+    // text); a password that is not hex is refused by Verify when it is used.
+    QByteArray password = record.mid(kPrefixChars, kPasswordChars);
+    const qsizetype end = password.indexOf('\0');
+    if (end >= 0) password.truncate(end);
+    return QString::fromLatin1(password);
 }
 
 WriteResult WritePassword(const QString& password)

@@ -14,8 +14,8 @@ inline constexpr int kPasswordChars = 16;
 inline constexpr int kRecordBytes = kPrefixChars + kPasswordChars; // 38
 inline constexpr const char* kPrefix = "AT88RF020 verify key: ";
 
-// The password the file offers; empty when the file cannot be opened, holds
-// fewer than 38 bytes, or its password part is not 16 hex characters.
+// The password the file offers: its 16 characters as they stand, up to a zero
+// byte; empty when the file cannot be opened or holds fewer than 38 bytes.
 QString ReadPassword();
 
 enum class WriteResult {

@@ -6,10 +6,12 @@
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/Resources.h"
 #include "pavo/res/ids.h"
+#include "pavo/res/ids_cpu.h"
 #include "pavo/res/ids_labels.h"
 #include "pavo/shell/Globals.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 
@@ -44,6 +46,7 @@ bool CAt88rf020CmdDlg::OnInitDialog()
 {
     attach<CHexEdit>(IDC_ATCMD_PASSWORD);
     attach<CHexEdit>(IDC_ATCMD_NEW_PASSWORD);
+    CHexEdit::attachToMultiLine(itemAs<QPlainTextEdit>(IDC_ATCMD_COMMAND));
     fw::Dialog::OnInitDialog();
     onCommand(IDC_ATCMD_VERIFY, [this] { OnVerify(); });
     onCommand(IDC_ATCMD_TRANSMIT, [this] { OnTransmit(); });
@@ -106,9 +109,15 @@ void CAt88rf020CmdDlg::SendCommand(const QString& text)
         AppendLog(fw::loadString(IDS_MEDIAN_NOT_ENOUGH));
         return;
     }
+    // A single character converts nothing and sends an empty command, as
+    // the first 2n characters are what is sent.
     const int n = static_cast<int>(text.size() / 2);
+    if (n > kMostCommandBytes) {
+        AppendLog(fw::loadString(IDS_COMMAND_TOO_LONG).arg(kMostCommandBytes));
+        return;
+    }
     unsigned char command[kMostCommandBytes] = {};
-    if (n == 0 || n > kMostCommandBytes || Failed(a_hex(command, text.toLatin1().constData(), n))) {
+    if (n > 0 && Failed(a_hex(command, text.left(2 * n).toLatin1().constData(), n))) {
         AppendLog(fw::loadString(IDS_INPUT_INCORRECT));
         return;
     }

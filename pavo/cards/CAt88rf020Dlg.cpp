@@ -204,7 +204,7 @@ void CAt88rf020Dlg::OnWrite()
         Pending& next = pending[count];
         next.page = page;
         if (!ParseHexLine(text, next.bytes, kPageBytes)) {
-            fw::messageBox(this, fw::loadString(IDS_LABEL_LINE_NOT_BLOCK).arg(line).arg(kPageBytes));
+            fw::messageBox(this, fw::loadString(IDS_LABEL_LINE_NOT_BLOCK).arg(page).arg(kPageBytes));
             return;
         }
         ++count;

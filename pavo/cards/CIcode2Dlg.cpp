@@ -195,7 +195,7 @@ void CIcode2Dlg::OnWrite()
         Pending& next = pending[count];
         next.block = block;
         if (!ParseHexLine(text, next.bytes, kBlockBytes)) {
-            fw::messageBox(this, fw::loadString(IDS_LABEL_LINE_NOT_BLOCK).arg(line).arg(kBlockBytes));
+            fw::messageBox(this, fw::loadString(IDS_LABEL_LINE_NOT_BLOCK).arg(block).arg(kBlockBytes));
             return;
         }
         ++count;

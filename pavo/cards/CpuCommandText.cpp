@@ -5,8 +5,11 @@
 
 namespace cpucard {
 
-CommandText ToCommandBytes(const AHex& a_hex, const QString& text, int capacity, std::vector<unsigned char>& bytes)
+CommandText ToCommandBytes(const AHex& a_hex, const QString& typed, int capacity, std::vector<unsigned char>& bytes)
 {
+    // An APDU is usually written with a blank between its bytes.
+    QString text = typed;
+    text.remove(u' ');
     const int count = static_cast<int>(text.size() / 2);
     if (count == 0) return CommandText::Empty;
     if (count > capacity) return CommandText::TooLong;

@@ -22,7 +22,8 @@ enum class CommandText { Ok,
 using AHex = pavo::ReaderFunction<decltype(&::a_hex)>;
 using HexA = pavo::ReaderFunction<decltype(&::hex_a)>;
 
-// n = half the text's length, rounded down: the first 2n characters become
+// Blanks are dropped first ("00 A4 00 00" is 00A40000). Then n = half the
+// text's length, rounded down: the first 2n characters become
 // n bytes (an odd last character is not sent). Empty for n = 0; TooLong for
 // more than capacity bytes; NotHex when a pair is not two hex digits. Only
 // with Ok is bytes filled.

@@ -42,7 +42,7 @@ std::array<unsigned char, 7> CDeviceDlg::ClockBytes(int year, int month, int day
 
 void CDeviceDlg::DoDataExchange(fw::DataExchange& dx)
 {
-    dx.integer(IDC_PANEL_BEEP_TIME, m_nBeepTime);
+    dx.integer(IDC_PANEL_BEEP_TIME, m_nBeepTime, 0, kMaxBeepTime);
     dx.integer(IDC_PANEL_YEAR, m_nYear);
     dx.integer(IDC_PANEL_MONTH, m_nMonth);
     dx.integer(IDC_PANEL_DAY, m_nDay);
@@ -93,7 +93,7 @@ void CDeviceDlg::OnTimer(int nIDEvent)
 
 void CDeviceDlg::OnBeep()
 {
-    UpdateData(true);
+    if (!UpdateData(true)) return;
     rk_beep(g_nReaderHandle, static_cast<unsigned short>(m_nBeepTime));
 }
 

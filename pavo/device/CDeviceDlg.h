@@ -22,6 +22,8 @@ public:
     static constexpr int kClockTimer = 1;
     static constexpr int kClockPeriodMs = 400;
     static constexpr int kDigitChars = 16;
+    // The library takes the buzzer time as 16 bits: a longer time would wrap.
+    static constexpr int kMaxBeepTime = 65535;
     static constexpr int kLedNone = -1;
     static constexpr int kLedTime = 1;
     static constexpr int kLedDate = 2;

@@ -48,7 +48,9 @@ bool ComFuncTest::OnInitDialog()
 
 void ComFuncTest::RunDes(unsigned char mode)
 {
-    if (!UpdateData(true)) return;
+    // As with the copy buttons, a refused address is reported and the DES
+    // still runs: the address is exchanged after the key and the source.
+    UpdateData(true);
     if (m_strSource.size() < kBlockHexChars || m_strKey.size() < kBlockHexChars) {
         fw::messageBox(this, fw::loadString(IDS_INPUT_TOO_SHORT));
         return;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 using namespace pavo::ids;
 
@@ -84,9 +85,23 @@ bool MfpKeyAndNumberFromText(const QString& keyText, const QString& numberText, 
 
 int MfpNumberIn(const QString& text)
 {
-    bool parsed = false;
-    const int number = text.trimmed().toInt(&parsed);
-    return parsed ? number : 0;
+    // As the platform's text-to-int conversion reads a field: blanks, a sign,
+    // then the digits up to the first other character ("12abc" is 12); a
+    // number beyond the int range stops at its end of the range.
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    constexpr long long kLimit = static_cast<long long>(std::numeric_limits<int>::max()) + 1;
+    long long magnitude = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        magnitude = std::min(kLimit, magnitude * 10 + (text[i].unicode() - u'0'));
+    const long long value = negative ? -magnitude : magnitude;
+    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 CMfPlusDlg::CMfPlusDlg(QWidget* parent)

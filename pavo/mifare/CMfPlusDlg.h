@@ -35,7 +35,8 @@ bool MfpDataFromText(const QString& text, unsigned char* data);
 bool MfpKeyNumberFromText(const QString& text, int& keyNumber);
 // A key field and its key number field, checked in that order.
 bool MfpKeyAndNumberFromText(const QString& keyText, const QString& numberText, unsigned char* key, int& keyNumber);
-// A number field as a signed decimal integer; 0 when it holds no number.
+// A number field as a signed decimal integer: its leading digits ("12abc" is
+// 12); 0 when it starts with no number.
 int MfpNumberIn(const QString& text);
 
 class CMfPlusDlg : public fw::Dialog {

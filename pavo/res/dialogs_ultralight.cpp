@@ -52,7 +52,7 @@ constexpr ControlTemplate kUltralightC[] = {
     { ControlKind::Label, -1, "New Key", 234, 178, 30, 8 },
     { ControlKind::Edit, IDC_ULC_NEW_KEY, "", 266, 176, 136, 12, fw::UpperCase },
     { ControlKind::PushButton, IDC_ULC_UPDATE_KEY, "Update Key", 266, 192, 60, 14 },
-    { ControlKind::Edit, IDC_ULC_LOG, "", 7, 218, 406, 64, fw::Multiline | fw::VScroll | fw::ReadOnly },
+    { ControlKind::Edit, IDC_ULC_LOG, "", 7, 218, 406, 64, fw::Multiline | fw::VScroll },
 };
 
 constexpr fw::DialogTemplate kDialogs[] = {

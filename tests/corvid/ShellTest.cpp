@@ -167,6 +167,21 @@ TEST_F(Shell, SecondConnectIsRefusedUntilADisconnectSucceeds)
     EXPECT_EQ(log().front(), QStringLiteral("读写器还未连接"));
 }
 
+TEST_F(Shell, AnUnpluggedReaderCanBeDisconnectedAndConnectedAgainOncePluggedIn)
+{
+    connectUsb();
+    ASSERT_EQ(kelt_lab_set_plugged(1, 0), 0) << kelt_lab_last_error();
+    command(ID_DISCONNECT);
+    EXPECT_EQ(log().front(), QStringLiteral("断开读写器成功"));
+    EXPECT_EQ(g_hReader, 0);
+
+    ASSERT_EQ(kelt_lab_set_plugged(1, 1), 0) << kelt_lab_last_error();
+    connectUsb();
+    EXPECT_EQ(log().front(), QStringLiteral("连接读写器成功"));
+    command(ID_DISCONNECT);
+    EXPECT_EQ(log().front(), QStringLiteral("断开读写器成功"));
+}
+
 TEST_F(Shell, ViewCommandsReplaceTheFormAndEmptyTheLog)
 {
     struct Row {

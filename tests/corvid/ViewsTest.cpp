@@ -140,6 +140,12 @@ TEST_F(Views, DirectoryForm)
         { "financial directory ADF12 with the external key as create right", ID_VIEW_DIRECTORY,
             { pick(IDC_DIR_KIND, 1), clickOn(IDC_DIR_RIGHT_EXTERNAL) }, IDC_DIR_CREATE, { { "RKCosCreateADF", 0 } },
             { "创建目录成功" }, { "RKCosCreateADF(%h, 224, 10, 0, 4144463132, 5) = 0" } },
+        { "a name's length is what is sent: 4 characters of 8 bytes", ID_VIEW_DIRECTORY,
+            { pick(IDC_DIR_KIND, 1), setText(IDC_DIR_NAME, "AB目录") }, IDC_DIR_CREATE, { { "RKCosCreateADF", 0 } },
+            { "创建目录成功" }, { "RKCosCreateADF(%h, 224, 0, 0, 4142E79BAEE5BD95, 8) = 0" } },
+        { "6 characters of 18 bytes are too long", ID_VIEW_DIRECTORY,
+            { pick(IDC_DIR_KIND, 1), setText(IDC_DIR_NAME, "目录名称一二") }, IDC_DIR_CREATE, {},
+            { "目录名称长度应在5-16范围" }, {} },
         { "disabled fields are checked for the main application too", ID_VIEW_DIRECTORY,
             { pick(IDC_DIR_KIND, 2), setText(IDC_DIR_SPACE, "CFF") }, IDC_DIR_CREATE, {}, { "数据位数不足" }, {} },
         { "main application sends no field", ID_VIEW_DIRECTORY, { pick(IDC_DIR_KIND, 2) }, IDC_DIR_CREATE,
@@ -306,6 +312,15 @@ TEST_F(Views, PurseForm)
             {}, { "圈存密钥位数不足" }, {} },
         { "empty amount", ID_VIEW_PURSE, { setText(IDC_PURSE_CREDIT_AMOUNT, "") }, IDC_PURSE_CREDIT, {}, { "请填入数额" },
             {} },
+        { "an amount beyond the purse's 32 bits", ID_VIEW_PURSE, { typeText(IDC_PURSE_CREDIT_AMOUNT, "99999999999") },
+            IDC_PURSE_CREDIT, {}, { "数额太大，不能超过2147483647" }, {} },
+        { "one above the largest amount", ID_VIEW_PURSE, { typeText(IDC_PURSE_PURCHASE_AMOUNT, "2147483648") },
+            IDC_PURSE_PURCHASE, {}, { "数额太大，不能超过2147483647" }, {} },
+        { "a pasted amount that is no number", ID_VIEW_PURSE, { setText(IDC_PURSE_CREDIT_AMOUNT, "12ab") },
+            IDC_PURSE_CREDIT, {}, { "数额应为整数" }, {} },
+        { "the largest amount is sent", ID_VIEW_PURSE, { typeText(IDC_PURSE_CREDIT_AMOUNT, "2147483647") },
+            IDC_PURSE_CREDIT, { { "RKCosCredit", 0 } }, { "存款成功" },
+            { "RKCosCredit(%h, 0, 2147483647, 00000000000100, ******, 16) = 0" } },
         { "credit with the fixed transaction block", ID_VIEW_PURSE, {}, IDC_PURSE_CREDIT, { { "RKCosCredit", 0 } },
             { "存款成功" }, { "RKCosCredit(%h, 0, 10000, 00000000000100, ******, 16) = 0" } },
         { "purchase key too short", ID_VIEW_PURSE, { setText(IDC_PURSE_PURCHASE_KEY, "01") }, IDC_PURSE_PURCHASE, {},
@@ -332,13 +347,31 @@ TEST_F(Views, BalanceShowsInDecimalAndAFailureKeepsTheField)
     EXPECT_EQ(log(), (QStringList { "错误码：00000001", "查询余款失败", "查询余款成功" }));
 }
 
-TEST_F(Views, DigitFieldsDropOtherCharactersAndHexFieldsKeepSpaces)
+// What each kind of field does with typed text: digit fields keep digits, hex
+// fields hex digits and blanks, in capitals except the offset field; the data
+// fields are multi-line hex edits.
+TEST_F(Views, EveryFieldTakesWhatItsKindTakes)
 {
-    command(ID_VIEW_PURSE);
-    type(IDC_PURSE_CREDIT_AMOUNT, QStringLiteral("1a2-3"));
-    EXPECT_EQ(anyForm()->itemText(IDC_PURSE_CREDIT_AMOUNT), QStringLiteral("123"));
-    type(IDC_PURSE_PIN, QStringLiteral("ab z9"));
-    EXPECT_EQ(anyForm()->itemText(IDC_PURSE_PIN), QStringLiteral("AB 9"));
+    struct Row {
+        int view;
+        int id;
+        const char* shows; // after "a7c3 xyz!9-" is typed
+    };
+    const Row rows[] = {
+        { ID_VIEW_PURSE, IDC_PURSE_CREDIT_AMOUNT, "739" },
+        { ID_VIEW_PURSE, IDC_PURSE_PIN, "A7C3 9" },
+        { ID_VIEW_DIRECTORY, IDC_DIR_EXTERNAL_KEY, "A7C3 9" },
+        { ID_VIEW_FILES, IDC_FILE_ID, "A7C3 9" },
+        { ID_VIEW_FILES, IDC_FILE_OFFSET, "a7c3 9" },
+        { ID_VIEW_FILES, IDC_FILE_DATA_READ, "A7C3 9" },
+        { ID_VIEW_FILES, IDC_FILE_DATA_WRITE, "A7C3 9" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        command(row.view);
+        type(row.id, QStringLiteral("a7c3 xyz!9-"));
+        EXPECT_EQ(anyForm()->itemText(row.id), QString::fromLatin1(row.shows));
+    }
 }
 
 } // namespace

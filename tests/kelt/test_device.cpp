@@ -161,10 +161,25 @@ TEST_F(Device, LedAndLcdShowWhatWasSentAndRefuseBadArguments) {
   EXPECT_TRUE(shows("  lcd backlight 15 text \"HELLO LAB\"")) << panels();
   EXPECT_EQ(rk_lcd_setbright(handle_, 16), KELT_E_BAD_ARGUMENT);
   EXPECT_EQ(rk_lcd_dispstr(handle_, std::string(33, 'A').c_str()), KELT_E_BAD_ARGUMENT);
-  EXPECT_EQ(rk_lcd_dispstr(handle_, "line\nbreak"), KELT_E_BAD_ARGUMENT);
+  const std::string seventeen(17, 'C');
+  for (const std::string& too_much : {"line\nbreak\nthird" + std::string(), seventeen + "\nsecond",
+                                      "first\n" + seventeen, std::string("tab\there"), std::string("\r\r\n")}) {
+    EXPECT_EQ(rk_lcd_dispstr(handle_, too_much.c_str()), KELT_E_BAD_ARGUMENT) << too_much;
+  }
   EXPECT_EQ(rk_lcd_dispstr(handle_, nullptr), KELT_E_BAD_ARGUMENT);
   EXPECT_TRUE(shows("  lcd backlight 15 text \"HELLO LAB\"")) << "the LCD keeps its text";
-  ASSERT_EQ(rk_lcd_dispstr(handle_, std::string(32, 'B').c_str()), KELT_OK);
+  // A line break starts the second line; without one the text runs on into it.
+  const std::pair<std::string, std::string> shown[] = {
+      {"Hello LCD\nsecond line", "Hello LCD       second line"},
+      {"Hello LCD\r\nsecond line", "Hello LCD       second line"},
+      {"sixteen chars ok\nsixteen chars ok", "sixteen chars oksixteen chars ok"},
+      {"ends here\n", "ends here       "},
+      {std::string(32, 'B'), std::string(32, 'B')},
+  };
+  for (const auto& [text, cells] : shown) {
+    ASSERT_EQ(rk_lcd_dispstr(handle_, text.c_str()), KELT_OK) << text;
+    EXPECT_TRUE(shows("  lcd backlight 15 text \"" + cells + "\"")) << panels();
+  }
   ASSERT_EQ(rk_lcd_dispstr(handle_, ""), KELT_OK);
   EXPECT_TRUE(shows("  lcd backlight 15 text \"\""));
   ASSERT_EQ(rk_lcd_dispclear(handle_), KELT_OK);

@@ -89,8 +89,9 @@ TEST_F(Readers, AnUnpluggedReaderStopsAnsweringUntilOpenedAgain) {
   const int again = rk_init(KELT_PORT_USB, 0);
   ASSERT_GT(again, 0);
   EXPECT_EQ(rk_beep(again, 10), KELT_OK);
-  EXPECT_EQ(rk_exit(handle), KELT_E_READER_NOT_ANSWERING);
-  EXPECT_EQ(rk_exit(handle), KELT_E_BAD_HANDLE) << "the handle went all the same";
+  EXPECT_EQ(rk_exit(handle), KELT_OK) << "an unplugged reader's handle is closed";
+  EXPECT_EQ(rk_exit(handle), KELT_E_BAD_HANDLE);
+  EXPECT_EQ(rk_exit(again), KELT_OK);
 }
 
 TEST_F(Readers, RemovedReaderStopsAnswering) {

@@ -147,22 +147,37 @@ TEST_F(UltralightLab, StatusesForRefusedPagesMissingCardsAndOtherCards) {
   EXPECT_EQ(rk_ultralt_C_authen(h(), kPresetKey.data()), KELT_E_NO_CARD);
 }
 
-TEST_F(UltralightLab, LockPageLocksFromTheNextCallAndWholeGroups) {
+TEST_F(UltralightLab, LockPageLocksFromTheNextActivationAndWholeGroups) {
   use_card("mifare-ultralight-c");
   ASSERT_EQ(rk_ultralt_C_lockPage(h(), 5), KELT_OK);
-  EXPECT_EQ(write(5, {1, 1, 1, 1}), KELT_E_CARD_REFUSED) << "the lock is in force at the next call";
+  EXPECT_EQ(write(5, {1, 1, 1, 1}), KELT_OK) << "until the card is activated again";
+  ASSERT_EQ(activate(), KELT_OK);
+  EXPECT_EQ(write(5, {1, 1, 1, 1}), KELT_E_CARD_REFUSED) << "the lock is in force from the activation";
   EXPECT_EQ(write(6, {1, 1, 1, 1}), KELT_OK);
   ASSERT_EQ(rk_ultralt_C_lockPage(h(), 18), KELT_OK);
+  ASSERT_EQ(activate(), KELT_OK);
   for (unsigned char page : {16, 19}) EXPECT_EQ(write(page, {2, 2, 2, 2}), KELT_E_CARD_REFUSED) << int{page};
   EXPECT_EQ(write(20, {2, 2, 2, 2}), KELT_OK);
   EXPECT_EQ(read(0x28), "02000000");
 
   // Locking page 2 sets its block-locking bits: no lock bit of pages 3-15 can be set after.
   ASSERT_EQ(rk_ultralt_C_lockPage(h(), 2), KELT_OK);
+  ASSERT_EQ(activate(), KELT_OK);
   EXPECT_EQ(read(2).substr(4), "2700");
   EXPECT_EQ(rk_ultralt_C_lockPage(h(), 9), KELT_E_CARD_REFUSED) << "frozen";
   EXPECT_EQ(write(9, {3, 3, 3, 3}), KELT_OK);
   EXPECT_EQ(rk_ultralt_C_lockPage(h(), 48), KELT_E_OUT_OF_RANGE);
+}
+
+TEST_F(UltralightLab, LockingKeepsTheAuthentication) {
+  use_card("mifare-ultralight-c");
+  ASSERT_EQ(rk_ultralt_C_authen(h(), kPresetKey.data()), KELT_OK);
+  ASSERT_EQ(rk_ultralt_C_lockPage(h(), 18), KELT_OK);
+  ASSERT_EQ(rk_ultralt_C_setSafePage(h(), 0x1E, 1), KELT_OK);
+  EXPECT_EQ(read(0x28), "02000000") << "a read-protected page, read while still authenticated";
+  EXPECT_EQ(read(0x2A), "1E000000");
+  ASSERT_EQ(activate(), KELT_OK);
+  EXPECT_EQ(read(0x28), status_text(KELT_E_CARD_REFUSED)) << "the activation ended it";
 }
 
 TEST_F(UltralightLab, AuthenticationWithThePresetKeyAndAWrongOne) {

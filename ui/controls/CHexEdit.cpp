@@ -11,3 +11,5 @@ CHexEdit::CHexEdit(QWidget* parent)
     : FilteredEdit(acceptsHexOrBlank, parent)
 {
 }
+
+void CHexEdit::attachToMultiLine(QPlainTextEdit* edit) { controls::filterTyping(edit, acceptsHexOrBlank); }

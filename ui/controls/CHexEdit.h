@@ -7,4 +7,7 @@ class CHexEdit : public FilteredEdit {
     Q_OBJECT
 public:
     explicit CHexEdit(QWidget* parent = nullptr);
+
+    // The same filter on a multi-line edit, which keeps its own class.
+    static void attachToMultiLine(QPlainTextEdit* edit);
 };

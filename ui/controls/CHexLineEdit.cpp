@@ -3,13 +3,19 @@
 #include "ui/controls/ControlColours.h"
 #include "ui/controls/FilteredEdit.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <memory>
 
 CHexLineEdit::CHexLineEdit(QWidget* parent)
     : QLineEdit(parent)
@@ -41,9 +47,30 @@ void CHexLineEdit::typeCharacter(QChar c)
     insert(QString(c));
 }
 
-// Edits that do not go through typeCharacter (Delete, cut, paste, undo, drops)
-// are undone when they would change the length: the dialog reads the line back
-// pair by pair.
+// Pasted or dropped text goes in as typed digits do: each hex digit
+// overwrites the next digit of the line from the caret (or the selection's
+// start) on, the line's blanks are stepped over, and anything else is
+// dropped, so neither another character nor a change of length gets in.
+void CHexLineEdit::typeText(const QString& pasted)
+{
+    if (isReadOnly()) return;
+    const int length = static_cast<int>(text().size());
+    int p = hasSelectedText() ? selectionStart() : cursorPosition();
+    for (const QChar c : pasted) {
+        if (!controls::isHexDigit(c)) continue;
+        while (p < length && text().at(p) == u' ')
+            ++p;
+        if (p >= length) break;
+        setSelection(p, 1);
+        insert(QString(c));
+        ++p;
+    }
+    setCursorPosition(std::min(p, length));
+}
+
+// Other edits (Delete, cut, undo) are undone when they would change the
+// length: the line keeps the length its dialog gave it, which is what the
+// dialogs read back pair by pair.
 template <class Edit>
 void CHexLineEdit::keepingLength(Edit&& edit)
 {
@@ -58,6 +85,11 @@ void CHexLineEdit::keepingLength(Edit&& edit)
 
 void CHexLineEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Paste)) {
+        typeText(QGuiApplication::clipboard()->text());
+        event->accept();
+        return;
+    }
     const QString typed = controls::typedCharacters(*event);
     if (typed.isEmpty()) {
         keepingLength([&] { QLineEdit::keyPressEvent(event); });
@@ -75,16 +107,38 @@ void CHexLineEdit::inputMethodEvent(QInputMethodEvent* event)
 
 void CHexLineEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    keepingLength([&] { QLineEdit::contextMenuEvent(event); });
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() != QLatin1String("edit-paste")) continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this] { typeText(QGuiApplication::clipboard()->text()); });
+    }
+    keepingLength([&] { menu->exec(event->globalPos()); });
+    event->accept();
 }
 
 void CHexLineEdit::dropEvent(QDropEvent* event)
 {
-    keepingLength([&] { QLineEdit::dropEvent(event); });
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    deselect();
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    typeText(event->mimeData()->text());
+    event->acceptProposedAction();
 }
 
 // The middle button pastes the selection on X11.
 void CHexLineEdit::mouseReleaseEvent(QMouseEvent* event)
 {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        deselect();
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+        typeText(clipboard->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
     keepingLength([&] { QLineEdit::mouseReleaseEvent(event); });
 }

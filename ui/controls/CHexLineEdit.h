@@ -1,6 +1,7 @@
 // Overwrite-mode editor for a line of hex pairs separated by single blanks, red
-// on white. Typing replaces one digit at a time and skips the blanks; the line
-// keeps the length its dialog gave it.
+// on white. Typing replaces one digit at a time and skips the blanks; pasted
+// and dropped text is filtered the same way. The line keeps the length its
+// dialog gave it: no edit can shorten or lengthen it.
 #pragma once
 
 #include <QLineEdit>
@@ -19,6 +20,7 @@ protected:
 
 private:
     void typeCharacter(QChar c);
+    void typeText(const QString& pasted);
     template <class Edit>
     void keepingLength(Edit&& edit);
 };

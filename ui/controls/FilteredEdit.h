@@ -8,6 +8,7 @@
 #include <QString>
 
 class QKeyEvent;
+class QPlainTextEdit;
 
 namespace controls {
 
@@ -18,12 +19,20 @@ QString typedCharacters(const QKeyEvent& event);
 
 bool isHexDigit(QChar c);
 
+using Accepts = bool (*)(QChar);
+
+// The filter of a FilteredEdit on a multi-line edit of a template: the edit
+// keeps its own class (its Return handling, scroll bars and upper-case style),
+// and the typed characters that accepts refuses are dropped, as a filtered
+// edit drops them. The filter is a child of the edit and dies with it.
+void filterTyping(QPlainTextEdit* edit, Accepts accepts);
+
 } // namespace controls
 
 class FilteredEdit : public QLineEdit {
     Q_OBJECT
 protected:
-    using Accepts = bool (*)(QChar);
+    using Accepts = controls::Accepts;
     FilteredEdit(Accepts accepts, QWidget* parent);
 
     void keyPressEvent(QKeyEvent* event) override;

@@ -18,8 +18,12 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTabBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QValidator>
+
+#include <algorithm>
 
 namespace fw {
 namespace {
@@ -81,11 +85,44 @@ private:
 };
 
 // As the upper-case edit style does: each typed letter arrives as its
-// capital, while text already there, or put in by the program, stays as it is.
-// (A validator would not do: the line edit validates every new text.)
+// capital, and any other text the edit comes to hold (put in by the program,
+// pasted, dropped) is turned into capitals as it arrives.
 class UpperCaseTyping : public QObject {
 public:
-    using QObject::QObject;
+    explicit UpperCaseTyping(QLineEdit* edit)
+        : QObject(edit)
+    {
+        connect(edit, &QLineEdit::textChanged, this, [edit](const QString& text) {
+            const QString capitals = text.toUpper();
+            if (capitals == text) return;
+            const int caret = edit->cursorPosition();
+            edit->setText(capitals);
+            edit->setCursorPosition(std::min(caret, static_cast<int>(capitals.size())));
+        });
+        edit->installEventFilter(this);
+    }
+    explicit UpperCaseTyping(QPlainTextEdit* edit)
+        : QObject(edit)
+    {
+        // Only the characters that arrived are replaced, so the caret and the
+        // rest of the text stay where they were.
+        QTextDocument* document = edit->document();
+        connect(document, &QTextDocument::contentsChange, this, [document](int position, int, int added) {
+            // A change of the whole text counts the document's closing
+            // separator too, which no cursor reaches.
+            const int end = std::min(position + added, document->characterCount() - 1);
+            if (end <= position) return;
+            QTextCursor arrived(document);
+            arrived.setPosition(position);
+            arrived.setPosition(end, QTextCursor::KeepAnchor);
+            const QString text = arrived.selectedText();
+            const QString capitals = text.toUpper();
+            if (capitals == text) return;
+            // selectedText gives line breaks as U+2029; put them back as breaks.
+            arrived.insertText(QString(capitals).replace(QChar::ParagraphSeparator, u'\n'));
+        });
+        edit->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -172,8 +209,14 @@ void applyEditFilter(QLineEdit* edit, unsigned style)
     if (style & NumberOnly) {
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     } else if (style & UpperCase) {
-        edit->installEventFilter(new UpperCaseTyping(edit));
+        new UpperCaseTyping(edit);
     }
+}
+
+// A multi-line edit takes the upper-case style as a single-line one does.
+void applyEditFilter(QPlainTextEdit* edit, unsigned style)
+{
+    if (style & UpperCase) new UpperCaseTyping(edit);
 }
 
 QWidget* createEdit(const QString& text, unsigned style, QWidget* host)
@@ -187,6 +230,7 @@ QWidget* createEdit(const QString& text, unsigned style, QWidget* host)
         edit->setLineWrapMode((style & HScroll) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
         edit->setVerticalScrollBarPolicy((style & VScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy((style & HScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        applyEditFilter(edit, style);
         return edit;
     }
     auto* edit = new QLineEdit(text, host);
@@ -372,6 +416,7 @@ void copyState(const QWidget* old, QWidget* replacement, unsigned style)
             to->setReadOnly(from->isReadOnly());
             to->setTabChangesFocus(from->tabChangesFocus());
             to->setLineWrapMode(from->lineWrapMode());
+            applyEditFilter(to, style);
         }
     }
     if (auto* from = qobject_cast<const QAbstractButton*>(old)) {

@@ -535,9 +535,12 @@ class LabReader final : public Reader {
   }
 
   int show_text(std::string_view text) override {
-    if (text.size() > lab::kLcdCharacters) return KELT_E_BAD_ARGUMENT;
+    // The panel keeps the LCD's cells, not the text: a line break is there as
+    // the blanks that end the first line, and panel files stay printable.
+    auto cells = backend::lcd_cells(text);
+    if (!cells || cells->size() > lab::kLcdCharacters) return KELT_E_BAD_ARGUMENT;
     return change_panel([&](lab::ReaderPanel& panel) {
-      panel.lcd_text = std::string(text);
+      panel.lcd_text = std::move(*cells);
       panel.lcd_cleared = false;
       return KELT_OK;
     });

@@ -155,7 +155,7 @@ TEST_F(At88Dialogs, BothOpenWithThePasswordOfTheKeyFileAndTheCardControlsOff)
     EXPECT_TRUE(traceLines().isEmpty()) << "opening calls nothing";
 }
 
-TEST_F(At88Dialogs, AKeyFileMissingShortOrDamagedOffersNoPassword)
+TEST_F(At88Dialogs, AKeyFileMissingOrShortOffersNoPasswordAndAnyOtherOffersItsSixteenCharacters)
 {
     struct Case {
         const char* name;
@@ -166,7 +166,11 @@ TEST_F(At88Dialogs, AKeyFileMissingShortOrDamagedOffersNoPassword)
         { "missing", {}, "" },
         { "empty, as the shell creates it", "", "" },
         { "short", kPrefix + "3F6A1C9E", "" },
-        { "not hex", kPrefix + "3F6A1C9E0B7D24ZZ", "" },
+        { "not hex, offered as it stands", kPrefix + "3F6A 1C9E0B7D24Z", "3F6A 1C9E0B7D24Z" },
+        { "cut at a zero byte", kPrefix + QByteArray("3F6A\0"
+                                                     "1C9E0B7D24Z",
+                                    16),
+            "3F6A" },
         { "typed in lower case", kPrefix + "3f6a1c9e0b7d2458", "3f6a1c9e0b7d2458" },
         { "longer than a record", kPrefix + kNew.toLatin1() + "\r\nmore", "0123456789ABCDEF" },
     };
@@ -175,7 +179,8 @@ TEST_F(At88Dialogs, AKeyFileMissingShortOrDamagedOffersNoPassword)
         QFile::remove(keyFile);
         if (std::string(c.name) != "missing") writeKeyFile(c.bytes);
         openCommand();
-        EXPECT_EQ(command->itemText(IDC_ATCMD_PASSWORD), QString::fromLatin1(c.offered));
+        // The command dialog's field is an upper-case edit, the page dialog's is not.
+        EXPECT_EQ(command->itemText(IDC_ATCMD_PASSWORD), QString::fromLatin1(c.offered).toUpper());
         openPages();
         EXPECT_EQ(pages->itemText(IDC_AT_PASSWORD), QString::fromLatin1(c.offered));
     }
@@ -230,9 +235,13 @@ TEST_F(At88Dialogs, ExamplesAndTypedCommandsGoToTheCardAndTheLogShowsTheAnswer)
         const char* typed;
         const char* logged;
     };
+    const std::string tooLong(2 * 256, '0');
     const Case cases[] = {
         { "", "The median is not enough!\r\n" },
         { "03XY", "Input data is incorrect!\r\n" },
+        { "0", "Command failed!\r\n" }, // no whole byte: an empty command goes, which the reader refuses
+        { tooLong.c_str(),
+            "The command is longer than 255 bytes. Nothing was sent.\r\n" },
         { "03030000000000000000", "Command failed!\r\n" }, // page 3 never reads
         { "030100000000000000000", "Command success!\r\n000000000000000000\r\n" }, // an odd last digit is left out
     };
@@ -244,8 +253,32 @@ TEST_F(At88Dialogs, ExamplesAndTypedCommandsGoToTheCardAndTheLogShowsTheAnswer)
         fwtest::click(*command, IDC_ATCMD_TRANSMIT);
         EXPECT_EQ(log(), QString::fromLatin1(c.logged));
     }
+    EXPECT_EQ(calls(QStringLiteral("rk_CommandLink_at")).size(), 3) << "nothing sent for a refused text";
     EXPECT_NE(edit, nullptr);
     EXPECT_EQ(page(9), QStringLiteral("11 22 33 44 55 66 77 88"));
+}
+
+TEST_F(At88Dialogs, ANewPasswordThatIsNotHexIsRefusedAndTheCardKeepsItsPassword)
+{
+    const QString withBlank = QStringLiteral("0123 56789ABCDEF");
+    openCommand();
+    fwtest::click(*command, IDC_ATCMD_VERIFY);
+    fwtest::typeReplacing(command->item(IDC_ATCMD_NEW_PASSWORD), withBlank);
+    ASSERT_EQ(command->itemText(IDC_ATCMD_NEW_PASSWORD), withBlank) << "the field takes blanks";
+    kelt_lab_trace_clear();
+    fwtest::click(*command, IDC_ATCMD_UPDATE);
+    EXPECT_TRUE(log().endsWith(QStringLiteral("Input data is incorrect!\r\n"))) << log().toStdString();
+
+    openPages();
+    verifyPages();
+    fwtest::click(*pages, IDC_AT_UPDATE_KEY);
+    fwtest::typeReplacing(pages->item(IDC_AT_NEW_PASSWORD), withBlank);
+    fwtest::click(*pages, IDC_AT_UPDATE);
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Update failed!") });
+
+    EXPECT_TRUE(calls(QStringLiteral("rk_changekey_at")).isEmpty());
+    EXPECT_EQ(keyFileBytes(), kPrefix + kPreset.toLatin1());
+    EXPECT_EQ(page(4, kPreset), QStringLiteral("4B 45 4C 54 20 4C 41 42")) << "the card keeps its password";
 }
 
 TEST_F(At88Dialogs, APasswordChangeRewritesTheKeyFileAndTheNextOpeningOffersIt)
@@ -391,6 +424,17 @@ TEST_F(At88Dialogs, ABlankLineEndsWriteSilentlyAndABadLineStopsItBeforeAnyPage)
     EXPECT_EQ(status(), before);
     EXPECT_TRUE(enabled(*pages, IDC_AT_WRITE));
     EXPECT_EQ(calls(QStringLiteral("rk_write_at")).size(), 5) << "pages 4 to 8, before the blank line";
+
+    // In the second set the message names the page the row shows.
+    verifyPages();
+    fwtest::click(*pages, IDC_AT_READ_HIGH);
+    verifyPages();
+    list()->item(9)->setText(QStringLiteral("12 34"));
+    boxes.clear();
+    kelt_lab_trace_clear();
+    fwtest::click(*pages, IDC_AT_WRITE);
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Line 25 is not 8 hex bytes, nothing written!") });
+    EXPECT_TRUE(calls(QStringLiteral("rk_write_at")).isEmpty());
 }
 
 TEST_F(At88Dialogs, UpdatePwdRewritesTheKeyFileAndCountAndHaltUseTheLastVerifiedPassword)

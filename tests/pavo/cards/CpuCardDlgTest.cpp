@@ -83,6 +83,8 @@ TEST_F(CpuCard, ResetAndCommandsInEitherSlot)
         EXPECT_TRUE(resetInfo().startsWith(kAtr)) << resetInfo().toStdString();
         send(QStringLiteral("00A40000023F00"));
         EXPECT_EQ(response(), QStringLiteral("9000"));
+        send(QStringLiteral("00 A4 00 00 02 3F 00"));
+        EXPECT_EQ(response(), QStringLiteral("9000")) << "blanks between the bytes are dropped";
         send(QStringLiteral("00A40000021234"));
         EXPECT_EQ(response(), QStringLiteral("6A82"));
         // Five characters send two bytes: too short for an APDU.
@@ -92,7 +94,7 @@ TEST_F(CpuCard, ResetAndCommandsInEitherSlot)
     // A slot without a card.
     fwtest::click(radio(IDC_CPU_SAM2));
     fwtest::click(*dialog, IDC_CPU_RESET);
-    EXPECT_EQ(resetInfo(), QStringLiteral("Reset failed!"));
+    EXPECT_EQ(resetInfo(), QStringLiteral("RESET FAILED!")) << "the field is an upper-case edit";
 }
 
 TEST_F(CpuCard, EmptyCommandLeavesEveryFieldAndResetShowsTheLastSentCommand)

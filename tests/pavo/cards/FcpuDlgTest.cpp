@@ -91,6 +91,8 @@ TEST_F(Fcpu, TypeBResetGivesTheAtqbAndTakesCommands)
     EXPECT_EQ(log().first(), QStringLiteral("Returned Information: 9000"));
     send(QStringLiteral("00A40000021234"));
     EXPECT_EQ(log().first(), QStringLiteral("Returned Information: 6A82"));
+    send(QStringLiteral("00 A4 00 00 02 3F 00"));
+    EXPECT_EQ(log().first(), QStringLiteral("Returned Information: 9000")) << "blanks between the bytes are dropped";
 }
 
 TEST_F(Fcpu, FailuresAreLogLines)

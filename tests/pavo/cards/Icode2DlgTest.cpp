@@ -229,6 +229,15 @@ TEST_F(Icode2, ALineThatIsNotFourHexBytesStopsWriteBeforeAnyBlock)
     EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Line 4 is not 4 hex bytes, nothing written!") });
     EXPECT_TRUE(calls(QStringLiteral("rk_writeblock")).isEmpty());
     EXPECT_EQ(blockStatus(), QString());
+
+    // On the second page the message names the block the row shows.
+    fwtest::click(*dialog, IDC_ICODE_READ_HIGH);
+    list()->item(0)->setText(QStringLiteral("12 34 5"));
+    boxes.clear();
+    kelt_lab_trace_clear();
+    fwtest::click(*dialog, IDC_ICODE_WRITE);
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Line 16 is not 4 hex bytes, nothing written!") });
+    EXPECT_TRUE(calls(QStringLiteral("rk_writeblock")).isEmpty());
 }
 
 TEST_F(Icode2, LockingALineOfTheSecondPageLocksItsBlockAndTheLabelRefusesTheNextWrite)

@@ -63,6 +63,9 @@ TEST_F(MifarePro, ResetThenCommandsAreLoggedWithTheirAnswers)
     send(QStringLiteral("00A40000021234"));
     EXPECT_EQ(log(), kAts + QStringLiteral("\r\n") + exchange(QStringLiteral("00A40000023F00"), QStringLiteral("9000")) + exchange(QStringLiteral("00A40000021234"), QStringLiteral("6A82")));
     EXPECT_TRUE(boxes.texts().isEmpty());
+    send(QStringLiteral("00 A4 00 00 02 3F 00"));
+    EXPECT_TRUE(log().endsWith(QStringLiteral("Receive:\r\n9000\r\n"))) << "blanks between the bytes are dropped";
+    EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
 TEST_F(MifarePro, OddLastCharacterIsShownButNotSent)

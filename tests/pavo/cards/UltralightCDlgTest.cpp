@@ -84,7 +84,7 @@ TEST_F(UltralightC, StartsWithThePresetKeysAndAnEmptyList)
     open();
     EXPECT_EQ(dialog->itemText(IDC_ULC_KEY), QString::fromLatin1(kPresetKey));
     EXPECT_EQ(dialog->itemText(IDC_ULC_OLD_KEY), QString::fromLatin1(kPresetKey));
-    EXPECT_EQ(dialog->itemText(IDC_ULC_NEW_KEY), QStringLiteral("c4e19b7a2d58f03e6a1b9c7d4e2f8a53"));
+    EXPECT_EQ(dialog->itemText(IDC_ULC_NEW_KEY), QStringLiteral("C4E19B7A2D58F03E6A1B9C7D4E2F8A53")) << "an upper-case edit";
     EXPECT_EQ(dialog->m_nSelPage, -1);
     EXPECT_EQ(list()->topLevelItemCount(), 0);
     EXPECT_EQ(list()->headerItem()->text(0), QStringLiteral("Page"));
@@ -237,9 +237,31 @@ TEST_F(UltralightC, LockPageNamesAGroupByItsFirstPageAndTheLockHolds)
     EXPECT_EQ(dialog->m_abPageFlags[20], 0) << "the next group stays open";
     EXPECT_EQ(dialog->m_abPageFlags[2], 0) << "lock byte 2 locks no lock page";
 
+    // The card takes its lock bits at its next activation, as a real one does.
+    reactivate();
     dialog->setItemText(IDC_ULC_PAGE_DATA, QStringLiteral("01 02 03 04 "));
     click(IDC_ULC_WRITE_PAGE);
     EXPECT_EQ(newLog(), QStringList { "Writepage failed!" });
+}
+
+TEST_F(UltralightC, LockingKeepsTheAuthenticationSoASafePageAfterItShowsItsFlags)
+{
+    open();
+    click(IDC_ULC_VERIFY_KEY);
+    click(IDC_ULC_READ_CARD);
+    select(18);
+    boxes.answerNext(fw::IDYES);
+    click(IDC_ULC_LOCK_PAGE);
+    select(30);
+    dialog->itemAs<QCheckBox>(IDC_ULC_READ_PROTECT)->setChecked(true);
+    newLog();
+    click(IDC_ULC_SET_SAFE_PAGE);
+    EXPECT_EQ(newLog().filter(QStringLiteral("Setup")), QStringList { "Setup success!" });
+    EXPECT_EQ(dialog->m_abPageFlags[16], CUltralightCDlg::kPageLocked) << "the lock is still shown";
+    EXPECT_EQ(dialog->m_abPageFlags[30], CUltralightCDlg::kPageProtected | CUltralightCDlg::kPageReadProtected);
+    EXPECT_EQ(dialog->m_abPageFlags[43], CUltralightCDlg::kPageProtected | CUltralightCDlg::kPageReadProtected);
+    select(31);
+    EXPECT_EQ(dialog->itemText(IDC_ULC_PAGE_DESCRIPTION), QStringLiteral("dataPg, SafePg, ReadWriteProtect"));
 }
 
 TEST_F(UltralightC, SafePageWithReadProtectionRefusesRowsUntilTheKeyIsVerified)

@@ -148,4 +148,17 @@ TEST_F(DevicePanel, TheBuzzerTimeTakesDigitsOnlyAndGoesUnchanged)
     EXPECT_TRUE(boxes.texts().isEmpty()) << "a failed beep is not reported";
 }
 
+TEST_F(DevicePanel, ABuzzerTimeBeyondSixteenBitsIsRefusedAndNothingSounds)
+{
+    open();
+    fwtest::typeReplacing(dialog->item(IDC_PANEL_BEEP_TIME), QStringLiteral("70000"));
+    press(IDC_PANEL_BEEP);
+    EXPECT_TRUE(callsOf("rk_beep").isEmpty());
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Please enter an integer between 0 and 65535.") });
+
+    fwtest::typeReplacing(dialog->item(IDC_PANEL_BEEP_TIME), QStringLiteral("65535"));
+    press(IDC_PANEL_BEEP);
+    EXPECT_EQ(callsOf("rk_beep"), QStringList { QStringLiteral("rk_beep(%1, 65535) = 0").arg(g_nReaderHandle) });
+}
+
 } // namespace

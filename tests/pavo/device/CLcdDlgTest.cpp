@@ -51,6 +51,21 @@ TEST_F(Lcd, AnEmptyTextIsSentAndATooLongOneFails)
     EXPECT_TRUE(lcdShows("  lcd backlight 0 text \"\"")) << "the LCD keeps what it showed";
 }
 
+TEST_F(Lcd, AReturnTypedInTheTextMovesToTheSecondLine)
+{
+    showNew(dialog);
+    fwtest::typeInto(dialog->item(IDC_LCD_TEXT), QStringLiteral("Hello LCD"));
+    fwtest::pressKey(dialog->item(IDC_LCD_TEXT), Qt::Key_Return);
+    fwtest::typeInto(dialog->item(IDC_LCD_TEXT), QStringLiteral("second line"));
+    press(IDC_LCD_SHOW);
+    EXPECT_EQ(boxes.last(), QStringLiteral("Show success!"));
+    EXPECT_TRUE(lcdShows("  lcd backlight 0 text \"Hello LCD       second line\"")) << panel().join(u'\n').toStdString();
+
+    enter(QStringLiteral("a first line of 17\nsecond"));
+    press(IDC_LCD_SHOW);
+    EXPECT_EQ(boxes.last(), QStringLiteral("Show failed!")) << "what does not fit is refused";
+}
+
 TEST_F(Lcd, InjectedFailuresAreReported)
 {
     showNew(dialog);

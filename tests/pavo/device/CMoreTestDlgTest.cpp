@@ -69,6 +69,20 @@ TEST_F(MoreTest, EncryptsABlockAndDecryptsItBack)
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
+TEST_F(MoreTest, AnAddressOutOfRangeIsReportedAndTheDesRunsOn)
+{
+    open();
+    ComFuncTest& page = common();
+    type(page, IDC_COM_ADDR, QStringLiteral("64"));
+    type(page, IDC_COM_KEY, QStringLiteral("133457799BBCDFF1"));
+    type(page, IDC_COM_SOURCE, QStringLiteral("0123456789ABCDEF"));
+    fwtest::click(page, IDC_COM_ENCRYPT);
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral("Please enter an integer between 0 and 63.") });
+    EXPECT_EQ(page.itemText(IDC_COM_RESULT), QStringLiteral("85E813540F0AB405"));
+    fwtest::click(page, IDC_COM_DECRYPT);
+    EXPECT_EQ(callsOf("rk_des").size(), 2);
+}
+
 TEST_F(MoreTest, AShortKeyOrSourceIsRefusedBeforeTheEngineRuns)
 {
     open();

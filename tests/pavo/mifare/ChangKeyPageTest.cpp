@@ -89,7 +89,7 @@ TEST_F(ChangKeyPageTest, ChoosingASectorShowsItsAccessBytesAndTheDefaultKey)
 
     EXPECT_EQ(boxes.texts(), QStringList());
     EXPECT_EQ(callsOf("rk_read"), QStringList { call(QStringLiteral("rk_read(%1, 7, data) = 0")) });
-    EXPECT_EQ(text(pavo::ids::IDC_UPDATE_CONTROL_WORD), kTransportAccess);
+    EXPECT_EQ(text(pavo::ids::IDC_UPDATE_CONTROL_WORD), kTransportAccess.toUpper()) << "an upper-case edit";
     EXPECT_EQ(text(pavo::ids::IDC_UPDATE_KEYA), QString::fromLatin1(kLabKeyText));
     EXPECT_EQ(text(pavo::ids::IDC_UPDATE_KEYB), QString::fromLatin1(kLabKeyText));
     EXPECT_TRUE(controlWord()->isReadOnly());

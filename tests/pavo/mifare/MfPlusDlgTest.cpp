@@ -229,6 +229,25 @@ TEST_F(MfPlusDlgTest, FieldChecksStopBeforeTheCard)
         << traceLines().join(u'\n').toStdString();
 }
 
+TEST(MfpNumberIn, ReadsTheLeadingDigitsAsThePlatformDoes)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "12abc", 12 },
+        { "  7", 7 },
+        { "-3x", -3 },
+        { "+5", 5 },
+        { "abc", 0 },
+        { "", 0 },
+        { "-", 0 },
+        { "1 2", 1 },
+        { "2147483647", 2147483647 },
+        { "99999999999", 2147483647 },
+        { "-99999999999", -2147483647 - 1 },
+    };
+    for (const auto& [text, number] : cases)
+        EXPECT_EQ(MfpNumberIn(QString::fromLatin1(text)), number) << text;
+}
+
 TEST_F(MfPlusDlgTest, ReadFillsTheListAndChoosingALineNamesItsBlock)
 {
     ASSERT_EQ(kelt_lab_insert_card(kLabReader, "field", "mifare-plus-4k", nullptr), 0);

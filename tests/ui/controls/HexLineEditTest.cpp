@@ -4,11 +4,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Drops reach a widget only from a drag in progress: the test hands one over.
+class DroppableHexLineEdit : public CHexLineEdit {
+public:
+    using CHexLineEdit::dropEvent;
+};
 
 class HexLineEditTest : public testing::Test {
 protected:
@@ -25,7 +33,7 @@ protected:
         EXPECT_EQ(edit.cursorPosition(), cursor);
     }
 
-    CHexLineEdit edit;
+    DroppableHexLineEdit edit;
 };
 
 TEST_F(HexLineEditTest, TypingSkipsBlanksAndOverwritesDigits)
@@ -88,15 +96,43 @@ TEST_F(HexLineEditTest, OtherEditsKeepTheLength)
     edit.setSelection(3, 2);
     press(Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(edit.text(), "00 11 22");
+}
 
-    QApplication::clipboard()->setText("ABC");
-    edit.setSelection(3, 2);
-    press(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(edit.text(), "00 11 22");
-    QApplication::clipboard()->setText("AB");
-    edit.setSelection(3, 2);
-    press(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(edit.text(), "00 AB 22"); // same length: a paste is not filtered
+// A paste or a drop types its hex digits over the line from the caret or the
+// selection's start, stepping over the line's blanks; nothing else gets in.
+TEST_F(HexLineEditTest, PastedAndDroppedTextIsTypedAsDigits)
+{
+    struct Case {
+        const char* pasted;
+        int start, selected;
+        const char* line;
+        int cursor;
+    };
+    const Case cases[] = {
+        { "AB", 3, 2, "00 AB 22", 5 },
+        { "A1B2C3D4", 0, 0, "A1 B2 C3", 8 }, // what does not fit is left out
+        { "x y!9", 3, 0, "00 91 22", 4 }, // "x y!9" has one hex digit
+        { "1 2 3", 1, 0, "01 23 22", 5 },
+        { "zz", 0, 0, "00 11 22", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        edit.setText("00 11 22");
+        QApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+        if (c.selected)
+            edit.setSelection(c.start, c.selected);
+        else
+            edit.setCursorPosition(c.start);
+        press(Qt::Key_V, Qt::ControlModifier);
+        expect(c.line, c.cursor);
+    }
+
+    edit.setText("00 11 22");
+    QMimeData dropped;
+    dropped.setText("7g8");
+    QDropEvent atStart(QPointF(1, edit.height() / 2.0), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    edit.dropEvent(&atStart);
+    EXPECT_EQ(edit.text(), "78 11 22");
 }
 
 TEST_F(HexLineEditTest, InputMethodTextIsTypedLikeKeys)

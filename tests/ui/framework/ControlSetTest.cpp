@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextCursor>
 
 #include <set>
 
@@ -277,18 +279,42 @@ TEST_F(ControlSetTest, AttachedControlsKeepVisibilityContentAndHandlers)
     EXPECT_EQ(dialog.ok, 1); // button 1 still goes to OnOK
 }
 
-TEST_F(ControlSetTest, UpperCaseEditCapitalisesTypingButNotTheProgramsText)
+// An upper-case edit holds capitals only, whoever puts the text in: typing,
+// the program, a paste; the caret stays where it was.
+TEST_F(ControlSetTest, UpperCaseEditsCapitaliseWhateverTheyHold)
 {
     fw::Dialog dialog(kPlainDialog);
     dialog.show();
     auto* edit = dialog.itemAs<QLineEdit>(kUpper);
     ASSERT_NE(edit, nullptr);
     edit->setText(QStringLiteral("ff07"));
-    EXPECT_EQ(edit->text(), QStringLiteral("ff07"));
+    EXPECT_EQ(edit->text(), QStringLiteral("FF07"));
     edit->setCursorPosition(2);
     typeInto(edit, QStringLiteral("ab"));
-    EXPECT_EQ(edit->text(), QStringLiteral("ffAB07"));
+    EXPECT_EQ(edit->text(), QStringLiteral("FFAB07"));
     EXPECT_EQ(edit->cursorPosition(), 4);
+    edit->insert(QStringLiteral("c"));
+    EXPECT_EQ(edit->text(), QStringLiteral("FFABC07"));
+    EXPECT_EQ(edit->cursorPosition(), 5);
+
+    auto* lines = dialog.itemAs<QPlainTextEdit>(kUpperLines);
+    ASSERT_NE(lines, nullptr);
+    typeInto(lines, QStringLiteral("abc"));
+    pressKey(lines, Qt::Key_Return);
+    typeInto(lines, QStringLiteral("def"));
+    EXPECT_EQ(lines->toPlainText(), QStringLiteral("ABC\nDEF"));
+    lines->setPlainText(QStringLiteral("x1\ny2"));
+    EXPECT_EQ(lines->toPlainText(), QStringLiteral("X1\nY2"));
+    QTextCursor caret = lines->textCursor();
+    caret.setPosition(2);
+    lines->setTextCursor(caret);
+    lines->insertPlainText(QStringLiteral("z"));
+    EXPECT_EQ(lines->toPlainText(), QStringLiteral("X1Z\nY2"));
+    EXPECT_EQ(lines->textCursor().position(), 3);
+
+    auto* plain = dialog.itemAs<QPlainTextEdit>(kLines);
+    plain->setPlainText(QStringLiteral("kept"));
+    EXPECT_EQ(plain->toPlainText(), QStringLiteral("kept")) << "other edits keep the case";
 }
 
 } // namespace

@@ -38,6 +38,7 @@ constexpr fw::ControlTemplate kPlain[] = {
     { ControlKind::Edit, kNotes, "", 7, 50, 50, 24, fw::Multiline | fw::VScroll },
     { ControlKind::Edit, kLines, "", 60, 50, 50, 24, fw::Multiline | fw::WantReturn },
     { ControlKind::Edit, kUpper, "", 70, 7, 40, 14, fw::UpperCase },
+    { ControlKind::Edit, kUpperLines, "", 115, 50, 50, 24, fw::Multiline | fw::WantReturn | fw::UpperCase },
 };
 
 constexpr fw::ControlTemplate kChild[] = {

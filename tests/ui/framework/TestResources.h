@@ -30,6 +30,7 @@ inline constexpr int kGo = 1020;
 inline constexpr int kNotes = 1021; // multi-line edit: Enter is the dialog's
 inline constexpr int kLines = 1022; // multi-line edit that wants Return
 inline constexpr int kUpper = 1023; // upper-case edit
+inline constexpr int kUpperLines = 1024; // multi-line upper-case edit that wants Return
 
 // Dialog 102: a child pane with a tree.
 inline constexpr int kChildPane = 102;
