@@ -67,13 +67,12 @@ int insert(int reader_id, const char* slot_name, const char* family_name, const 
 
 // The panels of the readers that used theirs; a damaged panel file is
 // named, not fatal, so that the other readers still show.
-std::string describe_panels(const lab::Lab& lab) {
+std::string describe_panels(lab::Lab& lab) {
   std::string all;
   for (const auto& reader : lab.description().readers) {
-    const std::string name = lab::panel_file_name(reader.id);
     std::string text;
     bool exists = false;
-    const int status = lab.read_reader_file(name, text, exists);
+    const int status = lab.read_reader_panel(reader.id, text, exists);
     if (status == KELT_OK && !exists) continue;
     all += "panel of reader " + std::to_string(reader.id) + "\n";
     lab::ReaderPanel panel;
@@ -81,7 +80,7 @@ std::string describe_panels(const lab::Lab& lab) {
     if (status != KELT_OK) {
       all += "  " + std::string(kelt::last_error()) + "\n";
     } else if (!lab::parse_panel(text, panel, why)) {
-      all += "  damaged: " + lab.folder() + "/" + name + ": " + why + "\n";
+      all += "  damaged: " + lab.where(lab::Row::panel(reader.id)) + ": " + why + "\n";
     } else {
       all += lab::describe_panel(panel, static_cast<int64_t>(std::time(nullptr)));
     }
@@ -458,14 +457,27 @@ KELT_API int kelt_lab_remove_card_after(int reader_id, const char* slot_name, in
 KELT_API void kelt_lab_clear_faults(void) {
   faults::clear();
   kelt::backend::lab_reader::clear_card_removals();
-  lab::LabFolder::fail_operation(0);
+  lab::LabStore::fail_operation(0);
+  lab::LabStore::fail_commit(0);
+  lab::LabStore::set_step_hook(nullptr, nullptr);
 }
 
 KELT_API int kelt_lab_fail_file_operation(int nth) {
   kelt::clear_last_error();
   if (nth < 0) return kelt::fail(KELT_E_BAD_ARGUMENT, "operations are counted from 1 (0 disarms)");
-  lab::LabFolder::fail_operation(nth);
+  lab::LabStore::fail_operation(nth);
   return KELT_OK;
+}
+
+KELT_API int kelt_lab_fail_commit(int nth) {
+  kelt::clear_last_error();
+  if (nth < 0) return kelt::fail(KELT_E_BAD_ARGUMENT, "commits are counted from 1 (0 disarms)");
+  lab::LabStore::fail_commit(nth);
+  return KELT_OK;
+}
+
+KELT_API void kelt_lab_on_change_step(kelt_lab_step_hook hook, void* context) {
+  lab::LabStore::set_step_hook(hook, context);
 }
 
 KELT_API void kelt_lab_trace_enable(int on) { trace::enable(on != 0); }

@@ -177,7 +177,7 @@ TEST_F(MemoryCards, FactoryCardsAnswerToTheirTransportCodes) {
 }
 
 TEST_F(MemoryCards, CardsPutInAnswerToTheCodesOfThePresetsFile) {
-  write_file(folder() / "presets.txt", "kelt-presets 1\nsle4442-code 010203\nsle4428-code A1B2\n");
+  kelt_test::put_lab_row(folder(), "presets.txt", "kelt-presets 1\nsle4442-code 010203\nsle4428-code A1B2\n");
   use_contact_card("sle4442");
   const std::array<unsigned char, 3> code_4442 = {0x01, 0x02, 0x03};
   EXPECT_EQ(rk_authentikey_4442(handle, 0, 3, k4442Code.data()), KELT_E_AUTH_REFUSED);
