@@ -1,5 +1,11 @@
 // kelt_lab.h: the lab's control API for keltlab and the tests.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <cstring>
 #include <ctime>
@@ -272,22 +278,37 @@ int image_format(const char* format_or_null, const char* path, lab::images::Form
   return KELT_OK;
 }
 
-// Written aside and renamed, so that a failed write leaves an earlier file whole.
+// Written to a new file of its own beside the target (created, never
+// opened through a link or over a file someone put there), synced and
+// renamed into place, so that a failed write leaves an earlier file whole.
+// Mode 0600 whatever the umask: an image holds the card's keys.
 int write_file_aside(const char* path, const std::string& data) {
   return without_exceptions([&] {
-    const std::string aside = std::string(path) + ".part";
-    {
-      std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-      out.write(data.data(), static_cast<std::streamsize>(data.size()));
-      out.close();
-      if (!out) {
-        std::remove(aside.c_str());
-        return kelt::fail(KELT_E_LAB_IO, "cannot write " + std::string(path));
-      }
+    const std::string target = path;
+    std::string aside = target + ".XXXXXX";
+    const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+    if (fd < 0) return kelt::fail(KELT_E_LAB_IO, "cannot write " + target + ": " + std::strerror(errno));
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (size_t done = 0; ok && done < data.size();) {
+      const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
     }
-    if (std::rename(aside.c_str(), path) != 0) {
-      std::remove(aside.c_str());
-      return kelt::fail(KELT_E_LAB_IO, "cannot write " + std::string(path));
+    ok = ok && ::fsync(fd) == 0;
+    const int saved = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(aside.c_str(), target.c_str()) != 0) {
+      const int cause = ok ? errno : saved;
+      ::unlink(aside.c_str());
+      return kelt::fail(KELT_E_LAB_IO, "cannot write " + target + ": " + std::strerror(cause));
+    }
+    // The new name lasts once the folder is synced too.
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
     }
     return static_cast<int>(KELT_OK);
   });
