@@ -147,11 +147,24 @@ int Lab::reopen_replaced() {
 
 int Lab::fail_again() const { return fail(failure_status_, failure_); }
 
+bool Lab::identity_check_due() {
+  // The coarse clock costs no system call: a program that reads less often
+  // than every kIdentityInterval looks at each call, a busy one that often.
+  constexpr long kIdentityIntervalMs = 20;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const long ms = now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
+  if (identity_checked_ms_ != 0 && ms - identity_checked_ms_ < kIdentityIntervalMs) return false;
+  identity_checked_ms_ = ms;
+  return true;
+}
+
 int Lab::refresh() {
   if (transaction_.open) abandon_transaction();
   if (!store_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
-  // One stat at every call: a folder deleted or made anew is noticed at once.
-  if (!store_.same_database()) {
+  // A folder deleted or made anew is looked for at every call that comes a
+  // while after the last look (one stat), and at every change.
+  if (identity_check_due() && !store_.same_database()) {
     fail(KELT_E_LAB_REPLACED,
          "the lab folder " + store_.path() + " was deleted or replaced since this process read it");
     return reopen_replaced();
@@ -292,6 +305,9 @@ int Lab::open_call_transaction() {
     t.why = last_error();
     return status;
   };
+  if (!store_.same_database())
+    return note(fail(KELT_E_LAB_REPLACED,
+                     "the lab folder " + store_.path() + " was deleted or replaced since this process read it"));
   if (int opened = store_.begin_change()) return note(opened);
   if (int counted = store_.counters(t.counters)) return note(counted);
   if (resets_seen_ && *resets_seen_ != t.counters.resets)
@@ -412,7 +428,9 @@ int Lab::save_changed_cards(int) {
     roll_back(t);
     store_.end();
     if (status == KELT_E_LAB_REPLACED) {
-      // A lab reset by another process: this view and its handles are the old lab's.
+      // A folder made anew is opened again; a lab reset by another process
+      // is read afresh: this view and its handles are the old lab's.
+      if (!store_.same_database()) return reopen_replaced();
       drop_view();
       replaced_ = true;
     }

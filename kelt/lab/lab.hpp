@@ -155,6 +155,8 @@ class Lab : private ChangeGuard {
   // The presets; when missing the defaults, and the row to write with them.
   int presets_locked(Presets& presets, std::vector<RowWrite>& writes);
   int fail_again() const;
+  // True at the first call and then at most every few milliseconds.
+  bool identity_check_due();
   // The folder was found deleted or made anew: opened again, view dropped.
   int reopen_replaced();
   void drop_view();
@@ -170,6 +172,7 @@ class Lab : private ChangeGuard {
   bool replaced_ = false;
   bool named_by_kelt_lab_ = false;  // the folder open is the one KELT_LAB named
   bool adopting_ = false;
+  long identity_checked_ms_ = 0;  // coarse clock at the last look at the folder's identity
   Counters loaded_counters_;
   std::optional<uint64_t> resets_seen_;  // the lab this view belongs to
   std::optional<Counters> failed_counters_;  // load failed at these counters

@@ -212,6 +212,8 @@ void LabStore::close() {
   depth_ = 0;
   changing_ = false;
   data_version_ = -1;
+  log_index_ = nullptr;
+  index_header_seen_ = false;
   read_only_ = false;
 }
 
@@ -342,9 +344,37 @@ bool LabStore::same_database() const {
   return ::stat(database_path().c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
 }
 
+// The log's index is SQLite's documented wal-index: its first 48 bytes are
+// the header that each commit (and each restart of the log) writes anew. It
+// is only a hint: when it looks changed, the database's own data_version
+// tells.
+bool LabStore::map_log_index() {
+  if (log_index_ != nullptr) return true;
+  if (read_only_) return false;  // a read-only index may be a private copy
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr || file->pMethods->iVersion < 2 || file->pMethods->xShmMap == nullptr)
+    return false;
+  volatile void* region = nullptr;
+  constexpr int kRegionSize = 32 * 1024;  // SQLite's wal-index page
+  if (file->pMethods->xShmMap(file, 0, kRegionSize, 0, &region) != SQLITE_OK || region == nullptr) return false;
+  log_index_ = static_cast<const volatile unsigned char*>(region);
+  return true;
+}
+
 int LabStore::look_for_changes(bool& changed) {
   changed = true;
   if (db_ == nullptr) return fail(KELT_E_LAB_IO, "the lab folder is not open");
+  std::array<unsigned char, kIndexHeaderSize> header{};
+  const bool mapped = map_log_index();
+  if (mapped) {
+    for (size_t i = 0; i < header.size(); ++i) header[i] = log_index_[i];
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (index_header_seen_ && header == seen_index_header_ && data_version_ >= 0) {
+      changed = false;
+      return KELT_OK;
+    }
+  }
   if (int status = prepare(data_version_statement_, "PRAGMA data_version")) return status;
   const int rc = sqlite3_step(data_version_statement_);
   int64_t version = -1;
@@ -353,6 +383,9 @@ int LabStore::look_for_changes(bool& changed) {
   if (rc != SQLITE_ROW) return sqlite_error("cannot read");
   changed = version != data_version_;
   data_version_ = version;
+  // The header read before the check: a commit in between shows at the next look.
+  seen_index_header_ = header;
+  index_header_seen_ = mapped;
   return KELT_OK;
 }
 

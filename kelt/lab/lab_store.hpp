@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -75,7 +76,9 @@ class LabStore {
   std::string where(Row row) const;
 
   // Whether another connection committed since the last look (no lock, no
-  // write; the first look after open says true).
+  // write; the first look after open says true). When nothing was
+  // committed this costs a look at the log's index in shared memory, no
+  // system call.
   int look_for_changes(bool& changed);
   // Whether the folder's database is still the one opened (one stat): false
   // when the folder was deleted, or made anew.
@@ -128,6 +131,13 @@ class LabStore {
   int depth_ = 0;     // 1 inside a transaction
   bool changing_ = false;
   int64_t data_version_ = -1;
+  // The first header of the log's index (the database's -shm file, mapped by
+  // SQLite), which every commit rewrites; as seen at the last look.
+  static constexpr size_t kIndexHeaderSize = 48;
+  const volatile unsigned char* log_index_ = nullptr;
+  std::array<unsigned char, kIndexHeaderSize> seen_index_header_{};
+  bool index_header_seen_ = false;
+  bool map_log_index();
   sqlite3_stmt* data_version_statement_ = nullptr;
   std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
 };

@@ -311,13 +311,18 @@ TEST_F(ResetLab, AFolderMadeAnewIsNoticedAndItsLabKept) {
   EXPECT_EQ(describe().find("COM3 9600"), std::string::npos) << describe();
 }
 
+// A program that reads now and then (here every 50 ms) notices at its very
+// next call; a busy one within a few milliseconds.
 TEST_F(ResetLab, AProgramThatOnlyReadsNoticesAFolderMadeAnewAtItsNextCall) {
   const int handle = rk_init(KELT_PORT_USB, 0);
   ASSERT_GT(handle, 0);
   uint32_t tag = 0;
   ASSERT_EQ(rk_request(handle, 0, &tag), KELT_OK);
+  ::usleep(50'000);
+  ASSERT_EQ(rk_request(handle, 0, &tag), KELT_OK);
   fs::remove_all(folder());
   fs::create_directories(folder());
+  ::usleep(50'000);
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_LAB_REPLACED) << kelt_lab_last_error();
   EXPECT_NE(describe().find("mifare-s50"), std::string::npos) << "the empty folder got the default lab";
 }
