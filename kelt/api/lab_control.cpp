@@ -435,6 +435,19 @@ KELT_API int kelt_lab_describe(char* buf, int size) {
   return with_lab([&](lab::Lab& lab) { return copy_out(describe(lab), buf, size); });
 }
 
+KELT_API int kelt_lab_presets(char* buf, int size) {
+  return with_lab([&](lab::Lab& lab) {
+    std::string text;
+    if (int status = lab.presets_text(text)) return status;
+    return copy_out(text, buf, size);
+  });
+}
+
+KELT_API int kelt_lab_set_presets(const char* text) {
+  if (text == nullptr) return kelt::fail(KELT_E_BAD_ARGUMENT, "no presets");
+  return with_lab([&](lab::Lab& lab) { return lab.set_presets(text); });
+}
+
 KELT_API int kelt_lab_describe_panels(char* buf, int size) {
   return with_lab([&](lab::Lab& lab) { return copy_out(describe_panels(lab), buf, size); });
 }

@@ -117,6 +117,13 @@ KELT_API int kelt_lab_write_image(const char* family, const unsigned char* uid, 
 #define KELT_LAB_IMPORT_FORCE 1
 KELT_API int kelt_lab_import_card(int reader_id, const char* slot, const char* path, const char* family_or_null,
                                   const char* format_or_null, int fill, int flags);
+/* The presets new cards answer to, as text ("kelt-presets 1", then one
+ * "NAME HEX" line each; docs/lab.md lists the names). */
+KELT_API int kelt_lab_presets(char* buf, int size);
+/* Replaces the presets by text in that form (a missing line keeps its
+ * default); KELT_E_BAD_ARGUMENT, naming the line, when it is not. Cards in
+ * the lab keep their keys; cards put in from then on answer to the new ones. */
+KELT_API int kelt_lab_set_presets(const char* text);
 /* Writes a description of the lab (folder, readers, cards), one line each. */
 KELT_API int kelt_lab_describe(char* buf, int size);
 /* Writes the panels of the readers that used theirs (rk_beep, the clock, LED,

@@ -713,6 +713,27 @@ int Lab::presets_locked(Presets& presets, std::vector<RowWrite>& writes) {
   return KELT_OK;
 }
 
+int Lab::presets_text(std::string& text) {
+  Presets presets;
+  std::vector<RowWrite> unused;
+  if (int status = store_.begin_read()) return status;
+  const int status = presets_locked(presets, unused);
+  store_.end();
+  if (status) return status;
+  text = format_presets(presets);
+  return KELT_OK;
+}
+
+int Lab::set_presets(const std::string& text) {
+  Presets presets;
+  std::string why;
+  if (!parse_presets(text, presets, why)) return fail(KELT_E_BAD_ARGUMENT, "presets: " + why);
+  return change([&](LabDescription&, CardFiles&, std::vector<RowWrite>& extra) -> int {
+    extra.push_back({Row::presets(), format_presets(presets)});
+    return KELT_OK;
+  });
+}
+
 int Lab::clear() {
   return change([](LabDescription& next, CardFiles&, std::vector<RowWrite>&) -> int {
     next.readers.clear();

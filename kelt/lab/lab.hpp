@@ -95,6 +95,10 @@ class Lab : private ChangeGuard {
   // defaults (notice says so); it touches nothing but the lab's database.
   int reset(std::string& notice);
   int clear();
+  // The presets as text (the defaults' text when none were written yet),
+  // and their replacement by a checked text.
+  int presets_text(std::string& text);
+  int set_presets(const std::string& text);
   int add_reader(ReaderDesc reader, int& id);
   int remove_reader(int id);
   int set_plugged(int id, bool plugged);
