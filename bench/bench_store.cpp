@@ -40,9 +40,7 @@ void require(bool ok, const char* what) {
   std::exit(1);
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Runs step as often as it fits in `seconds` (at least `minimum` times); the
 // mean time of one in microseconds.
@@ -198,9 +196,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* chosen = std::getenv("KELT_BENCH_DIR");
-  std::string pattern = ((chosen != nullptr && *chosen != '\0') ? std::filesystem::path(chosen)
-                                                                  : std::filesystem::current_path()) /
-                        "kelt-store-bench-XXXXXX";
+  std::string pattern =
+      ((chosen != nullptr && *chosen != '\0') ? std::filesystem::path(chosen) : std::filesystem::current_path()) /
+      "kelt-store-bench-XXXXXX";
   require(::mkdtemp(pattern.data()) != nullptr, "the bench folder");
   const std::filesystem::path folder = pattern;
   ::setenv("KELT_LAB", folder.c_str(), 1);
@@ -223,8 +221,9 @@ int main(int argc, char** argv) {
   std::printf("folder %s\n", folder.c_str());
   std::printf("floor: 16-byte pwrite + fdatasync               %9.1f us\n", fdatasync_us);
   std::printf("floor: temp write + fsync + rename + dir fsync   %9.1f us\n", rename_us);
-  std::printf("acknowledged block write                         %9.1f us  %5.2fx fdatasync (at most 2x)  %5.2fx rename\n",
-              write_us, write_us / fdatasync_us, write_us / rename_us);
+  std::printf(
+      "acknowledged block write                         %9.1f us  %5.2fx fdatasync (at most 2x)  %5.2fx rename\n",
+      write_us, write_us / fdatasync_us, write_us / rename_us);
   std::printf("purse purchase (INITIALIZE + DEBIT)              %9.1f us  %5.2fx fdatasync (at most 5x)\n", purchase,
               purchase / fdatasync_us);
   std::printf("writes per second, 1 process                     %9.0f\n", one);

@@ -293,7 +293,6 @@ void Lab::adopt(LabDescription next, CardFiles files) {
   description_ = std::move(next);
 }
 
-
 // --- Transactions of library calls ------------------------------------------------
 
 int Lab::open_call_transaction() {
@@ -452,8 +451,9 @@ int Lab::save_changed_cards(int) {
     const bool placed = l != nullptr && std::any_of(next.cards.begin(), next.cards.end(),
                                                     [&](const CardPlacement& p) { return p.id == id; });
     if (!placed)
-      return give_up(fail(KELT_E_NO_CARD, "the card left its place (another process took it out) before its "
-                                          "change was kept: nothing was written"));
+      return give_up(fail(KELT_E_NO_CARD,
+                          "the card left its place (another process took it out) before its "
+                          "change was kept: nothing was written"));
     files.emplace_back(id, l->card->image());
   }
   if (int status = write_change(next, files)) return give_up(status);
@@ -509,7 +509,8 @@ int Lab::write_change(LabDescription& next, const CardFiles& files, std::vector<
 int Lab::lock_current() {
   if (!store_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
   if (!store_.same_database()) {
-    fail(KELT_E_LAB_REPLACED, "the lab folder " + store_.path() + " was deleted or replaced since this process read it");
+    fail(KELT_E_LAB_REPLACED,
+         "the lab folder " + store_.path() + " was deleted or replaced since this process read it");
     if (int status = reopen_replaced(); status != KELT_E_LAB_REPLACED) return status;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -630,7 +631,6 @@ LabDescription default_lab(const Presets& presets, std::vector<std::pair<uint64_
 }
 
 }  // namespace
-
 
 int Lab::create_default_locked() {
   Presets presets;

@@ -178,7 +178,7 @@ class Lab : private ChangeGuard {
   bool adopting_ = false;
   long identity_checked_ms_ = 0;  // coarse clock at the last look at the folder's identity
   Counters loaded_counters_;
-  std::optional<uint64_t> resets_seen_;  // the lab this view belongs to
+  std::optional<uint64_t> resets_seen_;      // the lab this view belongs to
   std::optional<Counters> failed_counters_;  // load failed at these counters
   std::string failure_;                      // and why
   int failure_status_ = 0;

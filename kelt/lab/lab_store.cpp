@@ -15,8 +15,8 @@
 
 #include "../include/kelt.h"
 #include "../include/kelt_lab.h"
-#include "last_error.hpp"
 #include "lab_format.hpp"
+#include "last_error.hpp"
 
 namespace kelt::lab {
 namespace {
@@ -51,8 +51,8 @@ RowSql row_sql(RowKind kind) {
   switch (kind) {
     case RowKind::Lab:
       return {"SELECT text FROM state WHERE name = 'lab' AND ?1 = 0",
-              "INSERT OR REPLACE INTO state VALUES ('lab', ?2) -- ?1", "DELETE FROM state WHERE name = 'lab' AND ?1 = 0",
-              "DELETE FROM state WHERE name = 'lab'"};
+              "INSERT OR REPLACE INTO state VALUES ('lab', ?2) -- ?1",
+              "DELETE FROM state WHERE name = 'lab' AND ?1 = 0", "DELETE FROM state WHERE name = 'lab'"};
     case RowKind::Presets:
       return {"SELECT text FROM state WHERE name = 'presets' AND ?1 = 0",
               "INSERT OR REPLACE INTO state VALUES ('presets', ?2) -- ?1",
@@ -410,7 +410,8 @@ int LabStore::begin_change() {
   if (read_only_)
     return fail(KELT_E_LAB_IO, "the lab database " + database_path() + " is read-only: it can be read, not changed");
   step(KELT_LAB_STEP_OPEN);
-  if (injected_failure()) return fail(KELT_E_LAB_IO, "cannot open a change of " + database_path() + ": injected I/O error");
+  if (injected_failure())
+    return fail(KELT_E_LAB_IO, "cannot open a change of " + database_path() + ": injected I/O error");
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
     const int code = sqlite3_extended_errcode(db_) & 0xFF;
     if (code == SQLITE_BUSY)
@@ -525,7 +526,8 @@ int LabStore::set_counters(const Counters& counters) {
   sqlite3_stmt* statement = nullptr;
   constexpr const char* kSql = "INSERT OR REPLACE INTO counters VALUES ('changes', ?1), ('resets', ?2)";
   if (int status = prepare(statement, kSql)) return status;
-  if (injected_failure()) return fail(KELT_E_LAB_IO, "cannot count the change in " + database_path() + ": injected I/O error");
+  if (injected_failure())
+    return fail(KELT_E_LAB_IO, "cannot count the change in " + database_path() + ": injected I/O error");
   sqlite3_bind_int64(statement, 1, static_cast<int64_t>(counters.changes));
   sqlite3_bind_int64(statement, 2, static_cast<int64_t>(counters.resets));
   const int rc = sqlite3_step(statement);

@@ -56,7 +56,8 @@ inline bool on_lab_database(const std::filesystem::path& folder, const std::stri
   sqlite3_busy_timeout(db, 10'000);
   sqlite3_stmt* statement = nullptr;
   bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
-  if (ok && bound != nullptr) sqlite3_bind_text(statement, 1, bound->data(), static_cast<int>(bound->size()), SQLITE_TRANSIENT);
+  if (ok && bound != nullptr)
+    sqlite3_bind_text(statement, 1, bound->data(), static_cast<int>(bound->size()), SQLITE_TRANSIENT);
   int rc = ok ? sqlite3_step(statement) : SQLITE_ERROR;
   if (rc == SQLITE_ROW && first != nullptr) {
     const auto* text = static_cast<const char*>(sqlite3_column_blob(statement, 0));
@@ -84,18 +85,17 @@ inline std::string lab_row(const std::filesystem::path& folder, const std::strin
 inline bool put_lab_row(const std::filesystem::path& folder, const std::string& name, const std::string& text) {
   std::string table, column, key;
   if (!lab_row_of(name, table, column, key)) return false;
-  return on_lab_database(folder, "INSERT OR REPLACE INTO " + table + " VALUES (" + key + ", ?1)", &text, nullptr,
-                         true);
+  return on_lab_database(folder, "INSERT OR REPLACE INTO " + table + " VALUES (" + key + ", ?1)", &text, nullptr, true);
 }
 
 // Every row of the lab's database, one a line, for comparing states.
 inline std::string lab_database_rows(const std::filesystem::path& folder) {
   std::string all;
   const std::array<std::array<const char*, 3>, 5> tables = {{{"state", "name", "text"},
-                                                              {"cards", "id", "text"},
-                                                              {"reader_keys", "reader", "text"},
-                                                              {"panels", "reader", "text"},
-                                                              {"counters", "name", "value"}}};
+                                                             {"cards", "id", "text"},
+                                                             {"reader_keys", "reader", "text"},
+                                                             {"panels", "reader", "text"},
+                                                             {"counters", "name", "value"}}};
   for (const auto& [table, key, value] : tables) {
     std::string rows;
     on_lab_database(folder,

@@ -203,8 +203,7 @@ TEST_F(DamagedLab, ThisProcessNamesTheFileAndRefusesChanges) {
   const std::string text = "kelt-lab 1\nnext-reader 1\n";
   damage("lab.txt", text);
   EXPECT_EQ(rk_init(KELT_PORT_USB, 0), -KELT_E_LAB_DAMAGED);
-  EXPECT_NE(std::string(kelt_lab_last_error()).find(named("lab.txt")), std::string::npos)
-      << kelt_lab_last_error();
+  EXPECT_NE(std::string(kelt_lab_last_error()).find(named("lab.txt")), std::string::npos) << kelt_lab_last_error();
   EXPECT_EQ(kelt_lab_insert_card(1, "contact", "mifare-s50", nullptr), KELT_E_LAB_DAMAGED);
   EXPECT_EQ(kelt_lab_add_usb_reader(nullptr, nullptr), KELT_E_LAB_DAMAGED);
   EXPECT_EQ(lab_file("lab.txt"), text);

@@ -176,7 +176,8 @@ TEST_F(FailingLab, AReadOnlyOrFullFileSystemRefusesTheWriteAndKeepsTheView) {
              check(rk_request(handle, 0, &tag) == KELT_OK, "this process reads it") && ok;
         const auto added = kelt_test::run_program(KELTLAB_PATH, {"add-reader", "usb"});
         ok = check(added.exit_status == 1 && added.err.find("read-only") != std::string::npos,
-                   "a change is refused, saying why") && ok;
+                   "a change is refused, saying why") &&
+             ok;
       }
       if (!read_only) {
         fs::remove(folder() / "filler");
@@ -221,7 +222,7 @@ TEST_F(ResetLab, DamagedPresetsAreReplacedByTheDefaultsAndSaidSo) {
 // block or break the lab: FIFOs, folders and links at the names the text lab
 // used, and at temporary names; reset leaves them all where they are.
 TEST_F(ResetLab, NothingElseInTheFolderBlocksTheLabOrIsTouched) {
-  const std::vector<std::string> fifos = {"lab.txt", "card-1.txt", "keys-1.txt", "panel-1.txt",
+  const std::vector<std::string> fifos = {"lab.txt",     "card-1.txt",   "keys-1.txt", "panel-1.txt",
                                           "presets.txt", ".lab.txt.tmp", "lab.db.tmp", "lock"};
   const std::vector<std::string> folders = {".card-1.txt.tmp", ".lab.txt.old", "generation", "card-2.txt"};
   for (const auto& name : fifos) ASSERT_EQ(::mkfifo((folder() / name).c_str(), 0600), 0) << name;

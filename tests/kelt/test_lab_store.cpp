@@ -96,8 +96,7 @@ TEST_F(SharedStore, AChangeOfACardTakenOutMeanwhileAnswersNoCard) {
     int (*change)(int handle);
   };
   const Case cases[] = {
-      {"a block write", 4, [](int) { return int{KELT_OK}; },
-       [](int h) { return rk_write(h, 4, filled(0x42).data()); }},
+      {"a block write", 4, [](int) { return int{KELT_OK}; }, [](int h) { return rk_write(h, 4, filled(0x42).data()); }},
       {"a value transfer", 5,
        [](int h) {
          if (int status = rk_initval(h, 5, 100)) return status;
@@ -132,9 +131,11 @@ TEST_F(SharedStore, AResetKilledBeforeItsCommitLeavesTheOldLabWhole) {
     if (child == 0) {
       static int step_to_kill = 0;
       step_to_kill = killed_at;
-      kelt_lab_on_change_step([](int step, void*) {
-        if (step == step_to_kill) ::raise(SIGKILL);
-      }, nullptr);
+      kelt_lab_on_change_step(
+          [](int step, void*) {
+            if (step == step_to_kill) ::raise(SIGKILL);
+          },
+          nullptr);
       kelt_lab_reset();
       ::_exit(0);
     }
@@ -203,9 +204,11 @@ TEST_F(SharedStore, AChangeWhoseTransactionCannotOpenOrCommitChangesNothing) {
 // is in the journal mode every commit relies on.
 TEST_F(SharedStore, AChangeKilledAtItsAcknowledgementIsFoundByTheNextProcess) {
   const int status = in_child([this] {
-    kelt_lab_on_change_step([](int step, void*) {
-      if (step == KELT_LAB_STEP_DURABLE) ::raise(SIGKILL);
-    }, nullptr);
+    kelt_lab_on_change_step(
+        [](int step, void*) {
+          if (step == KELT_LAB_STEP_DURABLE) ::raise(SIGKILL);
+        },
+        nullptr);
     return authenticate(kKeyA, 1) == KELT_OK && rk_write(handle(), 4, filled(0xD4).data()) == KELT_OK;
   });
   EXPECT_EQ(status, -1) << "killed at the acknowledgement";

@@ -168,7 +168,10 @@ TEST_F(ClassicLab, ADamagedKeyStoreIsNamedAndLeftAlone) {
   uint32_t serial = 0;
   ASSERT_EQ(rk_card(h, 1, &serial), KELT_OK);
   EXPECT_EQ(rk_authentication(h, kKeyA, 1), KELT_E_LAB_DAMAGED);
-  EXPECT_NE(std::string(kelt_lab_last_error()).find("the key store of reader 1 in " + (folder() / "lab.db").string() + ": line 2"), std::string::npos) << kelt_lab_last_error();
+  EXPECT_NE(std::string(kelt_lab_last_error())
+                .find("the key store of reader 1 in " + (folder() / "lab.db").string() + ": line 2"),
+            std::string::npos)
+      << kelt_lab_last_error();
   EXPECT_EQ(rk_load_key(h, kKeyA, 2, kPresetKey.data()), KELT_E_LAB_DAMAGED);
   EXPECT_EQ(lab_file("keys-1.txt"), damaged);
 }
@@ -245,7 +248,9 @@ TEST_F(ClassicMemory, PresetsComeFromTheLabFolder) {
   kelt_test::put_lab_row(folder(), "presets.txt", damaged);
   ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), KELT_OK);
   EXPECT_EQ(kelt_lab_insert_card(1, "field", "mifare-s50", nullptr), KELT_E_LAB_DAMAGED);
-  EXPECT_NE(std::string(kelt_lab_last_error()).find("the presets in " + (folder() / "lab.db").string() + ": line 2"), std::string::npos) << kelt_lab_last_error();
+  EXPECT_NE(std::string(kelt_lab_last_error()).find("the presets in " + (folder() / "lab.db").string() + ": line 2"),
+            std::string::npos)
+      << kelt_lab_last_error();
   EXPECT_EQ(lab_file("presets.txt"), damaged);
 }
 

@@ -79,8 +79,8 @@ std::string s50_json(const std::string& card, const std::string& more = "") {
   std::string text = "{\"FileType\": \"mfcard\", \"Card\": " + card + ", \"blocks\": {";
   for (int b = 0; b < 64; ++b) {
     if (b != 0) text += ", ";
-    text += "\"" + std::to_string(b) + "\": \"" +
-            (b == 0 ? "5AC37E91760804006263646566676869" : std::string(32, '0')) + "\"";
+    text += "\"" + std::to_string(b) + "\": \"" + (b == 0 ? "5AC37E91760804006263646566676869" : std::string(32, '0')) +
+            "\"";
   }
   return text + more + "}}";
 }

@@ -589,8 +589,7 @@ class LabReader final : public Reader {
   int parse_panel(const std::string& text, lab::ReaderPanel& panel) const {
     std::string why;
     if (lab::parse_panel(text, panel, why)) return KELT_OK;
-    return fail(KELT_E_LAB_DAMAGED,
-                "lab damaged: " + lab_->where(lab::Row::panel(reader_id_)) + ": " + why);
+    return fail(KELT_E_LAB_DAMAGED, "lab damaged: " + lab_->where(lab::Row::panel(reader_id_)) + ": " + why);
   }
 
   // The panel as the lab holds it; a reader that never used it has a new one.

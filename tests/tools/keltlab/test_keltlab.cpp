@@ -148,9 +148,9 @@ TEST_F(Keltlab, ShowsAndReplacesThePresets) {
 TEST_F(Keltlab, HelpListsTheCommands) {
   const auto help = run_program(KELTLAB_PATH, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  for (const char* command : {"show", "families", "add-reader usb", "add-reader serial", "remove-reader", "unplug",
-                              "plug", "insert", "remove", "dump", "export", "import", "capture", "presets",
-                              "set-presets", "reset", "clear"}) {
+  for (const char* command :
+       {"show", "families", "add-reader usb", "add-reader serial", "remove-reader", "unplug", "plug", "insert",
+        "remove", "dump", "export", "import", "capture", "presets", "set-presets", "reset", "clear"}) {
     EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
   }
   // Both listings follow the library's family table: a line a family, with its slots.
