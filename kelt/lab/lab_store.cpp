@@ -22,6 +22,7 @@ namespace kelt::lab {
 namespace {
 
 constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
 constexpr off_t kMaxImportedFileSize = 4 << 20;  // bytes; an S70 card file is about 10 KiB
 // A change waits this long for another process's change before it gives up.
 constexpr long kLockWaitMilliseconds = 30'000;
@@ -291,10 +292,12 @@ int LabStore::open(std::string folder, bool set_damaged_aside) {
 int LabStore::open_database() {
   const std::string path = database_path();
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
-  // A new database file gets the lab's mode (SQLite gives its files the mode of the database).
-  const mode_t mask = ::umask(077);
+  // A new database is made here with the lab's mode, as it holds keys: SQLite
+  // gives its log and index the mode of the database. An empty file is an
+  // empty database.
+  if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode); fd >= 0)
+    ::close(fd);
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
-  ::umask(mask);
   if (rc != SQLITE_OK) {
     const int status = sqlite_error("cannot open it");
     sqlite3_close(db_);
