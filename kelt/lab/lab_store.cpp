@@ -263,8 +263,6 @@ int LabStore::open(std::string folder, bool set_damaged_aside) {
     if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
       return fail(KELT_E_LAB_IO, "the lab cannot use " + path + ": it is not a regular file (remove it)");
   }
-  struct stat before {};
-  const bool existed = ::lstat(database_path().c_str(), &before) == 0;
   int opened = open_database();
   if (opened == KELT_E_LAB_DAMAGED && set_damaged_aside) {
     for (std::string_view companion : kDatabaseCompanions) {
@@ -277,7 +275,9 @@ int LabStore::open(std::string folder, bool set_damaged_aside) {
     opened = open_database();
   }
   if (opened) return opened;
-  if (!existed && !read_only_) {
+  // A text lab beside a database that never took one in (new, or made by a
+  // process that died before its import committed) is imported now.
+  if (!read_only_) {
     struct stat text {};
     if (::lstat((folder_ + "/lab.txt").c_str(), &text) == 0) {
       if (int status = import_text_lab()) {
