@@ -229,7 +229,7 @@ TEST_F(ClassicMemory, TheTraceNeverShowsAKey) {
   EXPECT_EQ(lines, expected);
 }
 
-TEST_F(ClassicMemory, PresetsComeFromTheLabFolder) {
+TEST_F(ClassicMemory, PresetsComeFromTheLab) {
   EXPECT_EQ(lab_file("presets.txt"),
             "kelt-presets 1\nmifare-classic-key 3C8E51A9D274\ncos-external-key 8D3A6E1C9B47F025\nsle4442-code "
             "2E7B94\nsle4428-code 9C3D\n"
