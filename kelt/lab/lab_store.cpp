@@ -348,9 +348,9 @@ bool LabStore::same_database() const {
 }
 
 // The log's index is SQLite's documented wal-index: its first 48 bytes are
-// the header that each commit (and each restart of the log) writes anew. It
-// is only a hint: when it looks changed, the database's own data_version
-// tells.
+// the header that each commit (and each restart of the log) writes anew,
+// with a change counter at byte 8 and the last frame at byte 16. It is only
+// a hint: when it looks changed, the database's own data_version tells.
 bool LabStore::map_log_index() {
   if (log_index_ != nullptr) return true;
   if (read_only_) return false;  // a read-only index may be a private copy
@@ -361,14 +361,14 @@ bool LabStore::map_log_index() {
   volatile void* region = nullptr;
   constexpr int kRegionSize = 32 * 1024;  // SQLite's wal-index page
   if (file->pMethods->xShmMap(file, 0, kRegionSize, 0, &region) != SQLITE_OK || region == nullptr) return false;
-  log_index_ = static_cast<const volatile unsigned char*>(region);
+  log_index_ = static_cast<const volatile uint64_t*>(region);  // page-aligned
   return true;
 }
 
 int LabStore::look_for_changes(bool& changed) {
   changed = true;
   if (db_ == nullptr) return fail(KELT_E_LAB_IO, "the lab folder is not open");
-  std::array<unsigned char, kIndexHeaderSize> header{};
+  std::array<uint64_t, kIndexHeaderWords> header{};
   const bool mapped = map_log_index();
   if (mapped) {
     for (size_t i = 0; i < header.size(); ++i) header[i] = log_index_[i];

@@ -131,11 +131,12 @@ class LabStore {
   int depth_ = 0;  // 1 inside a transaction
   bool changing_ = false;
   int64_t data_version_ = -1;
-  // The first header of the log's index (the database's -shm file, mapped by
-  // SQLite), which every commit rewrites; as seen at the last look.
-  static constexpr size_t kIndexHeaderSize = 48;
-  const volatile unsigned char* log_index_ = nullptr;
-  std::array<unsigned char, kIndexHeaderSize> seen_index_header_{};
+  // The start of the first header of the log's index (the database's -shm
+  // file, mapped by SQLite), which every commit rewrites: its change counter,
+  // the log's last frame and the database's size; as seen at the last look.
+  static constexpr size_t kIndexHeaderWords = 3;
+  const volatile uint64_t* log_index_ = nullptr;
+  std::array<uint64_t, kIndexHeaderWords> seen_index_header_{};
   bool index_header_seen_ = false;
   bool map_log_index();
   sqlite3_stmt* data_version_statement_ = nullptr;
