@@ -26,6 +26,8 @@ constexpr mode_t kFileMode = 0600;
 constexpr off_t kMaxImportedFileSize = 4 << 20;  // bytes; an S70 card file is about 10 KiB
 // A change waits this long for another process's change before it gives up.
 constexpr long kLockWaitMilliseconds = 30'000;
+// Pages of the log after which a commit checkpoints it (SQLite's default).
+constexpr int kCheckpointFrames = 1000;
 // Where the text files of an imported lab are kept.
 constexpr std::string_view kImportedFolder = "text-lab-imported";
 // The database's own files beside it; each must be a regular file.
@@ -313,10 +315,22 @@ int LabStore::open_database() {
   // made read-only later can still be read.
   int persist = 1;
   sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  // The log is checkpointed by the lab itself (see commit()), so that it
+  // starts again from its beginning even while other processes keep reading.
+  sqlite3_wal_autocheckpoint(db_, 0);
+  sqlite3_wal_hook(
+      db_,
+      [](void* self, sqlite3*, const char*, int frames) {
+        static_cast<LabStore*>(self)->log_frames_ = frames;
+        return SQLITE_OK;
+      },
+      this);
   int status = KELT_OK;
   if (!read_only_) {
     status = run("PRAGMA journal_mode = WAL");
     if (status == KELT_OK) status = run(kSchema);
+    // A log that grew (before the lab restarted it) is cut back at its next restart.
+    if (status == KELT_OK) status = run("PRAGMA journal_size_limit = 8388608");
   }
   // FULL: every commit syncs the log before it returns, so what a call
   // acknowledged survives a power loss.
@@ -446,6 +460,14 @@ int LabStore::commit() {
   }
   depth_ = 0;
   changing_ = false;
+  // Past its limit the log is copied into the database and restarted once
+  // every reader has moved on, so that commits keep overwriting a log of
+  // one size instead of growing it (a sync of a growing file costs more). A
+  // checkpoint that finds the lab busy is left to a later commit.
+  if (log_frames_ >= kCheckpointFrames) {
+    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    log_frames_ = 0;
+  }
   step(KELT_LAB_STEP_DURABLE);
   return KELT_OK;
 }

@@ -128,7 +128,8 @@ class LabStore {
   bool read_only_ = false;
   dev_t device_ = 0;  // identity of the database file when opened
   ino_t inode_ = 0;
-  int depth_ = 0;  // 1 inside a transaction
+  int depth_ = 0;       // 1 inside a transaction
+  int log_frames_ = 0;  // pages in the log after the last commit
   bool changing_ = false;
   int64_t data_version_ = -1;
   // The start of the first header of the log's index (the database's -shm
