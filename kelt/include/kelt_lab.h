@@ -163,7 +163,9 @@ KELT_API int kelt_lab_fail_commit(int nth);
 #define KELT_LAB_STEP_COMMIT 2  /* the change is made, before it is committed */
 #define KELT_LAB_STEP_DURABLE 3 /* committed and synced, before the call returns */
 typedef void (*kelt_lab_step_hook)(int step, void* context);
-/* hook NULL removes it. Also cleared by kelt_lab_clear_faults. */
+/* The hook runs inside the library's call and must not call the library;
+ * it may run another program and wait for it, or end the process. hook NULL
+ * removes it. Also cleared by kelt_lab_clear_faults. */
 KELT_API void kelt_lab_on_change_step(kelt_lab_step_hook hook, void* context);
 
 /* Trace of this process's rk_ and RKCos calls, one line per call in the form
