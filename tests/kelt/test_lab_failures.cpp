@@ -165,6 +165,9 @@ TEST_F(FailingLab, AReadOnlyOrFullFileSystemRefusesTheWriteAndKeepsTheView) {
       Block read_back{};
       bool ok =
           check(rk_write(handle, 4, data.data()) == KELT_E_LAB_IO, "the write is refused") &&
+          // SQLite's own message says why.
+          check(std::string(kelt_lab_last_error()).find(read_only ? "read-only" : "full") != std::string::npos,
+                "the message says why") &&
           check(rk_read(handle, 4, read_back.data()) == KELT_OK && read_back != data, "the view keeps the old block");
       ok = check(files_of(folder()) == before, "the database stays as it was") && ok;
       if (read_only) {
