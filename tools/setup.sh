@@ -10,7 +10,7 @@ build_dir="${BUILD_DIR:-$here/build}"
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libssl-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-cjk
   xvfb xauth
   # PC/SC: the library's backend for real readers, and the end-to-end tests

@@ -1,5 +1,11 @@
 // kelt_lab.h: the lab's control API for keltlab and the tests.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <cstring>
 #include <ctime>
@@ -67,13 +73,12 @@ int insert(int reader_id, const char* slot_name, const char* family_name, const 
 
 // The panels of the readers that used theirs; a damaged panel file is
 // named, not fatal, so that the other readers still show.
-std::string describe_panels(const lab::Lab& lab) {
+std::string describe_panels(lab::Lab& lab) {
   std::string all;
   for (const auto& reader : lab.description().readers) {
-    const std::string name = lab::panel_file_name(reader.id);
     std::string text;
     bool exists = false;
-    const int status = lab.read_reader_file(name, text, exists);
+    const int status = lab.read_reader_panel(reader.id, text, exists);
     if (status == KELT_OK && !exists) continue;
     all += "panel of reader " + std::to_string(reader.id) + "\n";
     lab::ReaderPanel panel;
@@ -81,7 +86,7 @@ std::string describe_panels(const lab::Lab& lab) {
     if (status != KELT_OK) {
       all += "  " + std::string(kelt::last_error()) + "\n";
     } else if (!lab::parse_panel(text, panel, why)) {
-      all += "  damaged: " + lab.folder() + "/" + name + ": " + why + "\n";
+      all += "  damaged: " + lab.where(lab::Row::panel(reader.id)) + ": " + why + "\n";
     } else {
       all += lab::describe_panel(panel, static_cast<int64_t>(std::time(nullptr)));
     }
@@ -273,22 +278,37 @@ int image_format(const char* format_or_null, const char* path, lab::images::Form
   return KELT_OK;
 }
 
-// Written aside and renamed, so that a failed write leaves an earlier file whole.
+// Written to a new file of its own beside the target (created, never
+// opened through a link or over a file someone put there), synced and
+// renamed into place, so that a failed write leaves an earlier file whole.
+// Mode 0600 whatever the umask: an image holds the card's keys.
 int write_file_aside(const char* path, const std::string& data) {
   return without_exceptions([&] {
-    const std::string aside = std::string(path) + ".part";
-    {
-      std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-      out.write(data.data(), static_cast<std::streamsize>(data.size()));
-      out.close();
-      if (!out) {
-        std::remove(aside.c_str());
-        return kelt::fail(KELT_E_LAB_IO, "cannot write " + std::string(path));
-      }
+    const std::string target = path;
+    std::string aside = target + ".XXXXXX";
+    const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+    if (fd < 0) return kelt::fail(KELT_E_LAB_IO, "cannot write " + target + ": " + std::strerror(errno));
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (size_t done = 0; ok && done < data.size();) {
+      const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
     }
-    if (std::rename(aside.c_str(), path) != 0) {
-      std::remove(aside.c_str());
-      return kelt::fail(KELT_E_LAB_IO, "cannot write " + std::string(path));
+    ok = ok && ::fsync(fd) == 0;
+    const int saved = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(aside.c_str(), target.c_str()) != 0) {
+      const int cause = ok ? errno : saved;
+      ::unlink(aside.c_str());
+      return kelt::fail(KELT_E_LAB_IO, "cannot write " + target + ": " + std::strerror(cause));
+    }
+    // The new name lasts once the folder is synced too.
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
     }
     return static_cast<int>(KELT_OK);
   });
@@ -415,6 +435,19 @@ KELT_API int kelt_lab_describe(char* buf, int size) {
   return with_lab([&](lab::Lab& lab) { return copy_out(describe(lab), buf, size); });
 }
 
+KELT_API int kelt_lab_presets(char* buf, int size) {
+  return with_lab([&](lab::Lab& lab) {
+    std::string text;
+    if (int status = lab.presets_text(text)) return status;
+    return copy_out(text, buf, size);
+  });
+}
+
+KELT_API int kelt_lab_set_presets(const char* text) {
+  if (text == nullptr) return kelt::fail(KELT_E_BAD_ARGUMENT, "no presets");
+  return with_lab([&](lab::Lab& lab) { return lab.set_presets(text); });
+}
+
 KELT_API int kelt_lab_describe_panels(char* buf, int size) {
   return with_lab([&](lab::Lab& lab) { return copy_out(describe_panels(lab), buf, size); });
 }
@@ -458,14 +491,27 @@ KELT_API int kelt_lab_remove_card_after(int reader_id, const char* slot_name, in
 KELT_API void kelt_lab_clear_faults(void) {
   faults::clear();
   kelt::backend::lab_reader::clear_card_removals();
-  lab::LabFolder::fail_operation(0);
+  lab::LabStore::fail_operation(0);
+  lab::LabStore::fail_commit(0);
+  lab::LabStore::set_step_hook(nullptr, nullptr);
 }
 
 KELT_API int kelt_lab_fail_file_operation(int nth) {
   kelt::clear_last_error();
   if (nth < 0) return kelt::fail(KELT_E_BAD_ARGUMENT, "operations are counted from 1 (0 disarms)");
-  lab::LabFolder::fail_operation(nth);
+  lab::LabStore::fail_operation(nth);
   return KELT_OK;
+}
+
+KELT_API int kelt_lab_fail_commit(int nth) {
+  kelt::clear_last_error();
+  if (nth < 0) return kelt::fail(KELT_E_BAD_ARGUMENT, "commits are counted from 1 (0 disarms)");
+  lab::LabStore::fail_commit(nth);
+  return KELT_OK;
+}
+
+KELT_API void kelt_lab_on_change_step(kelt_lab_step_hook hook, void* context) {
+  lab::LabStore::set_step_hook(hook, context);
 }
 
 KELT_API void kelt_lab_trace_enable(int on) { trace::enable(on != 0); }

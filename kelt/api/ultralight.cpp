@@ -307,13 +307,14 @@ KELT_API int rk_read_ultralt(int handle, unsigned char page, unsigned char* data
 }
 
 KELT_API int rk_write_ultralt(int handle, unsigned char page, const unsigned char* data) {
-  return reader_call(
-      "rk_write_ultralt", handle,
-      [&](ReaderCall& call) {
-        if (data == nullptr) return int{KELT_E_BAD_ARGUMENT};
-        return write_page(call, page, std::span<const uint8_t, u::kPageSize>(data, u::kPageSize));
-      },
-      page, Bytes{data, u::kPageSize});
+  auto body = [&](ReaderCall& call) {
+    if (data == nullptr) return int{KELT_E_BAD_ARGUMENT};
+    return write_page(call, page, std::span<const uint8_t, u::kPageSize>(data, u::kPageSize));
+  };
+  // The Ultralight C's key pages hold its key: the trace shows them masked.
+  if (page >= u::kFirstKeyPage && page < u::kFirstKeyPage + u::kKeyPages)
+    return reader_call("rk_write_ultralt", handle, body, page, Secret{});
+  return reader_call("rk_write_ultralt", handle, body, page, Bytes{data, u::kPageSize});
 }
 
 KELT_API int rk_halt_ultralt(int handle) {

@@ -3,8 +3,9 @@
  *
  * The lab lives in a folder: $KELT_LAB, else $XDG_STATE_HOME/kelt-lab, else
  * ~/.local/state/kelt-lab. It is created with the default lab at first use.
- * Several processes share it: every change is written atomically under a
- * lock and seen by the others at their next call. The folder is read again
+ * Several processes share it: the folder holds one SQLite database
+ * (lab.db); every change is one durable transaction, seen by the others at
+ * their next call. The folder is read again
  * when KELT_LAB changes between calls (tests use a folder each); this
  * process's reader handles are closed then.
  *
@@ -36,13 +37,13 @@ extern "C" {
 #define KELT_LAB_DEFAULT_ID_CARD_UID "06001259E3"
 #define KELT_LAB_DEFAULT_AT88RF020_PUPI "3C5A7E91"
 
-/* Creates the default lab in place of the folder's lab: lab.txt, the card
- * files and the readers' key stores and panels go (only files the lab made:
- * card-ID.txt, keys-ID.txt and panel-ID.txt that begin as the lab writes
- * them, and what interrupted changes left); other files stay, presets.txt too. A damaged presets.txt is
- * replaced by the defaults: then KELT_OK is returned and
- * kelt_lab_last_error() says so. Nothing changes when reset fails. Closes
- * this process's handles. */
+/* Creates the default lab in place of the folder's lab, in one transaction:
+ * the readers, cards, key stores and panels go, the presets stay; nothing
+ * else in the folder is touched. Damaged presets are replaced by the
+ * defaults: then KELT_OK is returned and kelt_lab_last_error() says so. A
+ * database file that is not one is renamed to lab.db.damaged first. Nothing
+ * changes when reset fails. Closes this process's handles; other processes'
+ * handles answer KELT_E_LAB_REPLACED at their next call. */
 KELT_API int kelt_lab_reset(void);
 /* An empty lab: no readers, no cards. */
 KELT_API int kelt_lab_clear(void);
@@ -67,9 +68,8 @@ KELT_API int kelt_lab_set_plugged(int reader_id, int plugged);
  * Classic card: key A and key B 3C8E51A9D274 in every sector, transport access
  * bits; an AT88RF020: password 3F6A1C9E0B7D2458; a Mifare Plus: a level-3
  * card whose AES keys are all 5E912CA738D46B0FE2479A13C8752DB6), like the card of the
- * default lab. The values come from the lab
- * folder's presets.txt, created with these defaults at first use;
- * KELT_E_LAB_DAMAGED when that file is damaged. */
+ * default lab. The values come from the lab's presets, created with these
+ * defaults at first use; KELT_E_LAB_DAMAGED when they are damaged. */
 KELT_API int kelt_lab_insert_card(int reader_id, const char* slot, const char* family, const char* uid_hex);
 /* The same with a card as it leaves the factory (Mifare Classic: keys
  * FFFFFFFFFFFF; Mifare Plus: level 0, awaiting personalisation). */
@@ -117,6 +117,13 @@ KELT_API int kelt_lab_write_image(const char* family, const unsigned char* uid, 
 #define KELT_LAB_IMPORT_FORCE 1
 KELT_API int kelt_lab_import_card(int reader_id, const char* slot, const char* path, const char* family_or_null,
                                   const char* format_or_null, int fill, int flags);
+/* The presets new cards answer to, as text ("kelt-presets 1", then one
+ * "NAME HEX" line each; docs/lab.md lists the names). */
+KELT_API int kelt_lab_presets(char* buf, int size);
+/* Replaces the presets by text in that form (a missing line keeps its
+ * default); KELT_E_BAD_ARGUMENT, naming the line, when it is not. Cards in
+ * the lab keep their keys; cards put in from then on answer to the new ones. */
+KELT_API int kelt_lab_set_presets(const char* text);
 /* Writes a description of the lab (folder, readers, cards), one line each. */
 KELT_API int kelt_lab_describe(char* buf, int size);
 /* Writes the panels of the readers that used theirs (rk_beep, the clock, LED,
@@ -141,10 +148,25 @@ KELT_API int kelt_lab_fail_call(const char* function, int nth, int code);
  * cards in slot are taken out of the lab (as kelt_lab_remove_card). */
 KELT_API int kelt_lab_remove_card_after(int reader_id, const char* slot, int calls);
 KELT_API void kelt_lab_clear_faults(void);
-/* The nth file operation of the lab's next changes (writing a temporary
- * file, replacing a file, the generation counter, syncing the folder) fails
- * as an I/O error would; 0 disarms. Also cleared by kelt_lab_clear_faults. */
+/* The nth step of the lab's next changes in this process (opening the
+ * change's transaction, writing or removing one of its rows, its commit)
+ * fails as an I/O error would: the change returns KELT_E_LAB_IO and nothing
+ * of it stays; 0 disarms. Also cleared by kelt_lab_clear_faults. */
 KELT_API int kelt_lab_fail_file_operation(int nth);
+/* The nth commit of the lab's next changes in this process fails as an I/O
+ * error would (nothing of that change stays); 0 disarms. Also cleared by
+ * kelt_lab_clear_faults. */
+KELT_API int kelt_lab_fail_commit(int nth);
+/* A test's hook, called at these steps of every change this process makes
+ * (so that another process can act at a known moment): */
+#define KELT_LAB_STEP_OPEN 1    /* before the change's transaction opens (it may wait for another's) */
+#define KELT_LAB_STEP_COMMIT 2  /* the change is made, before it is committed */
+#define KELT_LAB_STEP_DURABLE 3 /* committed and synced, before the call returns */
+typedef void (*kelt_lab_step_hook)(int step, void* context);
+/* The hook runs inside the library's call and must not call the library;
+ * it may run another program and wait for it, or end the process. hook NULL
+ * removes it. Also cleared by kelt_lab_clear_faults. */
+KELT_API void kelt_lab_on_change_step(kelt_lab_step_hook hook, void* context);
 
 /* Trace of this process's rk_ and RKCos calls, one line per call in the form
  * "rk_getver(1, buf) = 0": input numbers in decimal, input bytes in hex,

@@ -29,7 +29,7 @@ inline constexpr size_t kSlotCount = 5;
 std::string_view slot_name(Slot slot);
 bool parse_slot(std::string_view name, Slot& slot);
 
-// A card's lasting state: what survives in its lab file. Memory areas are
+// A card's lasting state: what survives in its row of the lab. Memory areas are
 // named ("main", later "protection", "security" ...); values hold small
 // family-specific settings (counters, security levels) as text.
 struct MemoryArea {

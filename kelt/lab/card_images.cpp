@@ -150,7 +150,13 @@ class JsonReader {
         skip_space();
         if (object) {
           std::string key;
+          const size_t key_at = at_;
           if (!string(key)) return false;
+          // Readers differ on which of two equal names counts: neither does.
+          if (std::find(out.names.begin(), out.names.end(), key) != out.names.end()) {
+            at_ = key_at;
+            return fail("the name \"" + key + "\" appears twice in one object");
+          }
           skip_space();
           if (at_ >= text_.size() || text_[at_] != ':') return fail("expected ':'");
           ++at_;
@@ -470,9 +476,22 @@ std::optional<Imported> read_json(std::string_view data, const ReadOptions& opti
     }
   }
   if (!finish(out, why)) return std::nullopt;
-  // The UID the file names must be the one its blocks hold.
-  if (const Json* card = root.member("Card"); card && card->type == Json::Type::Object) {
+  // The UID the file names must be the one its blocks hold, and the SAK it
+  // names the one of its family.
+  if (const Json* card = root.member("Card")) {
+    if (card->type != Json::Type::Object) {
+      why = "JSON: \"Card\" is not an object";
+      return std::nullopt;
+    }
     std::vector<uint8_t> named;
+    std::vector<uint8_t> sak;
+    if (!hex_field(*card, "SAK", 1, sak, why, "JSON: Card")) return std::nullopt;
+    const auto expected = parse_hex(out.profile->sak);
+    if (!sak.empty() && expected && expected->size() == 1 && sak != *expected) {
+      why = "JSON: Card SAK " + hex_of(sak) + " is not the SAK " + std::string(out.profile->sak) + " of a " +
+            std::string(out.profile->family);
+      return std::nullopt;
+    }
     if (!hex_field(*card, "UID", 0, named, why, "JSON: Card")) return std::nullopt;
     if (!named.empty() && !out.uid.empty() && named != out.uid) {
       why = "JSON: Card UID " + hex_of(named) + " is not the UID " + hex_of(out.uid) + " of block 0";

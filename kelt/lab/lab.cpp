@@ -16,28 +16,13 @@
 namespace kelt::lab {
 namespace {
 
-constexpr std::string_view kLabFile = "lab.txt";
-constexpr std::string_view kLockFile = "lock";
 // The lab's serial of the default lab's SLE4442 (contact memory cards send none).
 constexpr std::string_view kDefaultSle4442Serial = "44420001";
 
-// What reset may delete: the lab's own files, known by name and first line,
-// and what interrupted changes left behind. Files the lab never made stay.
-bool made_by_the_lab(const LabFolder& folder, const std::string& name) {
-  if (is_card_file_name(name)) return folder.file_begins_with(name, kCardFileHeader);
-  if (is_keys_file_name(name)) return folder.file_begins_with(name, kKeysFileHeader);
-  if (is_panel_file_name(name)) return folder.file_begins_with(name, kPanelFileHeader);
-  if (name.starts_with(".generation.") && name.ends_with(".tmp")) return true;
-  if (name.size() < 6 || !name.starts_with('.')) return false;
-  const std::string target = name.substr(1, name.size() - 5);
-  const bool lab_name = target == kLabFile || target == kPresetsFile || is_card_file_name(target) ||
-                        is_keys_file_name(target) || is_panel_file_name(target);
-  return lab_name && is_leftover_of(name, target);
-}
-
-int bump_generation(const LabFolder& folder, void* context) {
-  return folder.bump_generation(*static_cast<uint64_t*>(context));
-}
+// The database names a version of a card by its change number, which never
+// goes back (a reset moves it on too), so a card id and revision seen
+// before always mean the same memory.
+bool counter_at_limit(const Counters& counters) { return counters.changes + 1 >= kRevisionLimit; }
 
 }  // namespace
 
@@ -65,7 +50,8 @@ Lab::LiveCard* Lab::live(const Card& card) {
 void Lab::drop_view() {
   abandon_transaction();
   loaded_ = false;
-  failed_generation_.reset();
+  failed_counters_.reset();
+  resets_seen_.reset();
   description_ = {};
   live_.clear();
   keys_.clear();
@@ -76,11 +62,12 @@ int Lab::open_from_environment(bool& folder_changed, bool load) {
   std::string why;
   std::string path = lab_folder_from_environment(why);
   if (path.empty()) return fail(KELT_E_LAB_IO, why);
-  if (!folder_.is_open() || folder_.path() != path) {
-    folder_changed = !folder_.path().empty() || replaced_;
-    folder_.close();
+  if (!store_.is_open() || store_.path() != path) {
+    folder_changed = !store_.path().empty() || replaced_;
+    store_.close();
     drop_view();
-    if (int status = folder_.open(std::move(path))) return status;
+    // Reset is the way out of a damaged database: it may set it aside.
+    if (int status = store_.open(std::move(path), !load)) return status;
   }
   const char* named = std::getenv("KELT_LAB");
   named_by_kelt_lab_ = named != nullptr && *named != '\0';
@@ -133,7 +120,7 @@ EnvironmentWatch g_environment;
 
 int Lab::refresh_for_call(bool& folder_changed) {
   folder_changed = false;
-  if (folder_.is_open() && g_environment.unchanged()) {
+  if (store_.is_open() && g_environment.unchanged()) {
     const int status = refresh();
     if (status == KELT_E_LAB_REPLACED) folder_changed = true;
     return status;
@@ -141,7 +128,7 @@ int Lab::refresh_for_call(bool& folder_changed) {
   g_environment.look();
   const char* named = std::getenv("KELT_LAB");
   const bool by_kelt_lab = named != nullptr && *named != '\0';
-  if (!folder_.is_open() || by_kelt_lab != named_by_kelt_lab_ || (by_kelt_lab && folder_.path() != named))
+  if (!store_.is_open() || by_kelt_lab != named_by_kelt_lab_ || (by_kelt_lab && store_.path() != named))
     return open_from_environment(folder_changed);
   int status = refresh();
   if (status == KELT_E_LAB_REPLACED) folder_changed = true;
@@ -150,71 +137,77 @@ int Lab::refresh_for_call(bool& folder_changed) {
 
 int Lab::reopen_replaced() {
   const std::string why = last_error();
-  std::string path = folder_.path();
-  folder_.close();
+  std::string path = store_.path();
+  store_.close();
   drop_view();
   replaced_ = true;
-  if (int status = folder_.open(std::move(path))) return status;
+  if (int status = store_.open(std::move(path))) return status;
   return fail(KELT_E_LAB_REPLACED, why);
 }
 
 int Lab::fail_again() const { return fail(failure_status_, failure_); }
 
 bool Lab::identity_check_due() {
-  // The clock is read every 64th call only; the coarse clock needs no system call.
-  constexpr unsigned kCallsBetweenLooks = 64;
-  if (++calls_since_look_ % kCallsBetweenLooks != 0 && identity_checked_at_ != 0) return false;
+  // The coarse clock costs no system call: a program that reads less often
+  // than every kIdentityInterval looks at each call, a busy one that often.
+  constexpr long kIdentityIntervalMs = 20;
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  if (now.tv_sec == identity_checked_at_) return false;
-  identity_checked_at_ = now.tv_sec;
+  const long ms = now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
+  if (identity_checked_ms_ != 0 && ms - identity_checked_ms_ < kIdentityIntervalMs) return false;
+  identity_checked_ms_ = ms;
   return true;
 }
 
 int Lab::refresh() {
   if (transaction_.open) abandon_transaction();
-  if (!folder_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
-  if (folder_.mapping_lost()) {
-    // The counter was cut short; once it is mended the lab is read afresh.
-    if (int status = folder_.remap()) return status;
-    loaded_ = false;
-    failed_generation_.reset();
-  }
-  const uint64_t generation = folder_.generation();
-  if (loaded_ && generation == loaded_generation_) {
-    // A folder deleted and made anew never bumps the counter this process
-    // maps, so its identity is looked at now and then (not at every call).
-    if (!identity_check_due()) return KELT_OK;
-    if (folder_.same_folder()) return KELT_OK;
+  if (!store_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
+  // A folder deleted or made anew is looked for at every call that comes a
+  // while after the last look (one stat), and at every change.
+  if (identity_check_due() && !store_.same_database()) {
     fail(KELT_E_LAB_REPLACED,
-         "the lab folder " + folder_.path() + " was deleted or replaced since this process read it");
+         "the lab folder " + store_.path() + " was deleted or replaced since this process read it");
     return reopen_replaced();
   }
-  if (failed_generation_ && *failed_generation_ == generation) return fail_again();
+  bool changed = true;
+  if (int status = store_.look_for_changes(changed)) return status;
+  if (!changed && failed_counters_) return fail_again();
+  if (loaded_ && !changed) return KELT_OK;
   bool absent = false;
-  {
-    LabFolder::Lock shared;
-    if (int status = folder_.lock(false, shared)) return status == KELT_E_LAB_REPLACED ? reopen_replaced() : status;
-    if (int status = load_locked(absent)) return status;
-  }
+  if (int status = store_.begin_read()) return status;
+  const int status = load_locked(absent);
+  store_.end();
+  if (status) return status;
   if (!absent) return KELT_OK;
-  std::optional<LabFolder::Lock> exclusive;
-  return lock_current(exclusive);
+  const int created = lock_current();
+  store_.end();
+  return created;
 }
 
 int Lab::load_locked(bool& absent) {
-  uint64_t generation = 0;
-  if (int status = folder_.read_generation(generation)) return status;
+  absent = false;
+  Counters counters;
+  if (int status = store_.counters(counters)) return status;
+  if (resets_seen_ && *resets_seen_ != counters.resets) {
+    // Another process reset or cleared the lab: its readers and cards are
+    // new ones, whatever their ids; open handles belong to the old lab.
+    loaded_ = false;
+    description_ = {};
+    live_.clear();
+    keys_.clear();
+    replaced_ = true;
+  }
+  if (loaded_ && counters == loaded_counters_) return KELT_OK;
+  if (failed_counters_ && *failed_counters_ == counters) return fail_again();
   auto damaged = [&](int status) {
-    failed_generation_ = generation;
+    failed_counters_ = counters;
     failure_ = last_error();
     failure_status_ = status;
     return status;
   };
-  absent = false;
   std::string text;
   bool exists = false;
-  if (int status = folder_.read_file(kLabFile, text, exists)) return damaged(status);
+  if (int status = store_.read(Row::lab(), text, exists)) return damaged(status);
   if (!exists) {
     absent = true;
     return KELT_OK;
@@ -222,29 +215,30 @@ int Lab::load_locked(bool& absent) {
   LabDescription parsed;
   std::string why;
   if (!parse_lab(text, parsed, why))
-    return damaged(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + folder_.file_path(kLabFile) + ": " + why));
+    return damaged(fail(KELT_E_LAB_DAMAGED, "lab damaged: " + store_.where(Row::lab()) + ": " + why));
   CardFiles files;
   for (const auto& place : parsed.cards) {
     const LiveCard* known = live(place.id);
     if (known != nullptr && known->place.revision == place.revision && known->place.family == place.family) continue;
-    const std::string name = card_file_name(place.id);
-    const std::string path = folder_.file_path(name);
-    if (int status = folder_.read_file(name, text, exists)) return damaged(status);
-    if (!exists) return damaged(fail(KELT_E_LAB_DAMAGED, "lab file missing: " + path));
+    const Row row = Row::card(place.id);
+    if (int status = store_.read(row, text, exists)) return damaged(status);
+    if (!exists) return damaged(fail(KELT_E_LAB_DAMAGED, "lab damaged: " + store_.where(row) + " is missing"));
     CardImage image;
     if (!parse_card(text, image, why))
-      return damaged(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + path + ": " + why));
+      return damaged(fail(KELT_E_LAB_DAMAGED, "lab damaged: " + store_.where(row) + ": " + why));
     if (image.family != place.family->name)
-      return damaged(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + path + ": its family differs from lab.txt"));
+      return damaged(fail(KELT_E_LAB_DAMAGED,
+                          "lab damaged: " + store_.where(row) + ": its family differs from the lab's list of cards"));
     if (!place.family->make(image, why))
-      return damaged(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + path + ": " + why));
+      return damaged(fail(KELT_E_LAB_DAMAGED, "lab damaged: " + store_.where(row) + ": " + why));
     files.emplace_back(place.id, std::move(image));
   }
   adopt(std::move(parsed), std::move(files));
   keys_.clear();  // another process may have loaded keys
   loaded_ = true;
-  loaded_generation_ = generation;
-  failed_generation_.reset();
+  loaded_counters_ = counters;
+  resets_seen_ = counters.resets;
+  failed_counters_.reset();
   return KELT_OK;
 }
 
@@ -299,12 +293,42 @@ void Lab::adopt(LabDescription next, CardFiles files) {
   description_ = std::move(next);
 }
 
-// --- Transactions of card memory ------------------------------------------------
+// --- Transactions of library calls ------------------------------------------------
+
+int Lab::open_call_transaction() {
+  Transaction& t = transaction_;
+  if (t.open) return t.status;
+  t.open = true;
+  auto note = [&](int status) {
+    t.status = status;
+    t.why = last_error();
+    return status;
+  };
+  if (!store_.same_database())
+    return note(fail(KELT_E_LAB_REPLACED,
+                     "the lab folder " + store_.path() + " was deleted or replaced since this process read it"));
+  if (int opened = store_.begin_change()) return note(opened);
+  if (int counted = store_.counters(t.counters)) return note(counted);
+  if (resets_seen_ && *resets_seen_ != t.counters.resets)
+    return note(fail(KELT_E_LAB_REPLACED, "another process reset or cleared the lab since this call began"));
+  if (loaded_ && t.counters == loaded_counters_) return KELT_OK;
+  // Another process changed the lab since this call began: what the call
+  // changes is read again inside the transaction before it is changed.
+  std::string text;
+  bool exists = false;
+  std::string why;
+  LabDescription on_disk;
+  if (int read = store_.read(Row::lab(), text, exists)) return note(read);
+  if (!exists || !parse_lab(text, on_disk, why))
+    return note(fail(KELT_E_LAB_DAMAGED,
+                     "lab damaged: " + store_.where(Row::lab()) + ": " + (exists ? why : std::string("missing"))));
+  t.on_disk = std::move(on_disk);
+  return KELT_OK;
+}
 
 void Lab::before_change(Card& card) {
   // A model that touches memory() while the lab adopts what it loaded (an RF
-  // reset of a reader plugged anew) changes nothing lasting, and the shared
-  // lock is held then: no transaction.
+  // reset of a reader plugged anew) changes nothing lasting: no transaction.
   if (adopting_) return;
   LiveCard* changing = live(card);
   if (changing == nullptr) return;
@@ -315,31 +339,7 @@ void Lab::before_change(Card& card) {
       t.why = last_error();
     }
   };
-  if (!t.open) {
-    t.open = true;
-    t.lock.emplace();
-    uint64_t generation = 0;
-    if (int locked = folder_.lock(true, *t.lock)) {
-      note(locked);
-    } else if (int counted = folder_.read_generation(generation)) {
-      note(counted);
-    } else if (!loaded_ || generation != loaded_generation_) {
-      // Another process changed the lab since this call began: the card's
-      // memory is read again before the change is made to it.
-      std::string text;
-      bool exists = false;
-      std::string why;
-      LabDescription on_disk;
-      if (int read = folder_.read_file(kLabFile, text, exists)) {
-        note(read);
-      } else if (!exists || !parse_lab(text, on_disk, why)) {
-        note(fail(KELT_E_LAB_DAMAGED,
-                  "lab file damaged: " + folder_.file_path(kLabFile) + ": " + (exists ? why : std::string("missing"))));
-      } else {
-        t.on_disk = std::move(on_disk);
-      }
-    }
-  }
+  open_call_transaction();
   const uint64_t id = changing->place.id;
   for (const auto& touched : t.touched) {
     if (touched.card_id == id) return;
@@ -350,25 +350,25 @@ void Lab::before_change(Card& card) {
   for (const auto& p : t.on_disk->cards) {
     if (p.id == id) place = &p;
   }
-  // A card another process took out keeps its image; its change is dropped at the end.
+  // A card another process took out: the call answers that the card left.
   if (place == nullptr || place->revision == changing->place.revision) return;
-  const std::string name = card_file_name(id);
+  const Row row = Row::card(id);
   std::string text;
   bool exists = false;
   std::string why;
   CardImage image;
-  if (int status = folder_.read_file(name, text, exists)) return note(status);
+  if (int status = store_.read(row, text, exists)) return note(status);
   const bool fits = exists && parse_card(text, image, why) && image.family == place->family->name &&
                     place->family->make(image, why) != nullptr && image.uid == card.image().uid &&
                     image.areas.size() == card.image().areas.size();
   if (!fits) {
-    note(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + folder_.file_path(name) + ": " + (exists ? why : "missing")));
+    note(fail(KELT_E_LAB_DAMAGED, "lab damaged: " + store_.where(row) + ": " + (exists ? why : "missing")));
     return;
   }
   for (size_t i = 0; i < image.areas.size(); ++i) {
     const auto& area = card.image().areas[i];
     if (image.areas[i].name != area.name || image.areas[i].bytes.size() != area.bytes.size()) {
-      note(fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + folder_.file_path(name) + ": its areas changed"));
+      note(fail(KELT_E_LAB_DAMAGED, "lab damaged: " + store_.where(row) + ": its areas changed"));
       return;
     }
   }
@@ -384,19 +384,26 @@ void Lab::roll_back(Transaction& t) {
     l->card->take_dirty();
     l->place.revision = it->revision_before;
   }
-  // The view may now be behind the files: the next call reads them again.
+  if (t.rows_written) keys_.clear();
+  // The view may now be behind the database: the next call reads it again.
   loaded_ = false;
 }
 
-void Lab::abandon_transaction() {
-  if (!transaction_.open) return;
-  roll_back(transaction_);
-  transaction_.lock.reset();
+void Lab::close_call_transaction() {
+  store_.end();
   transaction_.open = false;
   transaction_.status = KELT_OK;
   transaction_.why.clear();
   transaction_.on_disk.reset();
   transaction_.touched.clear();
+  transaction_.rows_written = false;
+  transaction_.counters = {};
+}
+
+void Lab::abandon_transaction() {
+  if (!transaction_.open) return;
+  roll_back(transaction_);
+  close_call_transaction();
 }
 
 int Lab::save_changed_cards(int) {
@@ -405,17 +412,10 @@ int Lab::save_changed_cards(int) {
     for (auto& l : live_) l.card->take_dirty();
     return KELT_OK;
   }
-  // The lock goes when this call ends, whatever happens below.
+  // The transaction ends with this call, whatever happens below.
   struct Close {
     Lab& lab;
-    ~Close() {
-      lab.transaction_.lock.reset();
-      lab.transaction_.open = false;
-      lab.transaction_.status = KELT_OK;
-      lab.transaction_.why.clear();
-      lab.transaction_.on_disk.reset();
-      lab.transaction_.touched.clear();
-    }
+    ~Close() { lab.close_call_transaction(); }
   } close{*this};
   Transaction& t = transaction_;
   std::vector<uint64_t> dirty;
@@ -425,31 +425,37 @@ int Lab::save_changed_cards(int) {
   }
   auto give_up = [&](int status) {
     roll_back(t);
-    return status == KELT_E_LAB_REPLACED ? reopen_replaced() : status;
+    store_.end();
+    if (status == KELT_E_LAB_REPLACED) {
+      // A folder made anew is opened again; a lab reset by another process
+      // is read afresh: this view and its handles are the old lab's.
+      if (!store_.same_database()) return reopen_replaced();
+      drop_view();
+      replaced_ = true;
+    }
+    return status;
   };
   if (t.status != KELT_OK) return give_up(fail(t.status, t.why));
-  if (dirty.empty()) return KELT_OK;
+  if (dirty.empty() && !t.rows_written) return KELT_OK;
   if (t.on_disk) {
-    // The rest of the view catches up under the same lock; the touched cards
-    // already hold their current memory with the change made to it.
+    // The rest of the view catches up inside the same transaction; the
+    // touched cards already hold their current memory with the change made to it.
     bool absent = false;
     if (int status = load_locked(absent)) return give_up(status);
-    if (absent) return give_up(fail(KELT_E_LAB_DAMAGED, "lab file missing: " + folder_.file_path(kLabFile)));
+    if (absent) return give_up(fail(KELT_E_LAB_DAMAGED, "lab damaged: " + store_.where(Row::lab()) + " is missing"));
   }
   LabDescription next = description_;
   CardFiles files;
   for (const uint64_t id : dirty) {
     LiveCard* l = live(id);
-    for (auto& place : next.cards) {
-      if (place.id != id || l == nullptr) continue;
-      if (place.revision + 1 >= kRevisionLimit)
-        return give_up(
-            fail(KELT_E_LAB_DAMAGED, "lab file damaged: card " + std::to_string(id) + " ran out of revisions"));
-      ++place.revision;
-      files.emplace_back(id, l->card->image());
-    }
+    const bool placed = l != nullptr && std::any_of(next.cards.begin(), next.cards.end(),
+                                                    [&](const CardPlacement& p) { return p.id == id; });
+    if (!placed)
+      return give_up(fail(KELT_E_NO_CARD,
+                          "the card left its place (another process took it out) before its "
+                          "change was kept: nothing was written"));
+    files.emplace_back(id, l->card->image());
   }
-  if (files.empty()) return KELT_OK;  // taken out by another process meanwhile
   if (int status = write_change(next, files)) return give_up(status);
   adopt(std::move(next), {});
   return KELT_OK;
@@ -457,77 +463,96 @@ int Lab::save_changed_cards(int) {
 
 // --- Changes of the lab ---------------------------------------------------------
 
-int Lab::write_change(const LabDescription& next, const CardFiles& files, std::vector<FileWrite> extra) {
-  // New cards' files first: nothing names them yet. Then lab.txt, and the
-  // files of cards that were there before: should a process die between the
-  // two, lab.txt tells every process to read those cards again, and what
-  // they read is what is on disk.
-  std::vector<FileWrite> writes = std::move(extra);
-  auto known = [&](uint64_t id) {
-    return std::any_of(description_.cards.begin(), description_.cards.end(), [&](const auto& p) { return p.id == id; });
-  };
+int Lab::write_change(LabDescription& next, const CardFiles& files, std::vector<RowWrite> extra) {
+  Counters counters;
+  if (int status = store_.counters(counters)) return status;
+  if (counter_at_limit(counters))
+    return fail(KELT_E_LAB_DAMAGED, "lab damaged: " + store_.database_path() + " ran out of change numbers");
+  ++counters.changes;
+  // Every card this change writes gets the change's number as its revision.
   for (const auto& [id, image] : files) {
-    if (!known(id)) writes.push_back({card_file_name(id), format_card(image)});
+    for (auto& place : next.cards) {
+      if (place.id == id) place.revision = counters.changes;
+    }
   }
-  writes.push_back({std::string(kLabFile), format_lab(next)});
+  for (const auto& w : extra) {
+    if (int status = store_.write(w.row, w.text)) return status;
+  }
   for (const auto& [id, image] : files) {
-    if (known(id)) writes.push_back({card_file_name(id), format_card(image)});
+    if (int status = store_.write(Row::card(id), format_card(image))) return status;
   }
-  std::vector<std::string> removals;
+  if (int status = store_.write(Row::lab(), format_lab(next))) return status;
   for (const auto& before : description_.cards) {
     const bool kept =
         std::any_of(next.cards.begin(), next.cards.end(), [&](const auto& p) { return p.id == before.id; });
-    if (!kept) removals.push_back(card_file_name(before.id));
+    if (!kept) {
+      if (int status = store_.remove(Row::card(before.id))) return status;
+    }
   }
   for (const auto& before : description_.readers) {
     if (next.reader(before.id) != nullptr) continue;
     // A reader's key store and panel go with it.
-    removals.push_back(keys_file_name(before.id));
-    removals.push_back(panel_file_name(before.id));
+    if (int status = store_.remove(Row::keys(before.id))) return status;
+    if (int status = store_.remove(Row::panel(before.id))) return status;
   }
-  uint64_t generation = 0;
-  if (int status = folder_.replace_files(writes, removals, bump_generation, &generation)) return status;
+  if (int status = store_.set_counters(counters)) return status;
+  if (int status = store_.commit()) return status;
   for (const auto& before : description_.readers) {
     if (next.reader(before.id) == nullptr) keys_.erase(before.id);
   }
-  loaded_generation_ = generation;
+  loaded_counters_ = counters;
+  resets_seen_ = counters.resets;
   loaded_ = true;
   return KELT_OK;
 }
 
-int Lab::lock_current(std::optional<LabFolder::Lock>& exclusive) {
-  if (!folder_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
-  if (!transaction_.open) {
-    exclusive.emplace();
-    if (int status = folder_.lock(true, *exclusive)) return status == KELT_E_LAB_REPLACED ? reopen_replaced() : status;
+int Lab::lock_current() {
+  if (!store_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
+  if (!store_.same_database()) {
+    fail(KELT_E_LAB_REPLACED,
+         "the lab folder " + store_.path() + " was deleted or replaced since this process read it");
+    if (int status = reopen_replaced(); status != KELT_E_LAB_REPLACED) return status;
   }
-  uint64_t generation = 0;
-  if (int status = folder_.read_generation(generation)) return status;
-  if (loaded_ && generation == loaded_generation_) return KELT_OK;
-  if (failed_generation_ && *failed_generation_ == generation) return fail_again();
-  bool absent = false;
-  if (int status = load_locked(absent)) return status;
-  return absent ? create_default_locked() : KELT_OK;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (int status = store_.begin_change()) return status;
+    bool absent = false;
+    if (int status = load_locked(absent)) {
+      store_.end();
+      return status;
+    }
+    if (!absent) return KELT_OK;
+    // An empty database gets the default lab, committed on its own; the
+    // change then opens again on it.
+    if (int status = create_default_locked()) {
+      store_.end();
+      return status;
+    }
+  }
+  return fail(KELT_E_LAB_DAMAGED, "lab damaged: " + store_.where(Row::lab()) + " is missing");
 }
 
 template <class Edit>
 int Lab::change(Edit&& edit) {
-  for (int attempt = 0;; ++attempt) {
-    std::optional<LabFolder::Lock> exclusive;
-    int status = lock_current(exclusive);
-    // A folder made anew is read afresh, and the change made to it.
-    if (status == KELT_E_LAB_REPLACED && attempt == 0) continue;
-    if (status) return status;
-    LabDescription next = description_;
-    CardFiles files;
-    std::vector<FileWrite> extra;
-    if (int refused = edit(next, files, extra)) return refused;
-    if (files.empty() && extra.empty() && format_lab(next) == format_lab(description_))
-      return KELT_OK;  // nothing to write
-    if (int failed = write_change(next, files, std::move(extra))) return failed;
-    adopt(std::move(next), std::move(files));
-    return KELT_OK;
+  abandon_transaction();
+  if (int status = lock_current()) return status;
+  LabDescription next = description_;
+  CardFiles files;
+  std::vector<RowWrite> extra;
+  if (int refused = edit(next, files, extra)) {
+    store_.end();
+    return refused;
   }
+  if (files.empty() && extra.empty() && format_lab(next) == format_lab(description_)) {
+    store_.end();
+    return KELT_OK;  // nothing to write
+  }
+  if (int failed = write_change(next, files, std::move(extra))) {
+    store_.end();
+    loaded_ = false;
+    return failed;
+  }
+  adopt(std::move(next), std::move(files));
+  return KELT_OK;
 }
 
 namespace {
@@ -609,10 +634,12 @@ LabDescription default_lab(const Presets& presets, std::vector<std::pair<uint64_
 
 int Lab::create_default_locked() {
   Presets presets;
-  std::vector<FileWrite> writes;
+  std::vector<RowWrite> writes;
   if (int status = presets_locked(presets, writes)) return status;
   CardFiles files;
   LabDescription lab = default_lab(presets, files);
+  description_ = {};
+  live_.clear();
   if (int status = write_change(lab, files, std::move(writes))) return status;
   adopt(std::move(lab), std::move(files));
   return KELT_OK;
@@ -620,74 +647,95 @@ int Lab::create_default_locked() {
 
 int Lab::reset(std::string& notice) {
   notice.clear();
-  if (!folder_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
+  if (!store_.is_open()) return fail(KELT_E_LAB_IO, "the lab folder is not open");
   abandon_transaction();
-  // An empty folder standing where the lock belongs would keep every lock away.
-  folder_.remove_empty_folder(kLockFile);
-  LabFolder::Lock exclusive;
-  int status = folder_.lock(true, exclusive);
-  if (status == KELT_E_LAB_REPLACED) {
-    if (reopen_replaced() == KELT_E_LAB_REPLACED) status = folder_.lock(true, exclusive);
+  if (!store_.same_database()) {
+    fail(KELT_E_LAB_REPLACED, "the lab folder " + store_.path() + " was deleted or replaced");
+    if (int status = reopen_replaced(); status != KELT_E_LAB_REPLACED) return status;
   }
-  if (status) return status;
-  if (int mended = folder_.mend_generation()) return mended;
-  if (folder_.mapping_lost()) {
-    if (int mapped = folder_.remap()) return mapped;
-  }
-  // What reset needs is checked before anything is deleted.
+  if (int status = store_.begin_change()) return status;
+  struct End {
+    LabStore& store;
+    ~End() { store.end(); }
+  } end{store_};
+  // What reset needs is checked before anything changes.
   Presets presets;
-  std::vector<FileWrite> writes;
+  std::vector<RowWrite> writes;
   std::string text;
   bool exists = false;
-  if (int read = folder_.read_file(kPresetsFile, text, exists)) return read;
+  if (int read = store_.read(Row::presets(), text, exists)) return read;
   std::string why;
   if (!exists) {
-    writes.push_back({std::string(kPresetsFile), format_presets(presets)});
+    writes.push_back({Row::presets(), format_presets(presets)});
   } else if (!parse_presets(text, presets, why)) {
     presets = Presets{};
-    writes.push_back({std::string(kPresetsFile), format_presets(presets)});
-    notice = folder_.file_path(kPresetsFile) + " was damaged (" + why + "): replaced by the defaults";
+    writes.push_back({Row::presets(), format_presets(presets)});
+    notice = "the presets in " + store_.database_path() + " were damaged (" + why + "): replaced by the defaults";
   }
+  Counters counters;
+  if (int status = store_.counters(counters)) return status;
+  // One transaction: every process sees the old lab or the new one, and
+  // the reset count tells them the lab was made anew.
   CardFiles files;
   LabDescription lab = default_lab(presets, files);
-  for (const auto& [id, image] : files) writes.push_back({card_file_name(id), format_card(image)});
-  folder_.remove_empty_folder(kLabFile);
-  writes.push_back({std::string(kLabFile), format_lab(lab)});
-  std::vector<std::string> removals;
-  for (const auto& name : folder_.file_names()) {
-    const bool rewritten =
-        std::any_of(writes.begin(), writes.end(), [&](const FileWrite& w) { return w.name == name; });
-    if (!rewritten && made_by_the_lab(folder_, name)) removals.push_back(name);
+  for (const RowKind kind : {RowKind::Card, RowKind::Keys, RowKind::Panel}) {
+    if (int status = store_.remove_all(kind)) {
+      notice.clear();
+      return status;
+    }
   }
-  uint64_t generation = 0;
-  if (int written = folder_.replace_files(writes, removals, bump_generation, &generation)) {
+  ++counters.resets;
+  if (int status = store_.set_counters(counters)) {
     notice.clear();
-    return written;
+    return status;
   }
   drop_view();
+  if (int status = write_change(lab, files, std::move(writes))) {
+    notice.clear();
+    return status;
+  }
   adopt(std::move(lab), std::move(files));
-  loaded_ = true;
-  loaded_generation_ = generation;
   return KELT_OK;
 }
 
-int Lab::presets_locked(Presets& presets, std::vector<FileWrite>& writes) {
+int Lab::presets_locked(Presets& presets, std::vector<RowWrite>& writes) {
   std::string text;
   bool exists = false;
-  if (int status = folder_.read_file(kPresetsFile, text, exists)) return status;
+  if (int status = store_.read(Row::presets(), text, exists)) return status;
   if (!exists) {
     presets = Presets{};
-    writes.push_back({std::string(kPresetsFile), format_presets(presets)});
+    writes.push_back({Row::presets(), format_presets(presets)});
     return KELT_OK;
   }
   std::string why;
   if (!parse_presets(text, presets, why))
-    return fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + folder_.file_path(kPresetsFile) + ": " + why);
+    return fail(KELT_E_LAB_DAMAGED, "lab damaged: " + store_.where(Row::presets()) + ": " + why);
   return KELT_OK;
 }
 
+int Lab::presets_text(std::string& text) {
+  Presets presets;
+  std::vector<RowWrite> unused;
+  if (int status = store_.begin_read()) return status;
+  const int status = presets_locked(presets, unused);
+  store_.end();
+  if (status) return status;
+  text = format_presets(presets);
+  return KELT_OK;
+}
+
+int Lab::set_presets(const std::string& text) {
+  Presets presets;
+  std::string why;
+  if (!parse_presets(text, presets, why)) return fail(KELT_E_BAD_ARGUMENT, "presets: " + why);
+  return change([&](LabDescription&, CardFiles&, std::vector<RowWrite>& extra) -> int {
+    extra.push_back({Row::presets(), format_presets(presets)});
+    return KELT_OK;
+  });
+}
+
 int Lab::clear() {
-  return change([](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
+  return change([](LabDescription& next, CardFiles&, std::vector<RowWrite>&) -> int {
     next.readers.clear();
     next.cards.clear();
     return KELT_OK;
@@ -703,7 +751,7 @@ int Lab::add_reader(ReaderDesc reader, int& id) {
     if (!serial_rate_acceptable(reader.rate))
       return fail(KELT_E_BAD_ARGUMENT, "rates are 1200 2400 4800 9600 14400 19200 28800 38400 57600 115200");
   }
-  return change([&](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
+  return change([&](LabDescription& next, CardFiles&, std::vector<RowWrite>&) -> int {
     for (const auto& other : next.readers) {
       if (reader.attachment == Attachment::Serial && other.attachment == Attachment::Serial &&
           other.port == reader.port)
@@ -722,7 +770,7 @@ int Lab::add_reader(ReaderDesc reader, int& id) {
 }
 
 int Lab::remove_reader(int id) {
-  return change([&](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
+  return change([&](LabDescription& next, CardFiles&, std::vector<RowWrite>&) -> int {
     if (next.reader(id) == nullptr)
       return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(id) + " in the lab");
     std::erase_if(next.readers, [&](const ReaderDesc& r) { return r.id == id; });
@@ -732,7 +780,7 @@ int Lab::remove_reader(int id) {
 }
 
 int Lab::set_plugged(int id, bool plugged) {
-  return change([&](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
+  return change([&](LabDescription& next, CardFiles&, std::vector<RowWrite>&) -> int {
     ReaderDesc* reader = next.reader(id);
     if (reader == nullptr) return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(id) + " in the lab");
     if (reader->plugged != plugged && plugged) {
@@ -752,7 +800,7 @@ int Lab::insert_card(int reader_id, Slot slot, const CardFamily& family, std::sp
       std::find(family.uid_sizes.begin(), family.uid_sizes.end(), chosen.size()) != family.uid_sizes.end();
   if (!size_ok || !family.uid_acceptable(chosen))
     return fail(KELT_E_BAD_ARGUMENT, "that UID does not fit a " + std::string(family.name) + " card");
-  return change([&](LabDescription& next, CardFiles& files, std::vector<FileWrite>& extra) -> int {
+  return change([&](LabDescription& next, CardFiles& files, std::vector<RowWrite>& extra) -> int {
     if (int status = check_place(next, reader_id, slot, family)) {
       return fail(status, std::string(kelt_strerror(status)) + ": reader " + std::to_string(reader_id) + " " +
                               std::string(slot_name(slot)));
@@ -771,7 +819,7 @@ int Lab::insert_card(int reader_id, Slot slot, const CardFamily& family, std::sp
 }
 
 int Lab::remove_cards(int reader_id, Slot slot, const CardFamily* family) {
-  return change([&](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
+  return change([&](LabDescription& next, CardFiles&, std::vector<RowWrite>&) -> int {
     if (next.reader(reader_id) == nullptr)
       return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
     const auto removed = std::erase_if(next.cards, [&](const CardPlacement& c) {
@@ -785,7 +833,7 @@ int Lab::remove_cards(int reader_id, Slot slot, const CardFamily* family) {
 }
 
 int Lab::move_card(int reader_id, Slot slot, const CardFamily& family, int to_reader_id, Slot to_slot) {
-  return change([&](LabDescription& next, CardFiles&, std::vector<FileWrite>&) -> int {
+  return change([&](LabDescription& next, CardFiles&, std::vector<RowWrite>&) -> int {
     if (next.reader(reader_id) == nullptr)
       return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
     const auto moving = std::find_if(next.cards.begin(), next.cards.end(), [&](const CardPlacement& c) {
@@ -812,7 +860,7 @@ int Lab::move_card(int reader_id, Slot slot, const CardFamily& family, int to_re
 int Lab::put_card_memory(int reader_id, Slot slot, const CardFamily& family, std::span<const uint8_t> uid,
                          const std::vector<uint8_t>& memory, bool force, bool& replaced) {
   const std::string place_name = "reader " + std::to_string(reader_id) + " " + std::string(slot_name(slot));
-  return change([&](LabDescription& next, CardFiles& files, std::vector<FileWrite>& extra) -> int {
+  return change([&](LabDescription& next, CardFiles& files, std::vector<RowWrite>& extra) -> int {
     if (next.reader(reader_id) == nullptr)
       return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
     CardPlacement* existing = nullptr;
@@ -855,9 +903,6 @@ int Lab::put_card_memory(int reader_id, Slot slot, const CardFamily& family, std
     if (!family.make(image, why)) return fail(KELT_E_IMAGE_REFUSED, "the image does not fit the card: " + why);
     replaced = existing != nullptr;
     if (existing != nullptr) {
-      if (existing->revision + 1 >= kRevisionLimit)
-        return fail(KELT_E_LAB_DAMAGED, "the card at " + place_name + " ran out of revisions");
-      ++existing->revision;
       files.emplace_back(existing->id, std::move(image));
     } else {
       if (next.next_card + 1 >= kCardIdLimit)
@@ -898,56 +943,54 @@ int Lab::reader_keys(int reader_id, const ReaderKeys*& keys) {
     keys = &known->second;
     return KELT_OK;
   }
-  // Files are replaced by rename, so a read without the lock sees one whole version.
-  const std::string name = keys_file_name(reader_id);
+  const Row row = Row::keys(reader_id);
   std::string text;
   bool exists = false;
-  if (int status = folder_.read_file(name, text, exists)) return status;
+  if (int status = store_.read(row, text, exists)) return status;
   ReaderKeys loaded;
   std::string why;
   if (exists && !parse_keys(text, loaded, why))
-    return fail(KELT_E_LAB_DAMAGED, "lab file damaged: " + folder_.file_path(name) + ": " + why);
+    return fail(KELT_E_LAB_DAMAGED, "lab damaged: " + store_.where(row) + ": " + why);
   keys = &keys_.insert_or_assign(reader_id, loaded).first->second;
   return KELT_OK;
 }
 
 int Lab::store_reader_key(int reader_id, KeySlot where, const StoredKey& key) {
-  std::optional<LabFolder::Lock> exclusive;
-  if (int status = lock_current(exclusive)) return status;
-  if (description_.reader(reader_id) == nullptr)
+  if (int status = open_call_transaction()) return status;
+  const LabDescription& current = transaction_.on_disk ? *transaction_.on_disk : description_;
+  if (current.reader(reader_id) == nullptr)
     return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
-  const ReaderKeys* current = nullptr;
-  if (int status = reader_keys(reader_id, current)) return status;
-  if (current->at(where) == key) return KELT_OK;  // loading the same key again writes nothing
-  ReaderKeys next = *current;
+  // The key store as committed, read inside the transaction.
+  keys_.erase(reader_id);
+  const ReaderKeys* stored = nullptr;
+  if (int status = reader_keys(reader_id, stored)) return status;
+  if (stored->at(where) == key) return KELT_OK;  // loading the same key again writes nothing
+  ReaderKeys next = *stored;
   next.at(where) = key;
-  uint64_t generation = 0;
-  const std::vector<FileWrite> writes = {{keys_file_name(reader_id), format_keys(next)}};
-  if (int status = folder_.replace_files(writes, {}, bump_generation, &generation)) return status;
-  loaded_generation_ = generation;  // the view was current under the lock, and stays so
-  keys_.insert_or_assign(reader_id, next);
+  if (int status = store_.write(Row::keys(reader_id), format_keys(next))) return status;
+  transaction_.rows_written = true;
+  keys_.insert_or_assign(reader_id, next);  // taken back by the roll-back should the commit fail
   return KELT_OK;
 }
 
-int Lab::read_reader_file(const std::string& name, std::string& text, bool& exists) const {
-  return folder_.read_file(name, text, exists);
+int Lab::read_reader_panel(int reader_id, std::string& text, bool& exists) {
+  return store_.read(Row::panel(reader_id), text, exists);
 }
 
-int Lab::change_reader_file(int reader_id, const std::string& name, const ReaderFileEdit& edit) {
-  std::optional<LabFolder::Lock> exclusive;
-  if (int status = lock_current(exclusive)) return status;
-  if (description_.reader(reader_id) == nullptr)
+int Lab::change_reader_panel(int reader_id, const ReaderFileEdit& edit) {
+  if (int status = open_call_transaction()) return status;
+  const LabDescription& current = transaction_.on_disk ? *transaction_.on_disk : description_;
+  if (current.reader(reader_id) == nullptr)
     return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
+  const Row row = Row::panel(reader_id);
   std::string text;
   bool exists = false;
-  if (int status = folder_.read_file(name, text, exists)) return status;
+  if (int status = store_.read(row, text, exists)) return status;
   const std::string before = text;
   if (int status = edit(text, exists)) return status;
   if (exists && text == before) return KELT_OK;
-  uint64_t generation = 0;
-  const std::vector<FileWrite> writes = {{name, text}};
-  if (int status = folder_.replace_files(writes, {}, bump_generation, &generation)) return status;
-  loaded_generation_ = generation;  // the view was current under the lock, and stays so
+  if (int status = store_.write(row, text)) return status;
+  transaction_.rows_written = true;
   return KELT_OK;
 }
 

@@ -17,16 +17,17 @@
 #include <vector>
 
 #include "card.hpp"
-#include "lab_folder.hpp"
 #include "lab_format.hpp"
+#include "lab_store.hpp"
 
 namespace kelt::lab {
 
-// Every change is one transaction: take the exclusive lock, bring this
-// process's view up to date, apply the change to that current state, write
-// it durably, then publish it in memory; a change that fails leaves the view
-// and the files as they were. Reads cost no file access while the mapped
-// generation counter stays the same.
+// Every change is one transaction of the lab's database: open it (the write
+// lock), bring this process's view up to date inside it, apply the change to
+// that current state, commit it durably, then publish it in memory; a change
+// that fails leaves the view and the database as they were. A library call
+// that changes the lab is one such transaction from its first change to its
+// end. Reads take no write lock and reload only what others committed.
 class Lab : private ChangeGuard {
  public:
   static Lab& instance();
@@ -43,16 +44,19 @@ class Lab : private ChangeGuard {
   // is compared without building the path (the XDG fallbacks are followed
   // by open_from_environment only).
   int refresh_for_call(bool& folder_changed);
-  // Reloads what another process changed; costs one load of the generation
-  // counter when nothing did. Creates the default lab in an empty folder.
-  // KELT_E_LAB_REPLACED when the folder was deleted or made anew: this
-  // process then reads the new one afresh.
+  // Reloads what another process changed; costs a look at the database's
+  // change detection when nothing did. Creates the default lab in an empty
+  // folder. KELT_E_LAB_REPLACED when the folder was deleted or made anew, or
+  // another process reset or cleared the lab: this process then reads it
+  // afresh.
   int refresh();
-  // True once after the folder was found replaced: open handles belong to
-  // the old one.
+  // True once after the folder was found replaced, or the lab reset by
+  // another process: open handles belong to the old lab.
   bool take_replaced() { return std::exchange(replaced_, false); }
 
-  const std::string& folder() const { return folder_.path(); }
+  const std::string& folder() const { return store_.path(); }
+  // How messages name a row: "card 3 in /path/lab.db".
+  std::string where(Row row) const { return store_.where(row); }
   const LabDescription& description() const { return description_; }
 
   // The card at a place: in the field the one of that protocol.
@@ -62,9 +66,10 @@ class Lab : private ChangeGuard {
   // RF off and on: every card in the reader's field starts afresh.
   void reset_field(int reader_id);
   // Ends the library call's transaction: a card model that changed its
-  // memory took the exclusive lock and the current image first (memory());
-  // here the change goes to disk, or, when that fails, every card the call
-  // touched gets its memory back.
+  // memory opened it and took the current image first (memory()); here the
+  // change is committed, or, when that fails, every card the call touched
+  // gets its memory back. A card taken out by another process before the
+  // change was kept answers KELT_E_NO_CARD.
   int save_changed_cards(int reader_id);
   // For a library call that ends without save_changed_cards (an exception):
   // the cards it touched get their memory back and the lock goes.
@@ -73,22 +78,27 @@ class Lab : private ChangeGuard {
   // The reader's key store (its file, or zeros for a reader that never
   // loaded a key). The pointer is valid until the next call on the lab.
   int reader_keys(int reader_id, const ReaderKeys*& keys);
-  // Stores one key durably; other processes see it at their next call.
+  // Stores one key in the call's transaction; other processes see it at
+  // their next call.
   int store_reader_key(int reader_id, KeySlot where, const StoredKey& key);
-  // A reader's own file beside its key store (its panel, panel-ID.txt): read
-  // without the lock, as files are replaced whole; changed under the
-  // exclusive lock on its current text ("" with exists false for a missing
-  // file), durably. An edit that fails, or keeps the text, writes nothing.
+  // A reader's panel beside its key store: read as last committed; changed
+  // in the call's transaction on its current text ("" with exists false
+  // for a reader that never used it). An edit that fails, or keeps the
+  // text, writes nothing.
   using ReaderFileEdit = std::function<int(std::string& text, bool exists)>;
-  int read_reader_file(const std::string& name, std::string& text, bool& exists) const;
-  int change_reader_file(int reader_id, const std::string& name, const ReaderFileEdit& edit);
+  int read_reader_panel(int reader_id, std::string& text, bool& exists);
+  int change_reader_panel(int reader_id, const ReaderFileEdit& edit);
 
-  // Changes: each is validated first, then written durably under the
-  // exclusive lock; a refused change leaves the lab as it was. Reset checks
-  // the presets before anything else, replaces a damaged presets file by the
-  // defaults (notice says so) and deletes only files the lab made.
+  // Changes: each is validated first, then committed durably in one
+  // transaction; a refused change leaves the lab as it was. Reset checks
+  // the presets before anything else and replaces damaged presets by the
+  // defaults (notice says so); it touches nothing but the lab's database.
   int reset(std::string& notice);
   int clear();
+  // The presets as text (the defaults' text when none were written yet),
+  // and their replacement by a checked text.
+  int presets_text(std::string& text);
+  int set_presets(const std::string& text);
   int add_reader(ReaderDesc reader, int& id);
   int remove_reader(int id);
   int set_plugged(int id, bool plugged);
@@ -110,8 +120,12 @@ class Lab : private ChangeGuard {
     CardPlacement place;
     std::unique_ptr<Card> card;
   };
-  // Card files an edit writes: new cards and cards whose memory changed.
+  // Card rows an edit writes: new cards and cards whose memory changed.
   using CardFiles = std::vector<std::pair<uint64_t, CardImage>>;
+  struct RowWrite {
+    Row row;
+    std::string text;
+  };
   // What a library call that changes card memory holds until it ends.
   struct Transaction {
     struct Touched {
@@ -120,48 +134,53 @@ class Lab : private ChangeGuard {
       uint64_t revision_before;
     };
     bool open = false;
-    std::optional<LabFolder::Lock> lock;
     int status = 0;  // a failure met on the way, reported at the end
     std::string why;
-    std::optional<LabDescription> on_disk;  // lab.txt under the lock, when this view was behind
+    Counters counters;                      // as read inside the transaction
+    std::optional<LabDescription> on_disk;  // the lab as committed, when this view was behind
     std::vector<Touched> touched;
+    bool rows_written = false;  // a key store or panel changed in this call
   };
 
   Lab();
   ~Lab() = default;
   void before_change(Card& card) override;
+  // Opens the library call's transaction when it is not open yet.
+  int open_call_transaction();
+  void close_call_transaction();
   void roll_back(Transaction& transaction);
   LiveCard* live(uint64_t card_id);
   LiveCard* live(const Card& card);
   int load_locked(bool& absent);
-  // Takes the exclusive lock (unless this call's transaction holds it) and
-  // brings the lab up to date under it.
-  int lock_current(std::optional<LabFolder::Lock>& exclusive);
+  // Opens a change and brings the lab up to date inside it (creating the
+  // default lab in an empty database).
+  int lock_current();
   int create_default_locked();
-  // The presets file; when missing the defaults, and the file to write with them.
-  int presets_locked(Presets& presets, std::vector<FileWrite>& writes);
+  // The presets; when missing the defaults, and the row to write with them.
+  int presets_locked(Presets& presets, std::vector<RowWrite>& writes);
   int fail_again() const;
-  // True at most once a second (and at the first call).
+  // True at the first call and then at most every few milliseconds.
   bool identity_check_due();
   // The folder was found deleted or made anew: opened again, view dropped.
   int reopen_replaced();
   void drop_view();
   template <class Edit>
   int change(Edit&& edit);
-  int write_change(const LabDescription& next, const CardFiles& files, std::vector<FileWrite> extra = {});
+  // Writes the rows of a change in the open transaction and commits it.
+  int write_change(LabDescription& next, const CardFiles& files, std::vector<RowWrite> extra = {});
   void adopt(LabDescription next, CardFiles files);
 
   std::mutex mutex_;
-  LabFolder folder_;
+  LabStore store_;
   bool loaded_ = false;
   bool replaced_ = false;
   bool named_by_kelt_lab_ = false;  // the folder open is the one KELT_LAB named
-  long identity_checked_at_ = 0;    // second of the last look at the folder's identity
-  unsigned calls_since_look_ = 0;
   bool adopting_ = false;
-  uint64_t loaded_generation_ = 0;
-  std::optional<uint64_t> failed_generation_;  // load failed at this generation
-  std::string failure_;                        // and why
+  long identity_checked_ms_ = 0;  // coarse clock at the last look at the folder's identity
+  Counters loaded_counters_;
+  std::optional<uint64_t> resets_seen_;      // the lab this view belongs to
+  std::optional<Counters> failed_counters_;  // load failed at these counters
+  std::string failure_;                      // and why
   int failure_status_ = 0;
   LabDescription description_;
   std::vector<LiveCard> live_;

@@ -120,21 +120,6 @@ bool serial_rate_acceptable(int rate) {
   return std::find(kSerialRates.begin(), kSerialRates.end(), rate) != kSerialRates.end();
 }
 
-std::string card_file_name(uint64_t card_id) { return "card-" + std::to_string(card_id) + ".txt"; }
-
-namespace {
-bool is_numbered_file_name(std::string_view name, std::string_view prefix) {
-  constexpr std::string_view kSuffix = ".txt";
-  if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return false;
-  const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
-  uint64_t id = 0;
-  return parse_number(digits, id) && id > 0 && std::to_string(id) == digits;
-}
-}  // namespace
-
-bool is_card_file_name(std::string_view name) { return is_numbered_file_name(name, "card-"); }
-bool is_keys_file_name(std::string_view name) { return is_numbered_file_name(name, "keys-"); }
-
 int check_place(const LabDescription& lab, int reader_id, Slot slot, const CardFamily& family) {
   if (lab.reader(reader_id) == nullptr) return KELT_E_LAB_NO_SUCH_READER;
   if (!fits(family, slot)) return KELT_E_LAB_WRONG_SLOT;
@@ -377,8 +362,6 @@ bool parse_card(std::string_view text, CardImage& card, std::string& why) {
   card = std::move(parsed);
   return true;
 }
-
-std::string keys_file_name(int reader_id) { return "keys-" + std::to_string(reader_id) + ".txt"; }
 
 // "key SET TYPE SLOT HEX" (set 1-3, type A or B, slot 0-15) for every slot
 // that holds a key, then "end".

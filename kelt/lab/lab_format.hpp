@@ -1,6 +1,7 @@
-// The lab's files: the description of readers and card places (lab.txt) and
-// one file per card (card-<id>.txt). Both are strict line-based texts that
-// begin with a version line; docs/lab.md describes them.
+// The lab's texts, each the value of a row of the lab's database: the
+// description of readers and card places and one text per card, key store
+// and presets. All are strict line-based texts that begin with a version
+// line; docs/lab.md describes them.
 #pragma once
 
 #include <array>
@@ -32,7 +33,7 @@ struct ReaderDesc {
 };
 
 struct CardPlacement {
-  uint64_t id = 0;  // names the card file
+  uint64_t id = 0;  // names the card's row
   int reader_id = 0;
   Slot slot = Slot::Field;
   const CardFamily* family = nullptr;
@@ -57,27 +58,18 @@ inline constexpr uint64_t kCardIdLimit = UINT64_MAX;
 inline constexpr uint32_t kConnectionLimit = UINT32_MAX;
 inline constexpr uint64_t kRevisionLimit = UINT64_MAX;
 
-// How each kind of lab file begins (a card file then names its version):
-// reset deletes only files that begin so.
-inline constexpr std::string_view kCardFileHeader = "kelt-card ";
-inline constexpr std::string_view kKeysFileHeader = "kelt-keys 1\n";
-
 bool version_acceptable(std::string_view version);
 bool serial_rate_acceptable(int rate);
-std::string card_file_name(uint64_t card_id);
-// Whether name has the form of a card file (card-ID.txt) or key store (keys-ID.txt).
-bool is_card_file_name(std::string_view name);
-bool is_keys_file_name(std::string_view name);
 
 // Where a card of that family would sit in that slot, or an error status
 // (wrong slot, place taken).
 int check_place(const LabDescription& lab, int reader_id, Slot slot, const CardFamily& family);
 
 std::string format_lab(const LabDescription& lab);
-// Parses and checks lab.txt; why tells the line and the fault.
+// Parses and checks the lab's description; why tells the line and the fault.
 bool parse_lab(std::string_view text, LabDescription& lab, std::string& why);
 
-// A card file: version 1 for a card of memory areas and values, version 2
+// A card's text: version 1 for a card of memory areas and values, version 2
 // when it holds a file tree. Both versions read.
 std::string format_card(const CardImage& card);
 bool parse_card(std::string_view text, CardImage& card, std::string& why);
@@ -105,13 +97,11 @@ struct ReaderKeys {
   const StoredKey& at(KeySlot where) const { return const_cast<ReaderKeys*>(this)->at(where); }
 };
 
-// keys-READER.txt, written only when a key is loaded.
-std::string keys_file_name(int reader_id);
+// A reader's key store, written only when a key is loaded.
 std::string format_keys(const ReaderKeys& keys);
 bool parse_keys(std::string_view text, ReaderKeys& keys, std::string& why);
 
-// presets.txt: the values the lab's default cards answer to.
-inline constexpr std::string_view kPresetsFile = "presets.txt";
+// The presets: the values the lab's default cards answer to.
 std::string format_presets(const Presets& presets);
 bool parse_presets(std::string_view text, Presets& presets, std::string& why);
 

@@ -127,18 +127,6 @@ CivilTime civil_time(int64_t seconds) {
   return t;
 }
 
-std::string panel_file_name(int reader_id) { return "panel-" + std::to_string(reader_id) + ".txt"; }
-
-bool is_panel_file_name(std::string_view name) {
-  constexpr std::string_view kPrefix = "panel-";
-  constexpr std::string_view kSuffix = ".txt";
-  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix) || name.size() <= kPrefix.size() + kSuffix.size())
-    return false;
-  const std::string_view digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-  int id = 0;
-  return parse_number(digits, id) && id > 0;  // parse_number takes no leading zeros
-}
-
 // Lines in this order, each once; beep and clock only once they happened:
 //   beep AT MILLISECONDS
 //   clock YYYY-MM-DD HH:MM:SS SET_AT

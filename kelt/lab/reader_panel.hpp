@@ -1,7 +1,7 @@
 // What a lab reader keeps of its own, beside its key store: the buzzer's
 // last sound, the clock, the LED display, the LCD, the note memory (the
-// reader's user EEPROM) and the key register with its EEPROM. One file per
-// reader, panel-ID.txt, written whole; docs/lab.md describes it.
+// reader's user EEPROM) and the key register with its EEPROM. One text per
+// reader, a row of the lab's database written whole; docs/lab.md describes it.
 #pragma once
 
 #include <array>
@@ -66,11 +66,8 @@ struct ReaderPanel {
 
 inline constexpr std::string_view kPanelFileHeader = "kelt-panel 1";
 
-std::string panel_file_name(int reader_id);
-bool is_panel_file_name(std::string_view name);
-
 std::string format_panel(const ReaderPanel& panel);
-// Strict: a file that does not follow the format exactly is refused, why
+// Strict: a text that does not follow the format exactly is refused, why
 // naming the line.
 bool parse_panel(std::string_view text, ReaderPanel& panel, std::string& why);
 

@@ -15,19 +15,102 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "kelt_lab.h"
 
 namespace kelt_test {
 
-// A whole file ("" when missing).
-// Another process's change, as the library notices it.
-inline void bump_generation(const std::filesystem::path& folder) {
-  std::fstream counter(folder / "generation", std::ios::in | std::ios::out | std::ios::binary);
-  uint64_t value = 0;
-  counter.read(reinterpret_cast<char*>(&value), sizeof value);
-  ++value;
-  counter.seekp(0);
-  counter.write(reinterpret_cast<const char*>(&value), sizeof value);
+// The lab's rows as another process sees them, named as the lab's text
+// files were: "lab.txt" (readers and places), "presets.txt", "card-ID.txt",
+// "keys-ID.txt", "panel-ID.txt". The table and key of such a name.
+inline bool lab_row_of(const std::string& name, std::string& table, std::string& key_column, std::string& key) {
+  auto numbered = [&](const char* prefix, const char* in, const char* column) {
+    const std::string p = prefix;
+    if (name.rfind(p, 0) != 0 || name.size() <= p.size() + 4 || name.substr(name.size() - 4) != ".txt") return false;
+    key = name.substr(p.size(), name.size() - p.size() - 4);
+    table = in;
+    key_column = column;
+    return key.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (name == "lab.txt" || name == "presets.txt") {
+    table = "state";
+    key_column = "name";
+    key = name == "lab.txt" ? "'lab'" : "'presets'";
+    return true;
+  }
+  return numbered("card-", "cards", "id") || numbered("keys-", "reader_keys", "reader") ||
+         numbered("panel-", "panels", "reader");
+}
+
+// Runs statements on the lab's database from a connection of the test's
+// own, as another process would; the text of the first column of the first
+// row in `first` when asked.
+inline bool on_lab_database(const std::filesystem::path& folder, const std::string& sql, const std::string* bound,
+                            std::string* first = nullptr, bool counted = false) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((folder / "lab.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  sqlite3_busy_timeout(db, 10'000);
+  sqlite3_stmt* statement = nullptr;
+  bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+  if (ok && bound != nullptr)
+    sqlite3_bind_text(statement, 1, bound->data(), static_cast<int>(bound->size()), SQLITE_TRANSIENT);
+  int rc = ok ? sqlite3_step(statement) : SQLITE_ERROR;
+  if (rc == SQLITE_ROW && first != nullptr) {
+    const auto* text = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+    first->assign(text != nullptr ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement, 0)));
+  }
+  ok = ok && (rc == SQLITE_ROW || rc == SQLITE_DONE);
+  sqlite3_finalize(statement);
+  // The lab reloads what a change counted.
+  if (ok && counted)
+    ok = sqlite3_exec(db, "UPDATE counters SET value = value + 1 WHERE name = 'changes'", nullptr, nullptr, nullptr) ==
+         SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+// A row's text ("" when missing).
+inline std::string lab_row(const std::filesystem::path& folder, const std::string& name) {
+  std::string table, column, key, text;
+  if (!lab_row_of(name, table, column, key)) return {};
+  on_lab_database(folder, "SELECT text FROM " + table + " WHERE " + column + " = " + key, nullptr, &text);
+  return text;
+}
+
+// Another process's change of a row (a damaged one, say), as the library notices it.
+inline bool put_lab_row(const std::filesystem::path& folder, const std::string& name, const std::string& text) {
+  std::string table, column, key;
+  if (!lab_row_of(name, table, column, key)) return false;
+  return on_lab_database(folder, "INSERT OR REPLACE INTO " + table + " VALUES (" + key + ", ?1)", &text, nullptr, true);
+}
+
+// Every row of the lab's database, one a line, for comparing states.
+inline std::string lab_database_rows(const std::filesystem::path& folder) {
+  std::string all;
+  const std::array<std::array<const char*, 3>, 5> tables = {{{"state", "name", "text"},
+                                                             {"cards", "id", "text"},
+                                                             {"reader_keys", "reader", "text"},
+                                                             {"panels", "reader", "text"},
+                                                             {"counters", "name", "value"}}};
+  for (const auto& [table, key, value] : tables) {
+    std::string rows;
+    on_lab_database(folder,
+                    std::string("SELECT group_concat(quote(") + key + ") || ' ' || quote(" + value +
+                        "), char(10)) FROM (SELECT * FROM " + table + " ORDER BY 1)",
+                    nullptr, &rows);
+    all += std::string(table) + ":\n" + rows + "\n";
+  }
+  return all;
+}
+
+inline bool remove_lab_row(const std::filesystem::path& folder, const std::string& name) {
+  std::string table, column, key;
+  if (!lab_row_of(name, table, column, key)) return false;
+  return on_lab_database(folder, "DELETE FROM " + table + " WHERE " + column + " = " + key, nullptr, nullptr, true);
 }
 
 inline void write_file(const std::filesystem::path& path, const std::string& text) {
@@ -80,8 +163,8 @@ class LabFixture : public ::testing::Test {
 
   const std::filesystem::path& folder() const { return folder_; }
 
-  // A file of the lab folder as it is on disk ("" when missing).
-  std::string lab_file(const std::string& name) const { return read_text_file(folder_ / name); }
+  // A row of the lab's database as another process reads it ("" when missing).
+  std::string lab_file(const std::string& name) const { return lab_row(folder_, name); }
 
  private:
   std::filesystem::path folder_;

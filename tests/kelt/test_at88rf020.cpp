@@ -193,8 +193,8 @@ TEST_F(At88, RawFramesAreTheCardsCommandsAndPasswordsStayOutOfTheTrace) {
   EXPECT_NE(trace().front().find("******"), std::string::npos) << trace().front();
 }
 
-TEST_F(At88, ANewCardAnswersToThePresetPasswordOfTheLabFolder) {
-  kelt_test::write_file(folder() / "presets.txt", "kelt-presets 1\nat88rf020-password 0123456789ABCDEF\n");
+TEST_F(At88, ANewCardAnswersToThePresetPasswordOfTheLab) {
+  kelt_test::put_lab_row(folder(), "presets.txt", "kelt-presets 1\nat88rf020-password 0123456789ABCDEF\n");
   ASSERT_EQ(kelt_lab_remove_card(1, "field", "at88rf020"), KELT_OK);
   ASSERT_EQ(kelt_lab_insert_card(1, "field", "at88rf020", "11223344"), KELT_OK);
   ASSERT_EQ(select(), KELT_OK);

@@ -1,6 +1,9 @@
 // Card images through the lab: export, change, import, and what the card
 // then answers; imports that are refused leave the lab as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
@@ -26,6 +29,32 @@ class CardImagesLab : public kelt_test::LabFixture {
     return kelt_lab_import_card(1, slot, path.c_str(), family, nullptr, -1, flags);
   }
 };
+
+// An image holds the card's keys: written to a new file of mode 0600 and
+// renamed into place, never through a link someone put beside the target.
+TEST_F(CardImagesLab, AnExportIsANewPrivateFileAndFollowsNoLink) {
+  const std::string target = file("s50.json");
+  const std::string victim = file("victim.txt");
+  kelt_test::write_file(victim, "precious\n");
+  std::filesystem::create_symlink(victim, target + ".part");
+  const mode_t before = ::umask(0);
+  const int exported = kelt_lab_export_card(1, "field", nullptr, target.c_str(), nullptr);
+  ::umask(before);
+  ASSERT_EQ(exported, KELT_OK) << kelt_lab_last_error();
+  EXPECT_EQ(kelt_test::read_text_file(victim), "precious\n");
+  EXPECT_NE(kelt_test::read_text_file(target).find("\"KeyA\""), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(::lstat(target.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+    const std::string name = entry.path().filename();
+    if (name.rfind("s50.json", 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"s50.json", "s50.json.part"})) << "no temporary file stays";
+}
 
 TEST_F(CardImagesLab, AnEditedImageIsWhatTheCardThenAnswers) {
   const std::string eml = file("s50.eml");

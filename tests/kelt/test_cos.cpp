@@ -114,8 +114,16 @@ TEST_F(Cos, WrongKeysAreRefusedAndChangeNothing) {
   ASSERT_EQ(RKCosCredit(handle_, 0, 500, kTransaction, kKey.data(), 16), 0);
   EXPECT_EQ(RKCosCredit(handle_, 0, 500, kTransaction, kWrongKey.data(), 16), 0x9302);
   EXPECT_EQ(RKCosPurchase(handle_, 0, 100, kTransaction, kWrongKey.data(), 16), 0x9302);
+  const auto dump = [] { return kelt_test::run_program(KELTLAB_PATH, {"dump", "2", "field"}).out; };
+  const std::string before = dump();
   EXPECT_EQ(verify(kWrongKey, 2), 0x63C2);
+  // The spent try is the card's, not this process's: another process sees
+  // the key's counter lower (and nothing else changed).
+  const std::string spent = dump();
+  EXPECT_NE(spent, before);
+  EXPECT_EQ(spent.size(), before.size()) << spent;
   EXPECT_EQ(RKCosUpdateKey(handle_, kWrongKey.data(), 16, kWrongKey.data(), 16, 5), 0x63C1);
+  EXPECT_NE(dump(), spent);
   ASSERT_EQ(verify(kPin, 3), 0);
   EXPECT_EQ(balance(), 500);
   EXPECT_EQ(RKCosCredit(handle_, 0, 1, kTransaction, kKey.data(), 16), 0);  // the load key stayed

@@ -228,11 +228,10 @@ TEST_F(Device, ThePanelLastsWithTheReaderAndGoesWithIt) {
 }
 
 TEST_F(Device, ADamagedPanelIsRefusedAndNeverWrittenOver) {
-  kelt_test::write_file(folder() / "panel-1.txt", "kelt-panel 1\nled sideways\nend\n");
-  kelt_test::bump_generation(folder());
+  kelt_test::put_lab_row(folder(), "panel-1.txt", "kelt-panel 1\nled sideways\nend\n");
   unsigned char byte = 0;
   EXPECT_EQ(rk_srd_eeprom(handle_, 0, 1, &byte), KELT_E_LAB_DAMAGED);
-  EXPECT_NE(std::string(kelt_lab_last_error()).find("panel-1.txt"), std::string::npos);
+  EXPECT_NE(std::string(kelt_lab_last_error()).find("the panel of reader 1 in"), std::string::npos) << kelt_lab_last_error();
   EXPECT_EQ(rk_lcd_dispclear(handle_), KELT_E_LAB_DAMAGED);
   EXPECT_EQ(lab_file("panel-1.txt"), "kelt-panel 1\nled sideways\nend\n");
   EXPECT_NE(panels().find("  damaged: "), std::string::npos);

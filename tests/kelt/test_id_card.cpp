@@ -63,8 +63,7 @@ TEST_F(IdCard, ACardFileWhoseRomDoesNotCarryItsNumberIsRefused) {
   ASSERT_NE(good.find("0000 FF818000CAA974C8"), std::string::npos) << good;
   std::string bad = good;
   bad.replace(bad.find("CAA9"), 4, "CAA8");  // one parity bit off
-  kelt_test::write_file(folder() / "card-4.txt", bad);
-  kelt_test::bump_generation(folder());
+  kelt_test::put_lab_row(folder(), "card-4.txt", bad);
   const auto shown = kelt_test::run_program(KELTLAB_PATH, {"show"});
   EXPECT_EQ(shown.exit_status, 1);
   EXPECT_NE(shown.err.find("the ROM must be the EM4100 frame of the UID"), std::string::npos) << shown.err;

@@ -226,7 +226,6 @@ TEST_F(Label, LocksAreForGoodAndTheLabelsErrorCodesReachTheCaller) {
   // What the label refused changed nothing, and what it acknowledged is on disk.
   EXPECT_NE(lab_file("card-3.txt").find("locks"), std::string::npos);
   ASSERT_EQ(rk_exit(handle()), KELT_OK);
-  kelt_test::bump_generation(folder());
   const int again = rk_init(KELT_PORT_USB, 0);
   ASSERT_GT(again, 0);
   ASSERT_EQ(rk_config_card(again, '1'), KELT_OK);

@@ -16,7 +16,6 @@
 
 namespace {
 
-using kelt_test::bump_generation;
 using kelt_test::LabFixture;
 using kelt_test::write_file;
 
@@ -58,10 +57,12 @@ TEST_F(Lab, AnEmptyFolderGetsTheDefaultLabAtFirstUse) {
   ASSERT_GT(handle, 0) << kelt_lab_last_error();
   uint32_t tag = 0;
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_OK);
-  EXPECT_TRUE(std::filesystem::exists(fresh / "lab.txt"));
+  EXPECT_NE(kelt_test::lab_row(fresh, "lab.txt"), "");
   struct stat info {};
   ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((fresh / "lab.db").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "the database holds keys";
 }
 
 TEST_F(Lab, FactoryCardsHaveTransportKeys) {
@@ -133,23 +134,17 @@ TEST_F(Lab, RefusedChangesChangeNothing) {
   EXPECT_NE(before, "");
 }
 
-TEST_F(Lab, NoTemporaryFilesStayBehind) {
+TEST_F(Lab, TheFolderHoldsTheDatabaseAloneAndRemovedCardsLeaveIt) {
   ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, nullptr), KELT_OK);
   ASSERT_EQ(kelt_lab_insert_card(3, "field", "mifare-s70", nullptr), KELT_OK);
   ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), KELT_OK);
   std::vector<std::string> names;
-  int card_files = 0;  // the S70's alone, whatever its number after the default cards
-  for (const auto& entry : std::filesystem::directory_iterator(folder())) {
-    const std::string name = entry.path().filename();
-    if (name.rfind("card-", 0) == 0) {
-      ++card_files;
-    } else {
-      names.push_back(name);
-    }
-  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder())) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(card_files, 6) << "the SLE4442 of the contact slot, the S70 and the serial reader's four CPU cards";
-  EXPECT_EQ(names, (std::vector<std::string>{"generation", "lab.txt", "lock", "presets.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"lab.db", "lab.db-shm", "lab.db-wal"}));
+  std::string cards;
+  ASSERT_TRUE(kelt_test::on_lab_database(folder(), "SELECT count(*) FROM cards", nullptr, &cards));
+  EXPECT_EQ(cards, "6") << "the SLE4442 of the contact slot, the S70 and the serial reader's four CPU cards";
 }
 
 TEST_F(Lab, DumpNeedsRoomForTheWholeText) {
@@ -162,10 +157,15 @@ TEST_F(Lab, DumpNeedsRoomForTheWholeText) {
 
 class DamagedLab : public LabFixture {
  protected:
-  // Damages a file as another program would, then lets the library notice.
+  // Damages a row as another program would, then lets the library notice.
   void damage(const std::string& name, const std::string& text) {
-    write_file(folder() / name, text);
-    bump_generation(folder());
+    ASSERT_TRUE(kelt_test::put_lab_row(folder(), name, text));
+  }
+  // How the library names that row in its messages.
+  std::string named(const std::string& name) const {
+    const std::string database = (folder() / "lab.db").string();
+    if (name == "lab.txt") return "the lab's readers and cards in " + database;
+    return "card " + name.substr(5, name.size() - 9) + " in " + database;
   }
 };
 
@@ -189,13 +189,13 @@ TEST_F(DamagedLab, AnotherProcessNamesTheFileAndLeavesItAlone) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.text);
     ASSERT_EQ(kelt_lab_reset(), KELT_OK);
     damage(c.file, c.text);
-    const std::string path = (folder() / c.file).string();
+    const std::string path = named(c.file);
     const auto shown = kelt_test::run_program(KELTLAB_PATH, {"show"});
     EXPECT_EQ(shown.exit_status, 1);
     EXPECT_NE(shown.err.find(path), std::string::npos) << shown.err;
     const auto inserted = kelt_test::run_program(KELTLAB_PATH, {"add-reader", "usb"});
     EXPECT_EQ(inserted.exit_status, 1);
-    EXPECT_EQ(lab_file(c.file), c.text) << "a damaged file is never overwritten";
+    EXPECT_EQ(lab_file(c.file), c.text) << "a damaged row is never overwritten";
   }
 }
 
@@ -203,8 +203,7 @@ TEST_F(DamagedLab, ThisProcessNamesTheFileAndRefusesChanges) {
   const std::string text = "kelt-lab 1\nnext-reader 1\n";
   damage("lab.txt", text);
   EXPECT_EQ(rk_init(KELT_PORT_USB, 0), -KELT_E_LAB_DAMAGED);
-  EXPECT_NE(std::string(kelt_lab_last_error()).find((folder() / "lab.txt").string()), std::string::npos)
-      << kelt_lab_last_error();
+  EXPECT_NE(std::string(kelt_lab_last_error()).find(named("lab.txt")), std::string::npos) << kelt_lab_last_error();
   EXPECT_EQ(kelt_lab_insert_card(1, "contact", "mifare-s50", nullptr), KELT_E_LAB_DAMAGED);
   EXPECT_EQ(kelt_lab_add_usb_reader(nullptr, nullptr), KELT_E_LAB_DAMAGED);
   EXPECT_EQ(lab_file("lab.txt"), text);
@@ -223,12 +222,12 @@ TEST_F(DamagedLab, OpenHandlesReportTheDamageAndResetRepairs) {
   EXPECT_EQ(rk_request(again, 0, &tag), KELT_OK);
 }
 
-TEST_F(DamagedLab, AMissingCardFileIsNamed) {
-  std::filesystem::remove(folder() / "card-1.txt");
+TEST_F(DamagedLab, AMissingCardIsNamed) {
+  ASSERT_TRUE(kelt_test::remove_lab_row(folder(), "card-1.txt"));
   // A process reading the lab afresh finds out (this one keeps its unchanged cards).
   const auto shown = kelt_test::run_program(KELTLAB_PATH, {"show"});
   EXPECT_EQ(shown.exit_status, 1);
-  EXPECT_NE(shown.err.find((folder() / "card-1.txt").string()), std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find(named("card-1.txt")), std::string::npos) << shown.err;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "classic_fixture.h"
 
@@ -21,18 +23,8 @@ namespace fs = std::filesystem;
 using kelt_test::Block;
 using kelt_test::kKeyA;
 
-// Every file of the folder with its content. The generation counter may move
-// on after a failed change (that only makes processes read the lab again);
-// the lock file holds nothing.
-std::map<std::string, std::string> files_of(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name == "generation" || name == "lock") continue;
-    files[name] = entry.is_directory() ? "(a folder)" : kelt_test::read_text_file(entry.path());
-  }
-  return files;
-}
+// The lab as its database holds it: every row of every table.
+std::string files_of(const fs::path& folder) { return kelt_test::lab_database_rows(folder); }
 
 std::string describe() {
   char text[8192];
@@ -173,10 +165,23 @@ TEST_F(FailingLab, AReadOnlyOrFullFileSystemRefusesTheWriteAndKeepsTheView) {
       Block read_back{};
       bool ok =
           check(rk_write(handle, 4, data.data()) == KELT_E_LAB_IO, "the write is refused") &&
+          // SQLite's own message says why.
+          check(std::string(kelt_lab_last_error()).find(read_only ? "read-only" : "full") != std::string::npos,
+                "the message says why") &&
           check(rk_read(handle, 4, read_back.data()) == KELT_OK && read_back != data, "the view keeps the old block");
-      auto after = files_of(folder());
-      after.erase("filler");
-      ok = check(after == before, "the files stay as they were") && ok;
+      ok = check(files_of(folder()) == before, "the database stays as it was") && ok;
+      if (read_only) {
+        // A read-only lab can still be read, by this process and by others.
+        uint32_t tag = 0;
+        const auto shown = kelt_test::run_program(KELTLAB_PATH, {"show"});
+        ok = check(shown.exit_status == 0 && shown.out.find("mifare-s50") != std::string::npos,
+                   "another process shows the read-only lab") &&
+             check(rk_request(handle, 0, &tag) == KELT_OK, "this process reads it") && ok;
+        const auto added = kelt_test::run_program(KELTLAB_PATH, {"add-reader", "usb"});
+        ok = check(added.exit_status == 1 && added.err.find("read-only") != std::string::npos,
+                   "a change is refused, saying why") &&
+             ok;
+      }
       if (!read_only) {
         fs::remove(folder() / "filler");
         ok = check(rk_write(handle, 4, data.data()) == KELT_OK, "room again: the write gets through") && ok;
@@ -203,74 +208,88 @@ TEST_F(FailingLab, FirstUseOnAFullFileSystemIsAnErrorNotASignal) {
 
 using ResetLab = kelt_test::LabFixture;
 
-TEST_F(ResetLab, ADamagedPresetsFileIsReplacedByTheDefaultsAndSaidSo) {
+TEST_F(ResetLab, DamagedPresetsAreReplacedByTheDefaultsAndSaidSo) {
   const std::string defaults = lab_file("presets.txt");
   ASSERT_FALSE(defaults.empty());
-  kelt_test::write_file(folder() / "presets.txt", "kelt-presets 1\nmifare-classic-key NOTAKEY\n");
+  kelt_test::put_lab_row(folder(), "presets.txt", "kelt-presets 1\nmifare-classic-key NOTAKEY\n");
   ASSERT_EQ(kelt_lab_insert_card(1, "contact", "mifare-s50", nullptr), KELT_E_LAB_WRONG_SLOT);
   const auto reset = kelt_test::run_program(KELTLAB_PATH, {"reset"});
   EXPECT_EQ(reset.exit_status, 0) << reset.err;
-  EXPECT_NE(reset.err.find("presets.txt was damaged"), std::string::npos) << reset.err;
+  EXPECT_NE(reset.err.find("the presets in " + (folder() / "lab.db").string() + " were damaged"), std::string::npos)
+      << reset.err;
   EXPECT_EQ(lab_file("presets.txt"), defaults);
   EXPECT_NE(describe().find("mifare-s50 uid 5AC37E91"), std::string::npos) << describe();
 }
 
-TEST_F(ResetLab, WhatResetNeedsIsCheckedBeforeAnythingIsDeleted) {
-  int added = 0;
-  ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, &added), KELT_OK);
-  ASSERT_EQ(kelt_lab_insert_card(added, "field", "mifare-s70", nullptr), KELT_OK);
-  fs::remove(folder() / "presets.txt");
-  fs::create_directory(folder() / "presets.txt");
-  fs::create_directory(folder() / "presets.txt" / "inside");  // not empty: reset must not take it away
-  const auto before = files_of(folder());
-  const auto reset = kelt_test::run_program(KELTLAB_PATH, {"reset"});
-  EXPECT_EQ(reset.exit_status, 1);
-  EXPECT_NE(reset.err.find("presets.txt"), std::string::npos) << reset.err;
-  EXPECT_EQ(files_of(folder()), before);
-  EXPECT_NE(describe().find("mifare-s70"), std::string::npos) << "the lab is still there";
+// What others put in the lab folder is never opened, so nothing there can
+// block or break the lab: FIFOs, folders and links at the names the text lab
+// used, and at temporary names; reset leaves them all where they are.
+TEST_F(ResetLab, NothingElseInTheFolderBlocksTheLabOrIsTouched) {
+  const std::vector<std::string> fifos = {"lab.txt",     "card-1.txt",   "keys-1.txt", "panel-1.txt",
+                                          "presets.txt", ".lab.txt.tmp", "lab.db.tmp", "lock"};
+  const std::vector<std::string> folders = {".card-1.txt.tmp", ".lab.txt.old", "generation", "card-2.txt"};
+  for (const auto& name : fifos) ASSERT_EQ(::mkfifo((folder() / name).c_str(), 0600), 0) << name;
+  for (const auto& name : folders) fs::create_directory(folder() / name);
+  fs::create_symlink("/etc/passwd", folder() / ".keys-1.txt.tmp");
+  kelt_test::write_file(folder() / "notes.txt", "mine\n");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(20);  // a hang fails the test instead of holding the suite
+    const int handle = rk_init(KELT_PORT_USB, 0);
+    const kelt_test::Key key = kelt_test::kPresetKey;
+    uint32_t serial = 0;
+    const Block data = filled(0x4F);
+    const bool ok = handle > 0 && rk_load_key(handle, kKeyA, 1, key.data()) == KELT_OK &&
+                    rk_card(handle, 1, &serial) == KELT_OK && rk_authentication(handle, kKeyA, 1) == KELT_OK &&
+                    rk_write(handle, 4, data.data()) == KELT_OK && rk_beep(handle, 10) == KELT_OK &&
+                    kelt_lab_add_usb_reader(nullptr, nullptr) == KELT_OK && kelt_lab_reset() == KELT_OK &&
+                    kelt_lab_clear() == KELT_OK && kelt_lab_reset() == KELT_OK;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child hung or died: signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (const auto& name : fifos) EXPECT_TRUE(fs::is_fifo(folder() / name)) << name;
+  for (const auto& name : folders) EXPECT_TRUE(fs::is_directory(folder() / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(folder() / ".keys-1.txt.tmp"));
+  EXPECT_EQ(kelt_test::read_text_file(folder() / "notes.txt"), "mine\n");
+  EXPECT_EQ(kelt_test::run_program(KELTLAB_PATH, {"show"}).exit_status, 0);
 }
 
-TEST_F(ResetLab, OnlyFilesTheLabMadeAreDeleted) {
-  int added = 0;
-  ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, &added), KELT_OK);
-  ASSERT_EQ(kelt_lab_insert_card(added, "field", "mifare-s70", nullptr), KELT_OK);
-  // The inserted card's id: its line in lab.txt reads "card ID 2 field mifare-s70 0".
-  const std::string lab = lab_file("lab.txt");
-  const size_t line = lab.rfind("\ncard ", lab.find(" 2 field mifare-s70"));
-  ASSERT_NE(line, std::string::npos) << lab;
-  const std::string id = lab.substr(line + 6, lab.find(' ', line + 6) - line - 6);
-  const std::string inserted = "card-" + id + ".txt";
-  ASSERT_FALSE(lab_file(inserted).empty());
-  const std::map<std::string, std::string> foreign = {
-      {"card-70.txt", "my own notes about card 70\n"},
-      {"keys-3.txt", "not a key store\n"},
-      {"card-x.txt", "kelt-card 1\n"},
-      {"notes.tmp", "scratch\n"},
-      {".editor.tmp", "swap\n"},
-      {"readme.txt", "hello\n"},
-  };
-  for (const auto& [name, text] : foreign) kelt_test::write_file(folder() / name, text);
-  kelt_test::write_file(folder() / ("." + inserted + ".tmp"), "half a card");  // left by an interrupted change
-  ASSERT_EQ(kelt_lab_reset(), KELT_OK) << kelt_lab_last_error();
-  for (const auto& [name, text] : foreign) EXPECT_EQ(lab_file(name), text) << name;
-  EXPECT_FALSE(fs::exists(folder() / inserted));
-  EXPECT_FALSE(fs::exists(folder() / ("." + inserted + ".tmp")));
-  EXPECT_TRUE(fs::exists(folder() / "card-1.txt"));
-}
-
-TEST_F(ResetLab, EmptyFoldersInPlaceOfLabFilesAreNamedAndMended) {
-  for (const char* name : {"lab.txt", "lock"}) {
+// The database's own files must be regular files: anything else there is
+// refused at once, naming it, and never opened.
+TEST_F(ResetLab, ADatabaseFileThatIsNoRegularFileIsRefusedClearly) {
+  for (const char* name : {"lab.db", "lab.db-wal", "lab.db-shm"}) {
     SCOPED_TRACE(name);
-    fs::remove(folder() / name);
-    fs::create_directory(folder() / name);
-    kelt_test::bump_generation(folder());
+    const fs::path lab = folder() / "planted";
+    fs::remove_all(lab);
+    fs::create_directories(lab);
+    ASSERT_EQ(::mkfifo((lab / name).c_str(), 0600), 0);
+    ::setenv("KELT_LAB", lab.c_str(), 1);
     const auto shown = kelt_test::run_program(KELTLAB_PATH, {"show"});
     EXPECT_EQ(shown.exit_status, 1);
-    EXPECT_NE(shown.err.find((folder() / name).string()), std::string::npos) << shown.err;
-    const auto reset = kelt_test::run_program(KELTLAB_PATH, {"reset"});
-    EXPECT_EQ(reset.exit_status, 0) << reset.err;
-    EXPECT_EQ(kelt_test::run_program(KELTLAB_PATH, {"show"}).exit_status, 0);
+    EXPECT_NE(shown.err.find((lab / name).string() + ": it is not a regular file"), std::string::npos) << shown.err;
+    EXPECT_TRUE(fs::is_fifo(lab / name));
+    ::setenv("KELT_LAB", folder().c_str(), 1);
   }
+}
+
+// A database file that is not one is damage: named, then set aside by reset.
+TEST_F(ResetLab, AGarbledDatabaseIsDamageThatResetSetsAside) {
+  const fs::path lab = folder() / "garbled";
+  fs::create_directories(lab);
+  kelt_test::write_file(lab / "lab.db", std::string(8192, 'x'));
+  ::setenv("KELT_LAB", lab.c_str(), 1);
+  EXPECT_EQ(rk_init(KELT_PORT_USB, 0), -KELT_E_LAB_DAMAGED);
+  EXPECT_NE(std::string(kelt_lab_last_error()).find((lab / "lab.db").string()), std::string::npos)
+      << kelt_lab_last_error();
+  const auto reset = kelt_test::run_program(KELTLAB_PATH, {"reset"});
+  EXPECT_EQ(reset.exit_status, 0) << reset.err;
+  EXPECT_EQ(kelt_test::read_text_file(lab / "lab.db.damaged"), std::string(8192, 'x'));
+  const int handle = rk_init(KELT_PORT_USB, 0);
+  EXPECT_GT(handle, 0) << kelt_lab_last_error();
+  ::setenv("KELT_LAB", folder().c_str(), 1);
 }
 
 TEST_F(ResetLab, AFolderMadeAnewIsNoticedAndItsLabKept) {
@@ -296,18 +315,19 @@ TEST_F(ResetLab, AFolderMadeAnewIsNoticedAndItsLabKept) {
   EXPECT_EQ(describe().find("COM3 9600"), std::string::npos) << describe();
 }
 
-TEST_F(ResetLab, AProgramThatOnlyReadsNoticesAFolderMadeAnewWithinSeconds) {
+// A program that reads now and then (here every 50 ms) notices at its very
+// next call; a busy one within a few milliseconds.
+TEST_F(ResetLab, AProgramThatOnlyReadsNoticesAFolderMadeAnewAtItsNextCall) {
   const int handle = rk_init(KELT_PORT_USB, 0);
   ASSERT_GT(handle, 0);
+  uint32_t tag = 0;
+  ASSERT_EQ(rk_request(handle, 0, &tag), KELT_OK);
+  ::usleep(50'000);
+  ASSERT_EQ(rk_request(handle, 0, &tag), KELT_OK);
   fs::remove_all(folder());
   fs::create_directories(folder());
-  uint32_t tag = 0;
-  int status = KELT_OK;
-  for (int i = 0; i < 300 && status == KELT_OK; ++i) {
-    status = rk_request(handle, 0, &tag);
-    if (status == KELT_OK) ::usleep(10'000);
-  }
-  EXPECT_EQ(status, KELT_E_LAB_REPLACED) << kelt_lab_last_error();
+  ::usleep(50'000);
+  EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_LAB_REPLACED) << kelt_lab_last_error();
   EXPECT_NE(describe().find("mifare-s50"), std::string::npos) << "the empty folder got the default lab";
 }
 
@@ -325,23 +345,9 @@ TEST_F(ResetLab, AHandleOfAnotherLabFolderNeverWritesThere) {
   ::setenv("KELT_LAB", second.c_str(), 1);
   const Block data = filled(0x77);
   EXPECT_EQ(rk_write(handle, 4, data.data()), KELT_E_LAB_REPLACED);
-  EXPECT_EQ(kelt_test::read_text_file(first / "card-1.txt"), card);
+  EXPECT_EQ(kelt_test::lab_row(first, "card-1.txt"), card);
   ::setenv("KELT_LAB", first.c_str(), 1);
   fs::remove_all(second);
-}
-
-TEST_F(ResetLab, ACounterCutShortIsDamageThatResetMends) {
-  const int handle = rk_init(KELT_PORT_USB, 0);
-  ASSERT_GT(handle, 0);
-  fs::resize_file(folder() / "generation", 0);
-  uint32_t tag = 0;
-  EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_LAB_DAMAGED);
-  EXPECT_NE(std::string(kelt_lab_last_error()).find("generation"), std::string::npos) << kelt_lab_last_error();
-  const auto shown = kelt_test::run_program(KELTLAB_PATH, {"show"});
-  EXPECT_EQ(shown.exit_status, 1) << "another process too: a status, no signal";
-  const auto reset = kelt_test::run_program(KELTLAB_PATH, {"reset"});
-  EXPECT_EQ(reset.exit_status, 0) << reset.err;
-  EXPECT_EQ(rk_request(handle, 0, &tag), KELT_OK) << kelt_lab_last_error();
 }
 
 using UnbuiltTrace = kelt_test::LabFixture;

@@ -314,7 +314,7 @@ TEST_F(SharedLab, AProcessKilledWhileChangingTheLabLeavesALabThatLoads) {
     const pid_t child = ::fork();
     if (child == 0) {
       ::close(acks[0]);
-      // New card files, lab.txt, removed files and key stores: every kind of change.
+      // New cards, the lab's list, removed cards, key stores and resets: every kind of change.
       for (char n = 0;; ++n) {
         int reader = 0;
         const kelt_test::Key key = {1, 2, 3, 4, 5, static_cast<unsigned char>(n)};
@@ -325,6 +325,7 @@ TEST_F(SharedLab, AProcessKilledWhileChangingTheLabLeavesALabThatLoads) {
         if (handle > 0) rk_load_key(handle, kKeyA, 1, key.data());
         if (handle > 0) rk_exit(handle);
         if (kelt_lab_remove_reader(reader) != KELT_OK) break;
+        if (n % 2 == 1 && kelt_lab_reset() != KELT_OK) break;
         if (::write(acks[1], &n, 1) != 1) break;
       }
       ::_exit(1);
@@ -338,6 +339,8 @@ TEST_F(SharedLab, AProcessKilledWhileChangingTheLabLeavesALabThatLoads) {
     ::close(acks[0]);
     const auto shown = kelt_test::run_program(KELTLAB_PATH, {"show"});
     ASSERT_EQ(shown.exit_status, 0) << "round " << round << ": " << shown.err;
+    const auto dumped = kelt_test::run_program(KELTLAB_PATH, {"dump", "1", "field"});
+    ASSERT_EQ(dumped.exit_status, 0) << "round " << round << ": " << dumped.err;
   }
 }
 

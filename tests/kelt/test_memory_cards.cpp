@@ -102,6 +102,29 @@ TEST_F(MemoryCards, Sle4442ErrorCounterDownToLockOut) {
   EXPECT_EQ(read_4442(0x40, 16), Bytes(16, 0xFF));
 }
 
+// A wrong code costs a try of the card, for every process: another process
+// shows the error counter one try lower.
+TEST_F(MemoryCards, ASpentTryIsSeenByAnotherProcess) {
+  const auto dumped = [] { return kelt_test::run_program(KELTLAB_PATH, {"dump", "1", "contact"}).out; };
+  const std::array<unsigned char, 3> wrong_4442 = {0x2E, 0x7B, 0x95};
+  EXPECT_EQ(rk_authentikey_4442(handle, 0, 3, wrong_4442.data()), KELT_E_AUTH_REFUSED);
+  EXPECT_NE(dumped().find("security (4 bytes)\n0000: 03 "), std::string::npos) << dumped();
+  EXPECT_EQ(rk_authentikey_4442(handle, 0, 3, wrong_4442.data()), KELT_E_AUTH_REFUSED);
+  EXPECT_NE(dumped().find("security (4 bytes)\n0000: 01 "), std::string::npos) << dumped();
+
+  use_contact_card("sle4428");
+  const std::array<unsigned char, 2> wrong_4428 = {0x9C, 0x3E};
+  EXPECT_EQ(rk_authentikey_4428(handle, wrong_4428.data()), KELT_E_AUTH_REFUSED);
+  unsigned char counter = 0;
+  ASSERT_EQ(rk_cntReadError_4428(handle, &counter), KELT_OK);
+  EXPECT_NE(counter, 0xFF) << "a try was spent";
+  // The counter byte sits at 0x3FD, the 14th byte of the dump's line 03F0.
+  const std::string text = dumped();
+  const size_t line = text.find("\n03F0:");
+  ASSERT_NE(line, std::string::npos) << text;
+  EXPECT_EQ(std::stoi(text.substr(line + 7 + 13 * 3, 2), nullptr, 16), counter) << text.substr(line, 56);
+}
+
 TEST_F(MemoryCards, Sle4442ProtectedByteKeepsItsValueAndAWriteOverItChangesNothing) {
   ASSERT_EQ(rk_authentikey_4442(handle, 0, 3, k4442Code.data()), KELT_OK);
   const Bytes value = {0x42};
@@ -177,7 +200,7 @@ TEST_F(MemoryCards, FactoryCardsAnswerToTheirTransportCodes) {
 }
 
 TEST_F(MemoryCards, CardsPutInAnswerToTheCodesOfThePresetsFile) {
-  write_file(folder() / "presets.txt", "kelt-presets 1\nsle4442-code 010203\nsle4428-code A1B2\n");
+  kelt_test::put_lab_row(folder(), "presets.txt", "kelt-presets 1\nsle4442-code 010203\nsle4428-code A1B2\n");
   use_contact_card("sle4442");
   const std::array<unsigned char, 3> code_4442 = {0x01, 0x02, 0x03};
   EXPECT_EQ(rk_authentikey_4442(handle, 0, 3, k4442Code.data()), KELT_E_AUTH_REFUSED);

@@ -18,7 +18,6 @@ namespace {
 
 using kelt_test::access_bytes;
 using kelt_test::Block;
-using kelt_test::bump_generation;
 using kelt_test::ClassicFixture;
 using kelt_test::hex;
 using kelt_test::Key;
@@ -142,9 +141,10 @@ TEST_F(ClassicLab, KeysStayInTheReader) {
   ASSERT_EQ(run_child([&] { return rk_load_key(h, kSet2A, 5, kPresetKey.data()) == KELT_OK; }), 0);
   ASSERT_EQ(rk_card(h, 1, &serial), KELT_OK);
   EXPECT_EQ(rk_authentication(h, kSet2A, 5), KELT_OK);
+  EXPECT_NE(lab_file("keys-1.txt"), "");
   struct stat info {};
-  ASSERT_EQ(::stat((folder() / "keys-1.txt").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((folder() / "lab.db").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "the database holds the keys in the clear";
 
   // They outlast the handle, but not the reader.
   ASSERT_EQ(rk_exit(h), KELT_OK);
@@ -152,7 +152,7 @@ TEST_F(ClassicLab, KeysStayInTheReader) {
   ASSERT_EQ(rk_card(again, 1, &serial), KELT_OK);
   EXPECT_EQ(rk_authentication(again, kSet2A, 5), KELT_OK);
   ASSERT_EQ(kelt_lab_remove_reader(1), KELT_OK);
-  EXPECT_FALSE(std::filesystem::exists(folder() / "keys-1.txt"));
+  EXPECT_EQ(lab_file("keys-1.txt"), "");
   ASSERT_EQ(rk_load_key(again, kSet2A, 5, kPresetKey.data()), KELT_E_READER_NOT_ANSWERING);
   ASSERT_EQ(kelt_lab_reset(), KELT_OK);
   const int fresh = rk_init(KELT_PORT_USB, 0);
@@ -164,12 +164,14 @@ TEST_F(ClassicLab, ADamagedKeyStoreIsNamedAndLeftAlone) {
   const int h = rk_init(KELT_PORT_USB, 0);
   ASSERT_EQ(rk_load_key(h, kKeyA, 1, kPresetKey.data()), KELT_OK);
   const std::string damaged = "kelt-keys 1\nkey 1 A 16 3C8E51A9D274\nend\n";  // slot 16 does not exist
-  write_file(folder() / "keys-1.txt", damaged);
-  bump_generation(folder());
+  kelt_test::put_lab_row(folder(), "keys-1.txt", damaged);
   uint32_t serial = 0;
   ASSERT_EQ(rk_card(h, 1, &serial), KELT_OK);
   EXPECT_EQ(rk_authentication(h, kKeyA, 1), KELT_E_LAB_DAMAGED);
-  EXPECT_NE(std::string(kelt_lab_last_error()).find("keys-1.txt: line 2"), std::string::npos) << kelt_lab_last_error();
+  EXPECT_NE(std::string(kelt_lab_last_error())
+                .find("the key store of reader 1 in " + (folder() / "lab.db").string() + ": line 2"),
+            std::string::npos)
+      << kelt_lab_last_error();
   EXPECT_EQ(rk_load_key(h, kKeyA, 2, kPresetKey.data()), KELT_E_LAB_DAMAGED);
   EXPECT_EQ(lab_file("keys-1.txt"), damaged);
 }
@@ -194,8 +196,6 @@ TEST_F(ClassicMemory, WritesLastAndReachOtherProcesses) {
             0);
   EXPECT_EQ(read_ok(5), second);
   EXPECT_EQ(read_ok(4), first);
-  for (const auto& entry : std::filesystem::directory_iterator(folder()))
-    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
 }
 
 TEST_F(ClassicMemory, TheTraceNeverShowsAKey) {
@@ -229,14 +229,14 @@ TEST_F(ClassicMemory, TheTraceNeverShowsAKey) {
   EXPECT_EQ(lines, expected);
 }
 
-TEST_F(ClassicMemory, PresetsComeFromTheLabFolder) {
+TEST_F(ClassicMemory, PresetsComeFromTheLab) {
   EXPECT_EQ(lab_file("presets.txt"),
             "kelt-presets 1\nmifare-classic-key 3C8E51A9D274\ncos-external-key 8D3A6E1C9B47F025\nsle4442-code "
             "2E7B94\nsle4428-code 9C3D\n"
             "ultralight-c-key 7A3C19E2B5D84F06C1A97E2D3B5F8064\n"
             "at88rf020-password 3F6A1C9E0B7D2458\n"
             "mifare-plus-key 5E912CA738D46B0FE2479A13C8752DB6\n");
-  write_file(folder() / "presets.txt", "kelt-presets 1\nmifare-classic-key 0102030405A6\n");
+  kelt_test::put_lab_row(folder(), "presets.txt", "kelt-presets 1\nmifare-classic-key 0102030405A6\n");
   use_card("mifare-s70", "04112233445566");
   EXPECT_NE(dump(1).find("0FF0: 01 02 03 04 05 A6 FF 07 80 69 01 02 03 04 05 A6"), std::string::npos);
   ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), KELT_OK);
@@ -245,10 +245,12 @@ TEST_F(ClassicMemory, PresetsComeFromTheLabFolder) {
       << "factory cards keep factory keys";
 
   const std::string damaged = "kelt-presets 1\nmifare-classic-key 0102\n";
-  write_file(folder() / "presets.txt", damaged);
+  kelt_test::put_lab_row(folder(), "presets.txt", damaged);
   ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), KELT_OK);
   EXPECT_EQ(kelt_lab_insert_card(1, "field", "mifare-s50", nullptr), KELT_E_LAB_DAMAGED);
-  EXPECT_NE(std::string(kelt_lab_last_error()).find("presets.txt: line 2"), std::string::npos) << kelt_lab_last_error();
+  EXPECT_NE(std::string(kelt_lab_last_error()).find("the presets in " + (folder() / "lab.db").string() + ": line 2"),
+            std::string::npos)
+      << kelt_lab_last_error();
   EXPECT_EQ(lab_file("presets.txt"), damaged);
 }
 

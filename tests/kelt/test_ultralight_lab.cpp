@@ -229,6 +229,14 @@ TEST_F(UltralightLab, SafePageFailingOnALockedAuth0ChangesNothing) {
   EXPECT_EQ(read(0x2B), "00000000") << "AUTH1 kept as well";
 }
 
+std::string trace_text() {
+  char line[512];
+  std::string trace;
+  for (int i = 0; i < kelt_lab_trace_count(); ++i)
+    if (kelt_lab_trace_line(i, line, sizeof line) == KELT_OK) trace += std::string(line) + "\n";
+  return trace;
+}
+
 TEST_F(UltralightLab, ChangedKeyIsNeededFromTheNextCallAndNeverShows) {
   use_card("mifare-ultralight-c");
   kelt_lab_trace_enable(1);
@@ -240,6 +248,15 @@ TEST_F(UltralightLab, ChangedKeyIsNeededFromTheNextCallAndNeverShows) {
   EXPECT_EQ(rk_ultralt_C_authen(h(), kPresetKey.data()), KELT_E_AUTH_REFUSED);
   EXPECT_EQ(rk_ultralt_C_authen(h(), next.data()), KELT_OK);
   EXPECT_EQ(read(0x2C), status_text(KELT_E_CARD_REFUSED)) << "key pages never read";
+
+  // Writing the key pages one by one is a change of key too.
+  const unsigned char key_page[4] = {0xC5, 0x1A, 0x7E, 0x93};
+  for (unsigned char page = 0x2C; page <= 0x2F; ++page) rk_write_ultralt(h(), page, key_page);
+  for (unsigned char page = 0x2C; page <= 0x2F; ++page) {
+    EXPECT_NE(trace_text().find("rk_write_ultralt(" + std::to_string(h()) + ", " + std::to_string(page) + ", ******)"),
+              std::string::npos);
+  }
+  EXPECT_EQ(trace_text().find("C51A7E93"), std::string::npos) << trace_text();
 
   const std::string dumped = dump();
   for (const char* page : {"page 2C: ********", "page 2F: ********"})

@@ -80,6 +80,18 @@ std::string ultralight_eml(std::string_view page0 = "041122BF", std::string_view
   return text;
 }
 
+// An S50 as a JSON card file: `card` is the value of "Card", `more` more
+// members of "blocks" after the 64 blocks.
+std::string s50_json(const std::string& card, const std::string& more = "") {
+  std::string text = "{\"FileType\": \"mfcard\", \"Card\": " + card + ", \"blocks\": {";
+  for (int b = 0; b < 64; ++b) {
+    if (b != 0) text += ", ";
+    text += "\"" + std::to_string(b) + "\": \"" + (b == 0 ? "5AC37E91760804006263646566676869" : std::string(32, '0')) +
+            "\"";
+  }
+  return text + more + "}}";
+}
+
 TEST(CardImages, RefusesFaultsWithTheirPlace) {
   std::string blank_dump;
   for (int s = 0; s < 16; ++s) {
@@ -112,7 +124,17 @@ TEST(CardImages, RefusesFaultsWithTheirPlace) {
       {"JSON blocks with a gap", Format::Json, "{\"blocks\": {\"0\": \"00112233\", \"2\": \"00112233\"}}", "",
        "block \"2\""},
       {"JSON nested too deep", Format::Json, std::string(40, '[') + std::string(40, ']'), "", "too deep"},
+      {"JSON: a name twice", Format::Json, s50_json("{\"UID\": \"5AC37E91\", \"UID\": \"11223344\"}"), "",
+       "the name \"UID\" appears twice"},
+      {"JSON: a block twice", Format::Json, s50_json("{}", ", \"1\": \"" + std::string(32, 'F') + "\""), "",
+       "the name \"1\" appears twice"},
+      {"JSON: a card that is no object", Format::Json, s50_json("\"x\""), "", "\"Card\" is not an object"},
+      {"JSON: the SAK of another family", Format::Json, s50_json("{\"UID\": \"5AC37E91\", \"SAK\": \"18\"}"), "",
+       "SAK 18 is not the SAK 08 of a mifare-s50"},
   };
+  std::string good;
+  EXPECT_TRUE(images::read_image(s50_json("{\"UID\": \"5AC37E91\", \"SAK\": \"08\"}"), Format::Json, {"", -1}, good))
+      << "the faults' image itself is good: " << good;
   for (const auto& c : cases) {
     std::string why;
     EXPECT_FALSE(images::read_image(c.data, c.format, {c.family, -1}, why)) << c.what;

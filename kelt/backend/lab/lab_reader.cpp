@@ -37,6 +37,9 @@ struct OpenReaders {
   };
   std::vector<Entry> entries;
   std::atomic<uint64_t> binding{1};
+  // Bindings up to this one were retired because their lab was replaced (or
+  // reset by another process): each of their readers says so once.
+  std::atomic<uint64_t> replaced_through{0};
 };
 
 OpenReaders& open_readers() {
@@ -156,18 +159,26 @@ class LabReader final : public Reader {
 
   // Whether the reader belongs to the lab binding of now.
   bool current() const { return binding_ == open_readers().binding.load(); }
+  // A reader of a lab that was replaced says so at its next call, then is a bad handle.
+  int retired_status() {
+    if (told_replaced_ || binding_ > open_readers().replaced_through.load()) return KELT_E_BAD_HANDLE;
+    told_replaced_ = true;
+    return fail(KELT_E_LAB_REPLACED, "the lab was replaced or reset since the reader was opened: open it again");
+  }
 
   int transaction(Body body, void* context) override {
     lab::Lab& lab = lab::Lab::instance();
     std::lock_guard lab_lock(lab.mutex());
-    if (!current()) return KELT_E_BAD_HANDLE;
+    if (!current()) return retired_status();
     // KELT_LAB names another folder, or the folder was made anew: the
     // readers of the old one are gone.
     bool folder_changed = false;
     const int refreshed = lab.refresh_for_call(folder_changed);
     if (folder_changed || lab.take_replaced()) {
-      retire_readers();
-      return fail(KELT_E_LAB_REPLACED, "the lab folder changed since the reader was opened: open it again");
+      retire_readers(true);
+      told_replaced_ = true;
+      return fail(KELT_E_LAB_REPLACED,
+                  "the lab folder changed, or the lab was reset, since the reader was opened: open it again");
     }
     if (refreshed) return refreshed;
     const lab::ReaderDesc* reader = lab.description().reader(reader_id_);
@@ -189,7 +200,8 @@ class LabReader final : public Reader {
       reader_ = nullptr;
       if (int saved = lab.save_changed_cards(reader_id_); saved != KELT_OK && status == KELT_OK) status = saved;
       if (lab.take_replaced()) {
-        retire_readers();
+        retire_readers(true);
+        told_replaced_ = status == KELT_E_LAB_REPLACED;
         return status;
       }
     }
@@ -580,22 +592,21 @@ class LabReader final : public Reader {
   int parse_panel(const std::string& text, lab::ReaderPanel& panel) const {
     std::string why;
     if (lab::parse_panel(text, panel, why)) return KELT_OK;
-    return fail(KELT_E_LAB_DAMAGED,
-                "lab file damaged: " + lab_->folder() + "/" + lab::panel_file_name(reader_id_) + ": " + why);
+    return fail(KELT_E_LAB_DAMAGED, "lab damaged: " + lab_->where(lab::Row::panel(reader_id_)) + ": " + why);
   }
 
   // The panel as the lab holds it; a reader that never used it has a new one.
   int read_panel(lab::ReaderPanel& panel) const {
     std::string text;
     bool exists = false;
-    if (int status = lab_->read_reader_file(lab::panel_file_name(reader_id_), text, exists)) return status;
+    if (int status = lab_->read_reader_panel(reader_id_, text, exists)) return status;
     return exists ? parse_panel(text, panel) : KELT_OK;
   }
 
   // One change of the panel, made on its current state under the lab's lock.
   template <class Edit>
   int change_panel(Edit&& edit) {
-    return lab_->change_reader_file(reader_id_, lab::panel_file_name(reader_id_), [&](std::string& text, bool exists) {
+    return lab_->change_reader_panel(reader_id_, [&](std::string& text, bool exists) {
       lab::ReaderPanel panel;
       if (exists) {
         if (int status = parse_panel(text, panel)) return status;
@@ -690,6 +701,7 @@ class LabReader final : public Reader {
   const int reader_id_;
   const uint32_t connection_;  // of the lab reader when it was opened
   const uint64_t binding_;     // of the lab folder when it was opened
+  bool told_replaced_ = false;
   lab::FieldProtocol protocol_ = lab::FieldProtocol::Iso14443A;
   // ISO 14443-4 with the card in the field, from RATS or ATTRIB on.
   struct BlockSession {
@@ -792,11 +804,15 @@ int card_at_place(int reader_id, lab::Slot slot, CardAtPlace& card) {
 int bind_lab(lab::Lab& lab, bool load) {
   bool folder_changed = false;
   const int status = lab.open_from_environment(folder_changed, load);
-  if (folder_changed || lab.take_replaced()) retire_readers();
+  if (folder_changed || lab.take_replaced()) retire_readers(true);
   return status;
 }
 
-void retire_readers() { ++open_readers().binding; }
+void retire_readers(bool replaced) {
+  OpenReaders& readers = open_readers();
+  const uint64_t retired = readers.binding++;
+  if (replaced) readers.replaced_through.store(retired);
+}
 
 void remove_card_after(int reader_id, lab::Slot slot, int calls) {
   Removals& r = removals();

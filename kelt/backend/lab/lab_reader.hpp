@@ -42,7 +42,9 @@ int card_at_place(int reader_id, lab::Slot slot, CardAtPlace& card);
 // Caller holds the lab's mutex.
 int bind_lab(lab::Lab& lab, bool load = true);
 // Every lab reader opened so far is gone (the lab was reset).
-void retire_readers();
+// replaced: their lab was replaced or reset by another process, which each
+// reader then says once (KELT_E_LAB_REPLACED).
+void retire_readers(bool replaced = false);
 
 // kelt_lab_remove_card_after: the card in slot of the reader leaves the lab
 // after that many more calls on the reader, counted in this process.

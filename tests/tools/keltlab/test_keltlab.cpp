@@ -123,11 +123,34 @@ TEST_F(Keltlab, ExportsAndImportsCardImages) {
   EXPECT_NE(refused.err.find("does not fit"), std::string::npos) << refused.err;
 }
 
+// The presets live in the lab's database: keltlab shows them and replaces
+// them by a checked text; cards put in afterwards answer to them.
+TEST_F(Keltlab, ShowsAndReplacesThePresets) {
+  const auto shown = run_program(KELTLAB_PATH, {"presets"});
+  EXPECT_EQ(shown.exit_status, 0);
+  EXPECT_NE(shown.out.find("mifare-classic-key 3C8E51A9D274\n"), std::string::npos) << shown.out;
+  const std::string file = (folder() / "presets").string();
+  kelt_test::write_file(file, "kelt-presets 1\nmifare-classic-key 0102030405A6\n");
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"set-presets", file}).exit_status, 0);
+  EXPECT_NE(run_program(KELTLAB_PATH, {"presets"}).out.find("mifare-classic-key 0102030405A6\n"), std::string::npos);
+  ASSERT_EQ(run_program(KELTLAB_PATH, {"remove", "1", "field", "mifare-s50"}).exit_status, 0);
+  ASSERT_EQ(run_program(KELTLAB_PATH, {"insert", "1", "field", "mifare-s50"}).exit_status, 0);
+  EXPECT_NE(run_program(KELTLAB_PATH, {"dump", "1", "field"}).out.find("0030: 01 02 03 04 05 A6 FF 07 80 69"),
+            std::string::npos);
+
+  kelt_test::write_file(file, "kelt-presets 1\nmifare-classic-key 0102\n");
+  const auto refused = run_program(KELTLAB_PATH, {"set-presets", file});
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_NE(refused.err.find("line 2"), std::string::npos) << refused.err;
+  EXPECT_NE(run_program(KELTLAB_PATH, {"presets"}).out.find("0102030405A6"), std::string::npos) << "kept";
+}
+
 TEST_F(Keltlab, HelpListsTheCommands) {
   const auto help = run_program(KELTLAB_PATH, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  for (const char* command : {"show", "families", "add-reader usb", "add-reader serial", "remove-reader", "unplug",
-                              "plug", "insert", "remove", "dump", "export", "import", "capture", "reset", "clear"}) {
+  for (const char* command :
+       {"show", "families", "add-reader usb", "add-reader serial", "remove-reader", "unplug", "plug", "insert",
+        "remove", "dump", "export", "import", "capture", "presets", "set-presets", "reset", "clear"}) {
     EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
   }
   // Both listings follow the library's family table: a line a family, with its slots.
