@@ -211,9 +211,25 @@ cpu_bridge_pid=""
 contact_bridge_pid=$!
 timeout 120 "$tests" --gtest_filter='Contact.*' ||
   { echo "the contact reader's tests failed; the bridge said:" >&2; cat "$work/contact-bridge.log" >&2; exit 1; }
+# The contact reader answers a memory card command to the card put there.
+contact_answers() {
+  for _ in $(seq 50); do
+    printf '%s\n' "$1" | timeout 5 scriptor -r "Kelt Lab 00 01" 2>/dev/null | grep -q "90 00" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 if [ -x "$bin/contact_pcsc_tests" ]; then
-  echo "== PC/SC: Pavo's SLE4442 sheet on the contact reader =="
-  KELT_BACKEND=pcsc QT_QPA_PLATFORM=offscreen timeout 120 "$bin/contact_pcsc_tests"
+  echo "== PC/SC: Pavo's contact dialogs on the contact reader =="
+  KELT_BACKEND=pcsc QT_QPA_PLATFORM=offscreen timeout 120 "$bin/contact_pcsc_tests" --gtest_filter='Sle4442*'
+  for card in "sle4428:ff b1 00 00 03:Sle4428*" "at24c64:ff b0 00 00 01:At24c64*"; do
+    IFS=: read -r family probe filter <<<"$card"
+    "$bin/keltlab" remove 1 contact >/dev/null
+    "$bin/keltlab" insert 1 contact "$family" >/dev/null
+    sleep 1.5  # the bridge shows the old card gone first
+    contact_answers "$probe" || { echo "the $family did not show in the contact reader" >&2; exit 1; }
+    KELT_BACKEND=pcsc QT_QPA_PLATFORM=offscreen timeout 120 "$bin/contact_pcsc_tests" --gtest_filter="$filter"
+  done
 fi
 kill -TERM "$contact_bridge_pid"
 wait "$contact_bridge_pid" 2>/dev/null || true
