@@ -726,7 +726,7 @@ class PcscReader final : public Reader {
     return KELT_OK;
   }
 
-  // GENERAL AUTHENTICATE's status words (PC/SC part 3, 3.2.2.1.5): the card
+  // GENERAL AUTHENTICATE's status words (PC/SC part 3, 3.2.2.1.6): the card
   // did not take the key (and must be selected again), the block is not the
   // card's, or the reader cannot authenticate this card or with that key.
   int authentication_status(uint16_t sw) {

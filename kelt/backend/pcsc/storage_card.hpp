@@ -36,9 +36,9 @@ inline constexpr size_t kBlockSize = 16;
 inline constexpr uint8_t kKeyStructureNonVolatile = 0x20;
 
 // Status words, as PC/SC part 3 gives them for its storage card commands
-// (sections 3.2.2.1.3 GET DATA, 3.2.2.1.4 LOAD KEYS, 3.2.2.1.5 GENERAL
-// AUTHENTICATE and its older AUTHENTICATE form, 3.2.2.1.8 READ BINARY,
-// 3.2.2.1.9 UPDATE BINARY).
+// (version 2.01.09: 3.2.2.1.3 GET DATA, 3.2.2.1.4 LOAD KEYS, 3.2.2.1.5 the
+// older AUTHENTICATE, 3.2.2.1.6 GENERAL AUTHENTICATE, 3.2.2.1.8 READ
+// BINARY, 3.2.2.1.9 UPDATE BINARY; docs/pcsc.md says which codes are unsure).
 inline constexpr uint16_t kSwDone = 0x9000;
 inline constexpr uint16_t kSwEndOfData = 0x6282;  // the data, shorter than Le asked for
 inline constexpr uint16_t kSwFailed = 0x6300;     // no information given (an authentication refused)
