@@ -10,7 +10,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${FUZZ_BUILD_DIR:-$here/build-fuzz}"
-targets=(fuzz_hex_text fuzz_lab_files fuzz_card_frames fuzz_card_images fuzz_cos_apdus fuzz_keltlab_args fuzz_reader_panel fuzz_vpcd_messages)
+targets=(fuzz_hex_text fuzz_lab_files fuzz_card_frames fuzz_card_images fuzz_cos_apdus fuzz_keltlab_args fuzz_reader_panel fuzz_vpcd_messages fuzz_memory_card_link)
 
 usage() { sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 [ $# -ge 1 ] || usage

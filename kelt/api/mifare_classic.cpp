@@ -85,6 +85,15 @@ int write_block(ReaderCall& call, size_t block, const MifareBlock& data) {
 // Increment, decrement or restore into the card's transfer buffer.
 int value_operation(ReaderCall& call, backend::ValueOperation operation, size_t block, int32_t operand) {
   if (int status = check_block(call, block)) return status;
+  // The card refuses a broken value block and a refused right alike, and
+  // falls back to IDLE after either: a read first (allowed wherever a value
+  // operation is) tells them apart while the card still answers.
+  if (in_authenticated_sector(call.session, block)) {
+    MifareBlock current{};
+    const int read = read_block(call, block, current);
+    if (read != KELT_OK) return read;
+    if (!m::parse_value_block(current)) return KELT_E_NOT_VALUE_BLOCK;
+  }
   const int status = call.reader.mifare_value(operation, static_cast<uint8_t>(block), operand);
   auto& classic = call.session.type_a.classic;
   switch (status) {
@@ -97,14 +106,7 @@ int value_operation(ReaderCall& call, backend::ValueOperation operation, size_t 
       if (classic) classic->transfer_buffer_filled = false;
       return KELT_E_VALUE_OVERFLOW;
     case KELT_E_CARD_REFUSED:
-      if (in_authenticated_sector(call.session, block)) {
-        // The card refuses a broken value block and a refused right alike; a
-        // read (allowed wherever a value operation is) tells them apart.
-        MifareBlock current{};
-        const bool readable = read_block(call, block, current) == KELT_OK;
-        return readable && !m::parse_value_block(current) ? KELT_E_NOT_VALUE_BLOCK : KELT_E_ACCESS_DENIED;
-      }
-      return KELT_E_NOT_AUTHENTICATED;
+      return in_authenticated_sector(call.session, block) ? KELT_E_ACCESS_DENIED : KELT_E_NOT_AUTHENTICATED;
     default:
       return status;
   }

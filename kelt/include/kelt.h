@@ -114,10 +114,19 @@ KELT_API const char* kelt_strerror(int status);
  *    class-FF pseudo-APDUs (GET DATA, LOAD KEYS, GENERAL AUTHENTICATE, READ
  *    BINARY, UPDATE BINARY): rk_request gives the tag type and rk_card the
  *    SAK of the card that the reader's storage-card ATR names, and the UID
- *    from GET DATA; the reader activates the card itself, so a halted card
- *    answers the next request. rk_load_key keeps the key sets in the library
- *    (per reader name, for the process's life) and loads the needed key into
- *    the reader's volatile key slot 0 just before each authentication.
+ *    from GET DATA, whose parts rk_anticoll2 and rk_select2 give for a
+ *    7-byte UID (the card must still be the one GET DATA named); the reader
+ *    activates the card itself, so a halted card answers the next request.
+ *    rk_load_key keeps the key sets in the library (per reader name, for the
+ *    process's life) and loads the needed key into the reader's volatile key
+ *    slot 0 just before each authentication; a reader that refuses LOAD KEYS
+ *    is not asked to authenticate (KELT_E_NOT_SUPPORTED). The reader's
+ *    status words are read as PC/SC part 3 gives them (sections 3.2.2.1.3 to
+ *    3.2.2.1.9; docs/pcsc.md): GENERAL AUTHENTICATE's 6300 and 6982 are
+ *    KELT_E_AUTH_REFUSED, its 6581 a block the card lacks, LOAD KEYS's 638x
+ *    KELT_E_NOT_SUPPORTED. As on the lab, a card that refused an
+ *    authentication or an operation answers nothing (KELT_E_NO_CARD) until
+ *    it is selected again.
  *    rk_increment, rk_decrement, rk_transfer and rk_restore return
  *    KELT_E_NOT_SUPPORTED: the standard has no value operations, and a plain
  *    write would be judged by other access conditions. CPU card APDUs go to
@@ -137,7 +146,15 @@ KELT_API const char* kelt_strerror(int status);
  *    historical bytes of the reader's ATR (TL, T0 08, those bytes), as the
  *    reader did the RATS itself; rk_halt_mifarepro lets go of the card with
  *    a reset. A PPS to a contact card is answered with its echo, as the
- *    reader chose the protocol when it powered the card.
+ *    reader chose the protocol when it powered the card. SLE4442, SLE4428
+ *    and AT24C64 cards in a contact reader are told by the ISO 7816-3 ATR
+ *    such readers give them (3B 04 and four historical bytes: A2 ... the
+ *    SLE4442's answer to reset, 92 ... an SLE4428, 49 32 43 2E an I2C card)
+ *    and driven with the class-FF memory card commands of common PC/SC
+ *    contact readers (select card type, read memory, read error counter,
+ *    read protection bits, write memory, write protection memory, present
+ *    code, change code; docs/pcsc.md); a card whose code was verified keeps
+ *    its connection until rk_cpudown.
  * Any other name opens no reader (rk_init returns -1 and
  * kelt_lab_last_error says why). */
 
@@ -285,13 +302,18 @@ KELT_API int rk_halt(int handle);
  * select the card (rk_card / ReadCardSerial), rk_authentication, and blocks of
  * that sector only. The authentication lasts until rk_halt, a failed
  * authentication, another rk_authentication, rk_request/rk_card (a request
- * makes a selected card drop back), rk_reset, rk_config_card, or the card
- * leaving the field. A refused operation leaves it in force.
+ * makes a selected card drop back), rk_reset, rk_config_card, the card
+ * leaving the field, or a refused operation: the card answers a refused read,
+ * write, value operation or transfer with a NAK and falls back to IDLE (the
+ * MF1S50 data sheet's state diagram), so it answers nothing more until it is
+ * selected and authenticated again. A value operation reads its block first,
+ * while the card still answers, to tell KELT_E_NOT_VALUE_BLOCK from
+ * KELT_E_ACCESS_DENIED.
  *
  * Statuses common to the functions below:
  *   KELT_E_NO_CARD            no card answered (none in the field, not
- *                             selected, halted, or fell back after a failed
- *                             authentication)
+ *                             selected, halted, or fell back to IDLE after a
+ *                             failed authentication or a refused operation)
  *   KELT_E_NOT_AUTHENTICATED  the block is not in the authenticated sector (or
  *                             no sector is authenticated)
  *   KELT_E_ACCESS_DENIED      the sector's access conditions refuse it with the

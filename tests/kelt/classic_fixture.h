@@ -69,10 +69,15 @@ class ClassicFixture : public LabFixture {
   // Selects the card afresh (as Pavo does before each authentication) and
   // authenticates the sector.
   int authenticate(unsigned char mode, unsigned char sector) {
+    last_mode_ = mode;
+    last_sector_ = sector;
     uint32_t serial = 0;
     if (int status = rk_card(handle_, 1, &serial)) return status;
     return rk_authentication(handle_, mode, sector);
   }
+  // A refused operation sends the card back to IDLE: the next one needs the
+  // card selected and the sector authenticated again, with the same key.
+  void again() { ASSERT_EQ(authenticate(last_mode_, last_sector_), KELT_OK); }
 
   // The status of a read; block receives the bytes.
   int read(unsigned char number, Block& block) { return rk_read_S70(handle_, number, block.data()); }
@@ -98,6 +103,8 @@ class ClassicFixture : public LabFixture {
 
  private:
   int handle_ = 0;
+  unsigned char last_mode_ = kKeyA;
+  unsigned char last_sector_ = 0;
 };
 
 }  // namespace kelt_test

@@ -53,15 +53,23 @@ TEST_F(Classic, DataBlocksFollowTheirAccessConditions) {
     set_trailer(sector, {row.conditions, 0b000, 0b000, 0b011});
     for (unsigned char mode : {kKeyA, kKeyB}) {
       SCOPED_TRACE("C1C2C3 " + std::to_string(row.conditions) + (mode == kKeyA ? " key A" : " key B"));
+      // Each operation on a card selected and authenticated afresh, as a
+      // refusal sends the card back to IDLE.
       ASSERT_EQ(authenticate(mode, sector), KELT_OK);
       Block data{};
       EXPECT_EQ(read(block, data), expected(row.read, mode));
+      again();
       EXPECT_EQ(rk_initval(handle(), block, 100), expected(row.write, mode));
+      again();
       EXPECT_EQ(rk_increment(handle(), block, 1), expected(row.increment, mode));
+      again();
       EXPECT_EQ(rk_decrement(handle(), block, 1), expected(row.decrement, mode));
+      again();
       EXPECT_EQ(rk_restore(handle(), block), expected(row.decrement, mode));
+      again();
       ASSERT_EQ(rk_restore(handle(), block + 1), KELT_OK);
       EXPECT_EQ(rk_transfer(handle(), block), expected(row.decrement, mode));
+      again();
       if (may(row.read, mode)) {
         EXPECT_EQ(value_of(block), may(row.decrement, mode) ? 50 : 100);
       }
@@ -103,6 +111,7 @@ TEST_F(Classic, TrailersFollowTheirAccessConditions) {
         const std::string key_b = may(row.key_b_read, mode) ? hex(kPresetKey.data(), 6) : "00 00 00 00 00 00";
         EXPECT_EQ(hex(seen.data(), 16), "00 00 00 00 00 00 " + hex(access.data(), 4) + " " + key_b);
       }
+      again();
 
       // Every part changed at once; each part changes only where it may.
       Block next{};
@@ -131,7 +140,9 @@ TEST_F(Classic, TheCardDecodesTheDatasheetAccessBytes) {
   ASSERT_EQ(authenticate(kKeyA, 1), KELT_OK);
   EXPECT_EQ(value_of(4), 10);
   EXPECT_EQ(rk_initval(handle(), 4, 20), KELT_E_ACCESS_DENIED);
+  again();
   EXPECT_EQ(rk_increment(handle(), 4, 1), KELT_E_ACCESS_DENIED);
+  again();
   EXPECT_EQ(rk_decrement(handle(), 4, 1), KELT_OK);
   EXPECT_EQ(rk_changeb3(handle(), 1, kPresetKey.data(), access, 0, kPresetKey.data()), KELT_E_ACCESS_DENIED);
   ASSERT_EQ(authenticate(kKeyB, 1), KELT_OK);
@@ -144,7 +155,9 @@ TEST_F(Classic, AReadableKeyBOpensNothing) {
   ASSERT_EQ(authenticate(kKeyB, 1), KELT_OK);
   Block data{};
   EXPECT_EQ(read(4, data), KELT_E_ACCESS_DENIED);
+  again();
   EXPECT_EQ(rk_write(handle(), 4, data.data()), KELT_E_ACCESS_DENIED);
+  again();
   EXPECT_EQ(read(7, data), KELT_E_ACCESS_DENIED);
   ASSERT_EQ(authenticate(kKeyA, 1), KELT_OK);
   EXPECT_EQ(hex(read_ok(7).data() + 10, 6), hex(kPresetKey.data(), 6));
@@ -200,6 +213,7 @@ TEST_F(Classic, ValueBlocksHoldTheDatasheetFormat) {
 TEST_F(Classic, OnlyATransferChangesTheCard) {
   ASSERT_EQ(authenticate(kKeyA, 1), KELT_OK);
   EXPECT_EQ(rk_transfer(handle(), 4), KELT_E_CARD_REFUSED) << "nothing in the transfer buffer yet";
+  again();
   ASSERT_EQ(rk_initval(handle(), 4, 100), KELT_OK);
   ASSERT_EQ(rk_initval(handle(), 5, 7), KELT_OK);
   ASSERT_EQ(rk_increment(handle(), 4, 10), KELT_OK);
@@ -215,12 +229,15 @@ TEST_F(Classic, OnlyATransferChangesTheCard) {
   ASSERT_EQ(rk_transfer(handle(), 5), KELT_OK);
   EXPECT_EQ(value_of(5), -90);
   EXPECT_EQ(rk_transfer(handle(), 7), KELT_E_ACCESS_DENIED) << "never into a trailer";
+  again();
   EXPECT_EQ(rk_transfer(handle(), 8), KELT_E_NOT_AUTHENTICATED) << "only within the sector";
+  again();
 
   // The buffer is volatile: a new authentication starts without it.
   ASSERT_EQ(rk_increment(handle(), 4, 1), KELT_OK);
   ASSERT_EQ(authenticate(kKeyA, 1), KELT_OK);
   EXPECT_EQ(rk_transfer(handle(), 4), KELT_E_CARD_REFUSED);
+  again();
   EXPECT_EQ(value_of(4), 110);
 }
 
@@ -229,9 +246,13 @@ TEST_F(Classic, ResultsOutsideThe32BitRangeAreRefused) {
   ASSERT_EQ(rk_initval(handle(), 4, INT32_MAX), KELT_OK);
   ASSERT_EQ(rk_initval(handle(), 5, INT32_MIN), KELT_OK);
   EXPECT_EQ(rk_increment(handle(), 4, 1), KELT_E_VALUE_OVERFLOW);
+  again();
   EXPECT_EQ(rk_transfer(handle(), 4), KELT_E_CARD_REFUSED) << "the buffer is empty after the refusal";
+  again();
   EXPECT_EQ(rk_decrement(handle(), 5, 1), KELT_E_VALUE_OVERFLOW);
+  again();
   EXPECT_EQ(rk_decrement(handle(), 4, -1), KELT_E_VALUE_OVERFLOW) << "a negative amount counts the other way";
+  again();
   EXPECT_EQ(value_of(4), INT32_MAX);
   EXPECT_EQ(value_of(5), INT32_MIN);
   ASSERT_EQ(rk_increment(handle(), 5, INT32_MAX), KELT_OK);
@@ -246,9 +267,42 @@ TEST_F(Classic, TheBlock0IsReadOnly) {
   Block changed = block0;
   changed[15] ^= 0xFF;
   EXPECT_EQ(rk_write(handle(), 0, changed.data()), KELT_E_ACCESS_DENIED);
+  again();
   EXPECT_EQ(read_ok(0), block0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(read_ok(1).data()), 16), "KELT VIRTUAL LAB")
       << "the default card has something to read";
+}
+
+// The card answers a refused operation with a NAK and falls back to IDLE:
+// the authentication ends, nothing more is answered until the card is
+// selected and authenticated again.
+TEST_F(Classic, ARefusedOperationSendsTheCardBackToIdle) {
+  struct Case {
+    const char* what;
+    unsigned char sector;
+    std::function<int()> refused;
+    int status;
+  };
+  Block data{};
+  const Block zeros{};
+  const Case cases[] = {
+      {"a block of another sector", 1, [&] { return read(8, data); }, KELT_E_NOT_AUTHENTICATED},
+      {"block 0 written", 0, [&] { return rk_write(handle(), 0, zeros.data()); }, KELT_E_ACCESS_DENIED},
+      {"a transfer with no value", 1, [&] { return rk_transfer(handle(), 5); }, KELT_E_CARD_REFUSED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto block = static_cast<unsigned char>(4 * c.sector + 1);
+    ASSERT_EQ(authenticate(kKeyA, c.sector), KELT_OK);
+    ASSERT_EQ(read(block, data), KELT_OK);
+    EXPECT_EQ(c.refused(), c.status);
+    const Block before = data;
+    EXPECT_EQ(read(block, data), KELT_E_NO_CARD) << "the card is in IDLE";
+    EXPECT_EQ(data, before) << "the output is untouched";
+    EXPECT_EQ(rk_authentication(handle(), kKeyA, c.sector), KELT_E_NO_CARD) << "not selected";
+    ASSERT_EQ(authenticate(kKeyA, c.sector), KELT_OK);
+    EXPECT_EQ(read(block, data), KELT_OK);
+  }
 }
 
 TEST_F(Classic, TheS70HasSixteenBlockSectorsAtTheEnd) {
@@ -258,6 +312,7 @@ TEST_F(Classic, TheS70HasSixteenBlockSectorsAtTheEnd) {
   EXPECT_EQ(hex(read_ok(143).data(), 16), "00 00 00 00 00 00 FF 07 80 69 " + hex(kPresetKey.data(), 6));
   Block data{};
   EXPECT_EQ(read(127, data), KELT_E_NOT_AUTHENTICATED);
+  again();
   EXPECT_EQ(read(144, data), KELT_E_NOT_AUTHENTICATED);
   ASSERT_EQ(authenticate(kKeyA, 39), KELT_OK);
   EXPECT_EQ(read(240, data), KELT_OK);
@@ -272,9 +327,13 @@ TEST_F(Classic, TheS70HasSixteenBlockSectorsAtTheEnd) {
     EXPECT_EQ(rk_write_S70(handle(), 144 + index, pattern.data()), KELT_OK) << int{index};
   for (unsigned char index : {5, 9}) {
     EXPECT_EQ(rk_write_S70(handle(), 144 + index, pattern.data()), KELT_E_ACCESS_DENIED) << int{index};
+    again();
     EXPECT_EQ(read(144 + index, data), KELT_OK) << int{index};
   }
-  for (unsigned char index : {10, 14}) EXPECT_EQ(read(144 + index, data), KELT_E_ACCESS_DENIED) << int{index};
+  for (unsigned char index : {10, 14}) {
+    EXPECT_EQ(read(144 + index, data), KELT_E_ACCESS_DENIED) << int{index};
+    again();
+  }
   EXPECT_EQ(read_ok(148), pattern);
 }
 

@@ -109,6 +109,10 @@ TEST_F(ClassicLab, PavosFlowCallForCall) {
   ASSERT_TRUE(find_and_authenticate(2));
   EXPECT_EQ(rk_read(h, 8, buffer), KELT_OK);
   EXPECT_EQ(rk_write(h, 8, written.data()), KELT_E_ACCESS_DENIED);
+  // The refusal sent the card back to IDLE, as a real card does.
+  Block idle = {};
+  EXPECT_EQ(rk_read(h, 11, idle.data()), KELT_E_NO_CARD);
+  ASSERT_TRUE(find_and_authenticate(2));
   EXPECT_EQ(rk_read(h, 11, buffer), KELT_OK);
   EXPECT_EQ(hex(buffer, 16), "00 00 00 00 00 00 08 77 8F 69 00 00 00 00 00 00") << "key B is secret now";
   ASSERT_EQ(rk_load_key(h, kKeyB, 2, new_b.data()), KELT_OK);

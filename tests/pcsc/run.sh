@@ -35,8 +35,10 @@ work="$(mktemp -d)"
 pcscd_pid=""
 bridge_pid=""
 cpu_bridge_pid=""
+contact_bridge_pid=""
 stop() {
   # Ends only the children started here, by their ids.
+  [ -n "$contact_bridge_pid" ] && kill -TERM "$contact_bridge_pid" 2>/dev/null || true
   [ -n "$cpu_bridge_pid" ] && kill -TERM "$cpu_bridge_pid" 2>/dev/null || true
   [ -n "$bridge_pid" ] && kill -TERM "$bridge_pid" 2>/dev/null || true
   [ -n "$pcscd_pid" ] && kill -TERM "$pcscd_pid" 2>/dev/null || true
@@ -72,7 +74,7 @@ start_pcscd() {
 # The lab's card answers a scriptor session through pcscd within 5 s.
 card_answers() {
   for _ in $(seq 50); do
-    printf 'ff ca 00 00 00\n' | timeout 5 scriptor 2>/dev/null | grep -q "90 00" && return 0
+    printf 'ff ca 00 00 00\n' | timeout 5 scriptor -r "Kelt Lab 00 00" 2>/dev/null | grep -q "90 00" && return 0
     sleep 0.1
   done
   return 1
@@ -144,6 +146,24 @@ status=0
 [ "$status" -eq 1 ] && grep -q "opened sectors 0 1 2" "$work/capture.err" && grep -q -- "--------" "$work/partial.dump" ||
   { echo "a capture without the keys did not say which sectors it could not read" >&2; cat "$work/capture.err" >&2; exit 1; }
 echo "keltlab capture: the S50 through pcscd is the lab's card"
+# An Ultralight (a 7-byte UID) in the S50's place: captured through pcscd,
+# it is the lab's card too.
+"$bin/keltlab" remove 1 field mifare-s50 >/dev/null
+"$bin/keltlab" insert 1 field mifare-ultralight --uid 04A1B2C3D4E5F6 >/dev/null
+for _ in $(seq 50); do
+  printf 'ff ca 00 00 00\n' | timeout 5 scriptor -r "Kelt Lab 00 00" 2>/dev/null | grep -q "04 A1 B2 C3 D4 E5 F6 90 00" &&
+    break
+  sleep 0.1
+done
+"$bin/keltlab" capture field "$work/ul.bin" --keys "$work/keys.txt" >/dev/null 2>"$work/capture.err" ||
+  { echo "keltlab capture of an Ultralight failed" >&2; cat "$work/capture.err" >&2; exit 1; }
+"$bin/keltlab" export 1 field "$work/lab-ul.bin" --family mifare-ultralight
+cmp "$work/ul.bin" "$work/lab-ul.bin" ||
+  { echo "the captured Ultralight is not the lab's card" >&2; od -A x -t x1 "$work/ul.bin" "$work/lab-ul.bin" | head -20 >&2; exit 1; }
+"$bin/keltlab" remove 1 field mifare-ultralight >/dev/null
+"$bin/keltlab" insert 1 field mifare-s50 --uid 5AC37E91 >/dev/null
+card_answers || { echo "the S50 did not come back" >&2; exit 1; }
+echo "keltlab capture: an Ultralight through pcscd is the lab's card"
 
 echo "== PC/SC: pcscd restarted =="
 # The bridges connect again to the new pcscd; a handle opened before works
@@ -180,6 +200,40 @@ echo "$type_b" | grep -q "< B2 F4 09 16 90 00" ||
 printf '00 a4 00 00 02 3f 00\n' | timeout 10 scriptor -r "Kelt Lab 00 01" 2>&1 | grep -Eq "< .*(90 00|61 [0-9A-F]{2}) :" ||
   { echo "SELECT MF on the Type B card got no 90 00" >&2; cat "$work/cpu-bridge.log" >&2; exit 1; }
 echo "kelt-vpcd serves the Type B CPU card"
+
+echo "== PC/SC: memory cards in a contact reader =="
+# Reader 1's contact slot (the SLE4442) in vpcd's second slot, "Kelt Lab 00
+# 01", in place of the CPU card reader: a contact reader of its own.
+kill -TERM "$cpu_bridge_pid"
+wait "$cpu_bridge_pid" 2>/dev/null || true
+cpu_bridge_pid=""
+"$bridge" --reader 1 --slot contact --port "$((port + 1))" --wait 10 >"$work/contact-bridge.log" 2>&1 &
+contact_bridge_pid=$!
+timeout 120 "$tests" --gtest_filter='Contact.*' ||
+  { echo "the contact reader's tests failed; the bridge said:" >&2; cat "$work/contact-bridge.log" >&2; exit 1; }
+# The contact reader answers a memory card command to the card put there.
+contact_answers() {
+  for _ in $(seq 50); do
+    printf '%s\n' "$1" | timeout 5 scriptor -r "Kelt Lab 00 01" 2>/dev/null | grep -q "90 00" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+if [ -x "$bin/contact_pcsc_tests" ]; then
+  echo "== PC/SC: Pavo's contact dialogs on the contact reader =="
+  KELT_BACKEND=pcsc QT_QPA_PLATFORM=offscreen timeout 120 "$bin/contact_pcsc_tests" --gtest_filter='Sle4442*'
+  for card in "sle4428:ff b1 00 00 03:Sle4428*" "at24c64:ff b0 00 00 01:At24c64*"; do
+    IFS=: read -r family probe filter <<<"$card"
+    "$bin/keltlab" remove 1 contact >/dev/null
+    "$bin/keltlab" insert 1 contact "$family" >/dev/null
+    sleep 1.5  # the bridge shows the old card gone first
+    contact_answers "$probe" || { echo "the $family did not show in the contact reader" >&2; exit 1; }
+    KELT_BACKEND=pcsc QT_QPA_PLATFORM=offscreen timeout 120 "$bin/contact_pcsc_tests" --gtest_filter="$filter"
+  done
+fi
+kill -TERM "$contact_bridge_pid"
+wait "$contact_bridge_pid" 2>/dev/null || true
+contact_bridge_pid=""
 
 echo "== PC/SC: faults =="
 PCSCLITE_CSOCK_NAME="$work/no-pcscd.comm" timeout 60 "$tests" --gtest_filter='WithoutService.*'

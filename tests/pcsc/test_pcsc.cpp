@@ -9,13 +9,17 @@
 //   WithoutService.*  run with PCSCLITE_CSOCK_NAME naming no pcscd
 //   WithoutBridge.*   run after kelt-vpcd was killed
 //   AcrossRestart.*   run while the script restarts pcscd
+//   Contact.*         run with a bridge serving reader 1's contact slot as
+//                     the PC/SC reader "Kelt Lab 00 01"
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <winscard.h>
 
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +65,75 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = 5000ms) {
   }
   return condition();
 }
+
+using Bytes = std::vector<uint8_t>;
+
+// A PC/SC program of its own (as pyscard or scriptor would be): one shared
+// connection to a reader, APDUs as they are.
+class RawCard {
+ public:
+  explicit RawCard(const char* reader = "Kelt Lab 00 00") {
+    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context_) != SCARD_S_SUCCESS) return;
+    DWORD protocol = 0;
+    connected_ = SCardConnect(context_, reader, SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card_,
+                              &protocol) == SCARD_S_SUCCESS;
+    pci_ = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
+  }
+  ~RawCard() {
+    if (connected_) SCardDisconnect(card_, SCARD_RESET_CARD);
+    if (context_ != 0) SCardReleaseContext(context_);
+  }
+  RawCard(const RawCard&) = delete;
+  RawCard& operator=(const RawCard&) = delete;
+  bool connected() const { return connected_; }
+
+  // The answer, or nothing when the transmission failed.
+  std::optional<Bytes> send(const Bytes& command) {
+    if (!connected_) return std::nullopt;
+    Bytes answer(300);
+    DWORD size = static_cast<DWORD>(answer.size());
+    if (SCardTransmit(card_, pci_, command.data(), static_cast<DWORD>(command.size()), nullptr, answer.data(), &size) !=
+        SCARD_S_SUCCESS)
+      return std::nullopt;
+    answer.resize(size);
+    return answer;
+  }
+  // The status word, 0 for a failed transmission or an answer without one.
+  uint16_t sw(const Bytes& command) {
+    const auto answer = send(command);
+    if (!answer || answer->size() < 2) return 0;
+    return static_cast<uint16_t>((*answer)[answer->size() - 2] << 8 | answer->back());
+  }
+
+ private:
+  SCARDCONTEXT context_ = 0;
+  SCARDHANDLE card_ = 0;
+  const SCARD_IO_REQUEST* pci_ = SCARD_PCI_T1;
+  bool connected_ = false;
+};
+
+const Bytes kGetUid = {0xFF, 0xCA, 0x00, 0x00, 0x00};
+const Bytes kLoadPreset = {0xFF, 0x82, 0x00, 0x00, 0x06, 0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
+const Bytes kAuthenticateBlock4 = {0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, 0x04, 0x60, 0x00};
+
+// Whether the reader's card answers GET DATA with uid.
+bool card_shows(const Bytes& uid, const char* reader = "Kelt Lab 00 00") {
+  RawCard card(reader);
+  Bytes expected = uid;
+  expected.push_back(0x90);
+  expected.push_back(0x00);
+  return card.send(kGetUid) == expected;
+}
+const Bytes kDefaultUid = {0x5A, 0xC3, 0x7E, 0x91};
+
+// Puts a card of family with uid in reader 1's field in place of what is
+// there, and waits until pcscd shows it.
+void swap_field_card(const char* family, const char* uid_text, const Bytes& uid) {
+  ASSERT_EQ(kelt_lab_remove_card(kLabReader, "field", nullptr), KELT_OK);
+  ASSERT_EQ(kelt_lab_insert_card(kLabReader, "field", family, uid_text), KELT_OK) << kelt_lab_last_error();
+  ASSERT_TRUE(eventually([&] { return card_shows(uid); })) << family;
+}
+void restore_default_card() { swap_field_card("mifare-s50", "5AC37E91", kDefaultUid); }
 
 int select_and_authenticate(int handle, unsigned char sector, const unsigned char* key = kPresetKey) {
   uint32_t serial = 0;
@@ -186,6 +259,58 @@ TEST_P(Backends, UltralightPagesAreReadAndWritten) {
     EXPECT_TRUE(
         eventually([&] { return rk_card(reader.get(), 1, &serial) == KELT_OK && serial == kDefaultS50Serial; }));
   }
+}
+
+// Cards with 7-byte UIDs: the cascade of two levels, whatever connection
+// the PC/SC backend let go of between the calls.
+TEST_P(Backends, SevenByteUidCardsAreSelectedAtTheirSecondLevel) {
+  struct Case {
+    const char* family;
+    const char* uid;
+  };
+  for (const Case& c : {Case{"mifare-s50", "04112233445566"}, Case{"mifare-ultralight", "04A1B2C3D4E5F6"}}) {
+    SCOPED_TRACE(c.family);
+    const std::string text = c.uid;
+    Bytes uid;
+    for (size_t i = 0; i < text.size(); i += 2)
+      uid.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    ASSERT_NO_FATAL_FAILURE(swap_field_card(c.family, c.uid, uid));
+    Handle reader(GetParam());
+    ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+    uint32_t serial = 0, serial2 = 0;
+    ASSERT_EQ(rk_card(reader.get(), 1, &serial), KELT_OK) << kelt_lab_last_error();
+    EXPECT_EQ(serial, 0x88000000u | uint32_t{uid[0]} << 16 | uint32_t{uid[1]} << 8 | uid[2]);
+    ASSERT_EQ(rk_anticoll2(reader.get(), 0, &serial2), KELT_OK) << kelt_lab_last_error();
+    EXPECT_EQ(serial2, uint32_t{uid[3]} << 24 | uint32_t{uid[4]} << 16 | uint32_t{uid[5]} << 8 | uid[6]);
+    ASSERT_EQ(rk_select2(reader.get(), serial2), KELT_OK) << kelt_lab_last_error();
+    if (std::strcmp(c.family, "mifare-s50") == 0) {
+      ASSERT_EQ(rk_load_key(reader.get(), kKeyA, 1, kPresetKey), KELT_OK);
+      ASSERT_EQ(rk_authentication(reader.get(), kKeyA, 1), KELT_OK) << kelt_lab_last_error();
+      Block block{};
+      EXPECT_EQ(rk_read(reader.get(), 4, block.data()), KELT_OK) << kelt_lab_last_error();
+    } else {
+      unsigned char page[5] = {};
+      ASSERT_EQ(rk_read_ultralt(reader.get(), 0, page), KELT_OK) << kelt_lab_last_error();
+      EXPECT_EQ(page[1], uid[1]);
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(restore_default_card());
+}
+
+// A refused read or write: the card answers NAK and falls back to IDLE, on
+// either backend; selected and authenticated again it reads.
+TEST_P(Backends, ARefusedOperationSendsTheClassicBackToIdle) {
+  Handle reader(GetParam());
+  ASSERT_GT(reader.get(), 0) << kelt_lab_last_error();
+  Block block{};
+  ASSERT_EQ(select_and_authenticate(reader.get(), 1), KELT_OK) << kelt_lab_last_error();
+  EXPECT_EQ(rk_read(reader.get(), 8, block.data()), KELT_E_NOT_AUTHENTICATED);
+  EXPECT_EQ(rk_read(reader.get(), 4, block.data()), KELT_E_NO_CARD) << kelt_lab_last_error();
+  ASSERT_EQ(select_and_authenticate(reader.get(), 0), KELT_OK) << kelt_lab_last_error();
+  EXPECT_EQ(rk_write(reader.get(), 0, block.data()), KELT_E_ACCESS_DENIED);
+  EXPECT_EQ(rk_read(reader.get(), 1, block.data()), KELT_E_NO_CARD) << kelt_lab_last_error();
+  ASSERT_EQ(select_and_authenticate(reader.get(), 0), KELT_OK) << kelt_lab_last_error();
+  EXPECT_EQ(rk_read(reader.get(), 1, block.data()), KELT_OK) << kelt_lab_last_error();
 }
 
 // The default lab's CPU card reader: on COM1 in the lab, vpcd's second slot
@@ -366,6 +491,88 @@ TEST(Pcsc, ACardTakenOutMidSequenceIsReportedAndWorksWhenPutBack) {
   EXPECT_EQ(rk_read(reader.get(), 0, block.data()), KELT_OK);
 }
 
+// PC/SC part 3's status words through pcscd, as another program sees them.
+TEST(Pcsc, StatusWordsFollowPcscPart3) {
+  RawCard card;
+  ASSERT_TRUE(card.connected());
+  struct Case {
+    const char* what;
+    Bytes command;
+    uint16_t sw;
+    size_t length;  // of the whole answer
+  };
+  const Case cases[] = {
+      {"GET DATA, Le 00", kGetUid, 0x9000, 6},
+      {"GET DATA, Le longer than the UID", {0xFF, 0xCA, 0x00, 0x00, 0x0A}, 0x6282, 6},
+      {"GET DATA, Le shorter than the UID", {0xFF, 0xCA, 0x00, 0x00, 0x02}, 0x6C04, 2},
+      {"LOAD KEYS, five bytes", {0xFF, 0x82, 0x00, 0x00, 0x05, 1, 2, 3, 4, 5}, 0x6389, 2},
+      {"LOAD KEYS, slot 2", {0xFF, 0x82, 0x00, 0x02, 0x06, 1, 2, 3, 4, 5, 6}, 0x6388, 2},
+      {"LOAD KEYS, non-volatile", {0xFF, 0x82, 0x20, 0x00, 0x06, 1, 2, 3, 4, 5, 6}, 0x6387, 2},
+      {"LOAD KEYS", kLoadPreset, 0x9000, 2},
+      {"GENERAL AUTHENTICATE, key type 62", {0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, 0x04, 0x62, 0x00}, 0x6986, 2},
+      {"GENERAL AUTHENTICATE, an empty slot", {0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, 0x04, 0x60, 0x01}, 0x6988, 2},
+      {"the older AUTHENTICATE", {0xFF, 0x88, 0x00, 0x04, 0x02, 0x60, 0x00}, 0x9000, 2},
+      {"READ BINARY, Le longer than the block", {0xFF, 0xB0, 0x00, 0x04, 0x20}, 0x6282, 18},
+      {"READ BINARY, four bytes", {0xFF, 0xB0, 0x00, 0x04, 0x04}, 0x9000, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto answer = card.send(c.command);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->size(), c.length);
+    EXPECT_EQ((*answer)[c.length - 2] << 8 | (*answer)[c.length - 1], c.sw);
+  }
+}
+
+// A PC/SC program trying keys one after the other in one connection, as a
+// plain key-trying loop does: the reader wakes the card after each refusal.
+TEST(Pcsc, AWrongKeyThenTheRightOneInOneConnection) {
+  RawCard card;
+  ASSERT_TRUE(card.connected());
+  const Bytes wrong_key = {0xFF, 0x82, 0x00, 0x00, 0x06, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+  ASSERT_EQ(card.sw(wrong_key), 0x9000);
+  EXPECT_EQ(card.sw(kAuthenticateBlock4), 0x6300);
+  EXPECT_EQ(card.sw(kAuthenticateBlock4), 0x6300);
+  ASSERT_EQ(card.sw(kLoadPreset), 0x9000);
+  EXPECT_EQ(card.sw(kAuthenticateBlock4), 0x9000);
+  EXPECT_EQ(card.sw({0xFF, 0xB0, 0x00, 0x04, 0x10}), 0x9000);
+  EXPECT_EQ(card.sw({0xFF, 0xCA, 0x00, 0x00, 0x00}), 0x9000) << "the card is still the one";
+}
+
+// The card taken out while a program holds a connection: its next APDU
+// fails or gets an error status word, never an empty success, and GET DATA
+// does not answer for it.
+TEST(Pcsc, ACardTakenOutDuringAConnectionIsNeverAnsweredFor) {
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    RawCard card;
+    ASSERT_TRUE(card.connected());
+    ASSERT_EQ(card.sw(kGetUid), 0x9000);
+    ASSERT_EQ(kelt_lab_remove_card(kLabReader, "field", "mifare-s50"), KELT_OK);
+    const auto read = card.send({0xFF, 0xB0, 0x00, 0x01, 0x10});
+    if (read) {
+      ASSERT_GE(read->size(), 2u) << "an empty answer passes for success";
+      EXPECT_NE((*read)[read->size() - 2] << 8 | read->back(), 0x9000);
+    }
+    const uint16_t uid_sw = card.sw(kGetUid);
+    EXPECT_NE(uid_sw, 0x9000) << "GET DATA answered for a card that left";
+    ASSERT_EQ(kelt_lab_insert_card(kLabReader, "field", "mifare-s50", "5AC37E91"), KELT_OK) << kelt_lab_last_error();
+    ASSERT_TRUE(eventually([] { return card_shows(kDefaultUid); }));
+  }
+}
+
+// A lab reader pulled from its port takes its card with it; plugged in
+// again, the card is there again.
+TEST(Pcsc, AnUnpluggedReaderShowsNoCardUntilItIsBack) {
+  ASSERT_TRUE(card_shows(kDefaultUid));
+  ASSERT_EQ(kelt_lab_set_plugged(kLabReader, 0), KELT_OK);
+  EXPECT_TRUE(eventually([] { return !RawCard().connected(); }, 3000ms)) << "the card still shows";
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(RawCard().connected()) << "and it stays gone";
+  ASSERT_EQ(kelt_lab_set_plugged(kLabReader, 1), KELT_OK);
+  EXPECT_TRUE(eventually([] { return card_shows(kDefaultUid); }));
+}
+
 // run.sh restarts pcscd between the two marker files in KELT_PCSC_MARKERS.
 TEST(AcrossRestart, AHandleOpenedBeforeWorksWithTheNewPcscd) {
   const char* markers = std::getenv("KELT_PCSC_MARKERS");
@@ -382,6 +589,108 @@ TEST(AcrossRestart, AHandleOpenedBeforeWorksWithTheNewPcscd) {
   EXPECT_TRUE(eventually([&] { return rk_card(reader.get(), 1, &serial) == KELT_OK; }, 8000ms))
       << kelt_lab_last_error();
   EXPECT_EQ(serial, kDefaultS50Serial);
+}
+
+// The PC/SC reader run.sh serves reader 1's contact slot as, opened through
+// the library (the reader before it in pcscd's list is opened too).
+class ContactReader {
+ public:
+  ContactReader() {
+    ::setenv("KELT_BACKEND", "pcsc", 1);
+    for (int i = 0; i < 8; ++i) {
+      const int handle = rk_init(KELT_PORT_USB, 0);
+      if (handle <= 0) break;
+      handles_.push_back(handle);
+      char version[KELT_VERSION_SIZE] = {};
+      if (rk_getver(handle, version) == KELT_OK && std::string(version) == "Kelt Lab 00 01") {
+        handle_ = handle;
+        break;
+      }
+    }
+  }
+  ~ContactReader() {
+    for (int handle : handles_) rk_exit(handle);
+  }
+  ContactReader(const ContactReader&) = delete;
+  ContactReader& operator=(const ContactReader&) = delete;
+  int get() const { return handle_; }
+
+ private:
+  std::vector<int> handles_;
+  int handle_ = -1;
+};
+
+// Puts a card of family (preset contents) in reader 1's contact slot and
+// waits until the contact reader shows a card again.
+void swap_contact_card(const char* family, int handle) {
+  ASSERT_EQ(kelt_lab_remove_card(kLabReader, "contact", nullptr), KELT_OK);
+  ASSERT_EQ(kelt_lab_insert_card(kLabReader, "contact", family, nullptr), KELT_OK) << kelt_lab_last_error();
+  // The bridge shows the old card gone for a moment, then the new one.
+  std::this_thread::sleep_for(1500ms);
+  unsigned char counter = 0;
+  unsigned char byte = 0;
+  ASSERT_TRUE(eventually([&] {
+    if (std::strcmp(family, "sle4442") == 0) return rk_cntReadError_4442(handle, &counter) == KELT_OK;
+    if (std::strcmp(family, "sle4428") == 0) return rk_cntReadError_4428(handle, &counter) == KELT_OK;
+    return rk_read_24c64(handle, 0, 1, &byte) == KELT_OK;
+  })) << family
+      << ": " << kelt_lab_last_error();
+}
+
+TEST(Contact, TheSle4442IsVerifiedReadAndWrittenThroughAContactReader) {
+  ContactReader reader;
+  const int h = reader.get();
+  ASSERT_GT(h, 0) << "no \"Kelt Lab 00 01\": " << kelt_lab_last_error();
+  unsigned char counter = 0;
+  ASSERT_TRUE(eventually([&] { return rk_cntReadError_4442(h, &counter) == KELT_OK; })) << kelt_lab_last_error();
+  EXPECT_EQ(counter, 0x07);
+  unsigned char text[16] = {};
+  ASSERT_EQ(rk_read_4442(h, 0x20, text, 16), KELT_OK) << kelt_lab_last_error();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), 16), "KELT VIRTUAL LAB");
+  const unsigned char data[2] = {0x12, 0x34};
+  EXPECT_EQ(rk_write_4442(h, 0x50, data, 2), KELT_E_CODE_NOT_VERIFIED);
+  const unsigned char wrong[3] = {0, 0, 0}, right[3] = {0x2E, 0x7B, 0x94};
+  EXPECT_EQ(rk_authentikey_4442(h, 0, 3, wrong), KELT_E_AUTH_REFUSED);
+  ASSERT_EQ(rk_cntReadError_4442(h, &counter), KELT_OK);
+  EXPECT_EQ(counter, 0x03) << "a try spent";
+  ASSERT_EQ(rk_authentikey_4442(h, 0, 3, right), KELT_OK) << kelt_lab_last_error();
+  ASSERT_EQ(rk_write_4442(h, 0x50, data, 2), KELT_OK) << kelt_lab_last_error();
+  unsigned char back[2] = {};
+  ASSERT_EQ(rk_read_4442(h, 0x50, back, 2), KELT_OK);
+  EXPECT_EQ(std::memcmp(back, data, 2), 0);
+  unsigned char protection[4] = {};
+  ASSERT_EQ(rk_getProtectData_4442(h, 0, protection, 4), KELT_OK);
+  EXPECT_EQ(protection[0], 0xF0);
+}
+
+TEST(Contact, TheSle4428AndTheAt24c64ThroughAContactReader) {
+  ContactReader reader;
+  const int h = reader.get();
+  ASSERT_GT(h, 0) << kelt_lab_last_error();
+  ASSERT_NO_FATAL_FAILURE(swap_contact_card("sle4428", h));
+  const unsigned char code[2] = {0x9C, 0x3D};
+  const unsigned char data[3] = {0xA1, 0xB2, 0xC3};
+  unsigned char back[3] = {};
+  EXPECT_EQ(rk_write_4428(h, 0x100, data, 3), KELT_E_CODE_NOT_VERIFIED);
+  ASSERT_EQ(rk_authentikey_4428(h, code), KELT_OK) << kelt_lab_last_error();
+  ASSERT_EQ(rk_write_4428(h, 0x100, data, 3), KELT_OK) << kelt_lab_last_error();
+  ASSERT_EQ(rk_read_4428(h, 0x100, back, 3), KELT_OK);
+  EXPECT_EQ(std::memcmp(back, data, 3), 0);
+  unsigned char bits[3] = {};
+  ASSERT_EQ(rk_getProtectData_4428(h, 0x100, bits, 3), KELT_OK) << kelt_lab_last_error();
+  EXPECT_EQ(bits[0], 0x01) << "unprotected";
+
+  ASSERT_NO_FATAL_FAILURE(swap_contact_card("at24c64", h));
+  std::vector<unsigned char> page(40);
+  for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<unsigned char>(i * 7);
+  ASSERT_EQ(rk_write_24c64(h, 0x1F0, static_cast<unsigned short>(page.size()), page.data()), KELT_OK)
+      << kelt_lab_last_error();
+  std::vector<unsigned char> read(page.size());
+  ASSERT_EQ(rk_read_24c64(h, 0x1F0, static_cast<unsigned short>(read.size()), read.data()), KELT_OK);
+  EXPECT_EQ(read, page) << "across a page boundary";
+  EXPECT_EQ(rk_check_24c64(h), KELT_OK);
+
+  ASSERT_NO_FATAL_FAILURE(swap_contact_card("sle4442", h));
 }
 
 TEST(WithoutService, RkInitSaysTheServiceIsNotRunning) {

@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -49,6 +50,8 @@ constexpr auto kAbsenceShown = 1200ms;
 constexpr auto kMessageTimeout = 2000ms;  // for the rest of a message once its first byte came
 constexpr int kDefaultWaitSeconds = 10;
 constexpr uint8_t kCtrlOff = 0, kCtrlOn = 1, kCtrlReset = 2, kCtrlAtr = 4;
+// The answer to an APDU for a card that left: no precise diagnosis.
+constexpr std::array<uint8_t, 2> kCardGoneAnswer = {0x6F, 0x00};
 
 volatile std::sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
@@ -343,9 +346,20 @@ bool serve(const Options& options, Bridge& bridge, Connection& vpcd, uint64_t ca
       }
       continue;
     }
+    // A card that left is never answered for (GET DATA would answer from
+    // what the firmware remembers): vpcd passes an empty answer on as
+    // success, so the pending APDU gets an error status word, and then the
+    // card is shown gone.
+    if (!card_still_there()) {
+      vpcd.send(kCardGoneAnswer);
+      return true;
+    }
     const std::vector<uint8_t> answer = bridge.apdu(message);
     // A refusal may be the card leaving: then the card is gone, not refusing.
-    if (kelt::pcsc::status_word(answer) != kelt::pcsc::kSwDone && !card_still_there()) return true;
+    if (kelt::pcsc::status_word(answer) != kelt::pcsc::kSwDone && !card_still_there()) {
+      vpcd.send(kCardGoneAnswer);
+      return true;
+    }
     if (!vpcd.send(answer)) return false;
   }
   return true;

@@ -787,6 +787,9 @@ int card_at_place(int reader_id, lab::Slot slot, CardAtPlace& card) {
   std::lock_guard lock(lab.mutex());
   if (int status = bind_lab(lab)) return status;
   card = {};
+  // A reader pulled from its port takes its cards with it until it is back.
+  const lab::ReaderDesc* desc = lab.description().reader(reader_id);
+  if (desc == nullptr || !desc->plugged) return KELT_OK;
   // A reader polls Type A first and Type B after it: a Type B card counts
   // only in a field without a Type A card.
   for (const lab::FieldProtocol wanted : {lab::FieldProtocol::Iso14443A, lab::FieldProtocol::Iso14443B}) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -16,9 +17,27 @@
 
 #include "../../lab/iso14443a.hpp"
 #include "../../lab/last_error.hpp"
+#include "memory_card.hpp"
+#include "memory_card_link.hpp"
+#include "pcsc_api.hpp"
 #include "storage_card.hpp"
 
 namespace kelt::backend::pcsc_reader {
+
+namespace {
+constexpr PcscApi kPcscLite = {SCardEstablishContext, SCardReleaseContext, SCardIsValidContext,
+                               SCardListReaders,      SCardConnect,        SCardReconnect,
+                               SCardDisconnect,       SCardStatus,         SCardTransmit};
+std::atomic<const PcscApi*> installed_api{nullptr};
+}  // namespace
+
+const PcscApi& pcsc_api() {
+  const PcscApi* api = installed_api.load();
+  return api != nullptr ? *api : kPcscLite;
+}
+
+void install_pcsc_api(const PcscApi* api) { installed_api = api; }
+
 namespace {
 
 namespace sc = kelt::pcsc;
@@ -144,7 +163,7 @@ class PcscReader final : public Reader {
 
   ~PcscReader() override {
     for (size_t i = 0; i < kPlaces; ++i) release(i, SCARD_LEAVE_CARD);
-    SCardReleaseContext(context_);
+    pcsc_api().release_context(context_);
     OpenNames& open = open_names();
     std::lock_guard lock(open.mutex);
     open.names.erase(name_);
@@ -199,14 +218,10 @@ class PcscReader final : public Reader {
     std::array<uint8_t, MAX_ATR_SIZE> atr{};
     size_t atr_size = 0;
     if (int status = read_atr(0, atr, atr_size)) return status;
-    std::array<uint8_t, kMaxResponse> answer{};
-    size_t length = 0;
-    const std::array<uint8_t, 5> get_uid = {sc::kReaderClass, sc::kGetData, sc::kGetDataUid, 0x00, 0x00};
-    if (int status = transmit(0, get_uid, answer, length)) return status;
-    if (sc::status_word(std::span(answer).first(length)) != sc::kSwDone) return KELT_E_TRANSMISSION;
-    const size_t uid_size = length - 2;
-    if (uid_size != 4 && uid_size != 7 && uid_size != 10) return KELT_E_TRANSMISSION;
-    field_.uid.assign(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(uid_size));
+    std::vector<uint8_t> uid;
+    if (int status = read_uid(uid)) return status;
+    const size_t uid_size = uid.size();
+    field_.uid = std::move(uid);
     field_.name = sc::card_name_of_atr(std::span(atr).first(atr_size));
     const auto known = field_.name ? sc::storage_card_name(*field_.name) : std::nullopt;
     if (known) {
@@ -221,11 +236,13 @@ class PcscReader final : public Reader {
   }
 
   int anticollision_a(int level, UidPart& part) override {
+    if (int status = same_field_card()) return status;
     if (!uid_part(level, part)) return KELT_E_NO_CARD;
     return KELT_OK;
   }
 
   int select_a(int level, const UidPart& part, uint8_t& sak) override {
+    if (int status = same_field_card()) return status;
     UidPart expected{};
     if (!uid_part(level, expected) || expected != part) return KELT_E_NO_CARD;
     sak = static_cast<size_t>(level) == levels() ? field_.sak : kSakCascade;
@@ -261,13 +278,16 @@ class PcscReader final : public Reader {
   }
 
   int mifare_authenticate_key(KeyType type, const MifareKey& key, uint8_t block) override {
+    if (field_.fell_back) return fell_back();
     field_.authenticated = false;
     connections_[0].held = false;
     std::array<uint8_t, 5 + sc::kKeySize> load{sc::kReaderClass, sc::kLoadKeys, 0x00, 0x00, sc::kKeySize};
     std::copy(key.begin(), key.end(), load.begin() + 5);
     uint16_t sw = 0;
     if (int status = pseudo_apdu(load, nullptr, sw)) return status;
-    if (sw != sc::kSwDone) return sw == sc::kSwNotSupported ? KELT_E_NOT_SUPPORTED : KELT_E_CARD_REFUSED;
+    // A reader that did not take the key must not authenticate with
+    // whatever its key slot held before.
+    if (sw != sc::kSwDone) return load_keys_refused(sw);
     const std::array<uint8_t, 10> authenticate = {sc::kReaderClass,
                                                   sc::kGeneralAuthenticate,
                                                   0x00,
@@ -280,26 +300,11 @@ class PcscReader final : public Reader {
                                                   0x00};
     if (int status = pseudo_apdu(authenticate, nullptr, sw)) return status;
     connections_[0].disturbed = true;
-    switch (sw) {
-      case sc::kSwDone:
-        field_.authenticated = true;
-        connections_[0].held = true;
-        return KELT_OK;
-      case sc::kSwFailed:
-      case sc::kSwSecurityNotSatisfied:
-        return KELT_E_AUTH_REFUSED;
-      case sc::kSwAddressNotFound:
-      case sc::kSwWrongParameters:
-        return KELT_E_CARD_REFUSED;
-      case sc::kSwNotSupported:
-      case sc::kSwCommandIncompatible:
-        return KELT_E_NOT_SUPPORTED;
-      default:
-        return KELT_E_TRANSMISSION;
-    }
+    return authentication_status(sw);
   }
 
   int mifare_read(uint8_t block, MifareBlock& data) override {
+    if (field_.fell_back) return fell_back();
     const std::array<uint8_t, 5> read = {sc::kReaderClass, sc::kReadBinary, 0x00, block, sc::kBlockSize};
     std::array<uint8_t, kMaxResponse> answer{};
     size_t length = 0;
@@ -314,6 +319,7 @@ class PcscReader final : public Reader {
   }
 
   int mifare_write(uint8_t block, const MifareBlock& data) override {
+    if (field_.fell_back) return fell_back();
     std::array<uint8_t, 5 + sc::kBlockSize> write{sc::kReaderClass, sc::kUpdateBinary, 0x00, block, sc::kBlockSize};
     std::copy(data.begin(), data.end(), write.begin() + 5);
     uint16_t sw = 0;
@@ -397,14 +403,30 @@ class PcscReader final : public Reader {
     return KELT_OK;
   }
 
-  // A card in a PC/SC slot is named by its ATR: a CPU card's starts with TS.
+  // A card in a PC/SC slot is named by its ATR: a memory card's is the one
+  // contact readers build for it (memory_card.hpp), which the reader is then
+  // told to drive as that chip; any other that starts with TS is a CPU card's.
   int identify_contact(ContactSlot slot, std::string_view& kind) override {
     const size_t place = place_of(slot);
     if (int status = connect(place)) return status;
     std::array<uint8_t, MAX_ATR_SIZE> atr{};
     size_t size = 0;
     if (int status = read_atr(place, atr, size)) return status;
-    if (size == 0 || (atr[0] != 0x3B && atr[0] != 0x3F)) return unsupported("memory cards in a PC/SC slot");
+    if (const auto chip = pcsc::memory::chip_of_atr(std::span(atr).first(size))) {
+      Connection& c = connections_[place];
+      if (!c.memory || c.memory->chip().chip != chip->chip) {
+        c.memory.emplace(*chip);
+        PlaceTransport transport(*this, place);
+        c.disturbed = true;
+        if (int status = c.memory->select(transport)) {
+          c.memory.reset();
+          return status;
+        }
+      }
+      kind = chip->family;
+      return KELT_OK;
+    }
+    if (size == 0 || (atr[0] != 0x3B && atr[0] != 0x3F)) return unsupported("cards without an ISO 7816-3 ATR");
     if (sc::card_name_of_atr(std::span(atr).first(size))) return unsupported("storage cards in a contact slot");
     kind = "cpu";
     return KELT_OK;
@@ -437,7 +459,19 @@ class PcscReader final : public Reader {
       length = command.size();
       return KELT_OK;
     }
-    return exchange(place_of(slot), command, response, length);
+    const size_t place = place_of(slot);
+    Connection& c = connections_[place];
+    if (c.open && c.memory) {
+      PlaceTransport transport(*this, place);
+      c.disturbed = true;
+      bool verified = false;
+      const int status = c.memory->exchange(transport, command, response, length, verified);
+      // A verified card stays so only while it stays powered: the program
+      // writes with later calls.
+      if (verified) connections_[place].held = true;
+      return status;
+    }
+    return exchange(place, command, response, length);
   }
 
   int power_off(ContactSlot slot) override {
@@ -451,8 +485,26 @@ class PcscReader final : public Reader {
     SCARDHANDLE handle = 0;
     DWORD protocol = 0;
     bool open = false;
-    bool held = false;       // the card keeps state the program relies on
-    bool disturbed = false;  // commands changed the card's state since the reader activated it
+    bool held = false;                     // the card keeps state the program relies on
+    bool disturbed = false;                // commands changed the card's state since the reader activated it
+    std::optional<MemoryCardLink> memory;  // a memory card the reader was told to drive
+  };
+
+  // The memory card link's commands to the reader of a place.
+  class PlaceTransport final : public MemoryCardLink::Transport {
+   public:
+    PlaceTransport(PcscReader& reader, size_t place) : reader_(reader), place_(place) {}
+    int transmit(std::span<const uint8_t> command, std::vector<uint8_t>& answer) override {
+      std::array<uint8_t, kMaxResponse> bytes{};
+      size_t length = 0;
+      if (int status = reader_.transmit(place_, command, bytes, length)) return status;
+      answer.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+      return KELT_OK;
+    }
+
+   private:
+    PcscReader& reader_;
+    size_t place_;
   };
   struct FieldCard {
     std::vector<uint8_t> uid;
@@ -460,6 +512,11 @@ class PcscReader final : public Reader {
     uint8_t sak = 0;
     bool authenticated = false;
     bool iso14443_4 = false;  // activated for APDUs
+    // The card refused an authentication or a memory operation and fell
+    // back to IDLE: it answers nothing until the program selects it again
+    // (a request), as the lab's card does. The reader may wake it for the
+    // next command on its own; the program must not rely on that.
+    bool fell_back = false;
   };
 
   static size_t place_of(ContactSlot slot) {
@@ -492,6 +549,11 @@ class PcscReader final : public Reader {
     return KELT_OK;
   }
 
+  int fell_back() const {
+    return fail(KELT_E_NO_CARD,
+                "the card in \"" + name_ + "\" refused the last command and waits to be selected again");
+  }
+
   int unsupported(const char* what) const {
     return fail(KELT_E_NOT_SUPPORTED, "PC/SC readers offer no " + std::string(what));
   }
@@ -502,18 +564,18 @@ class PcscReader final : public Reader {
   }
 
   int ensure_context() {
-    if (SCardIsValidContext(context_) == SCARD_S_SUCCESS) return KELT_OK;
+    if (pcsc_api().is_valid_context(context_) == SCARD_S_SUCCESS) return KELT_OK;
     return renew_context();
   }
 
   // pcscd restarted: the context and every connection of it are gone.
   int renew_context() {
-    SCardReleaseContext(context_);
+    pcsc_api().release_context(context_);
     context_ = 0;
     const bool held = std::any_of(connections_.begin(), connections_.end(), [](const Connection& c) { return c.held; });
     connections_ = {};
     field_ = {};
-    const LONG rv = SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context_);
+    const LONG rv = pcsc_api().establish_context(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context_);
     if (rv != SCARD_S_SUCCESS) return failed(rv, "SCardEstablishContext", name_);
     // A card whose state the program relied on was lost with the old pcscd.
     return held ? fail(KELT_E_CARD_REMOVED, "PC/SC: pcscd restarted; the card of \"" + name_ + "\" starts afresh")
@@ -528,7 +590,8 @@ class PcscReader final : public Reader {
     LONG rv = SCARD_S_SUCCESS;
     bool context_renewed = false;
     for (;;) {
-      rv = SCardConnect(context_, places_[place].c_str(), SCARD_SHARE_EXCLUSIVE, kProtocols, &c.handle, &c.protocol);
+      rv = pcsc_api().connect(context_, places_[place].c_str(), SCARD_SHARE_EXCLUSIVE, kProtocols, &c.handle,
+                              &c.protocol);
       // pcscd restarted since the context was made: the context is stale
       // (the library only finds out now), so one new context is tried.
       if (!context_renewed && (rv == SCARD_E_NO_SERVICE || rv == SCARD_E_SERVICE_STOPPED ||
@@ -556,7 +619,7 @@ class PcscReader final : public Reader {
 
   int reconnect(size_t place, DWORD initialization) {
     Connection& c = connections_[place];
-    const LONG rv = SCardReconnect(c.handle, SCARD_SHARE_EXCLUSIVE, kProtocols, initialization, &c.protocol);
+    const LONG rv = pcsc_api().reconnect(c.handle, SCARD_SHARE_EXCLUSIVE, kProtocols, initialization, &c.protocol);
     if (rv != SCARD_S_SUCCESS) {
       drop(place);
       return failed(rv, "SCardReconnect", places_[place]);
@@ -565,22 +628,33 @@ class PcscReader final : public Reader {
     return KELT_OK;
   }
 
+  // Lets go of the card. What the card keeps only while it is connected
+  // (an authentication, an ISO 14443-4 session) ends; what the reader found
+  // when it activated the card (its UID, name and SAK) stays, so that the
+  // program's anticollision and select of the next levels still get their
+  // parts of the UID.
   void release(size_t place, DWORD disposition) {
     Connection& c = connections_[place];
-    if (c.open) SCardDisconnect(c.handle, disposition);
+    if (c.open) pcsc_api().disconnect(c.handle, disposition);
     c = {};
-    if (place == 0) field_ = {};
+    if (place == 0) {
+      field_.authenticated = false;
+      field_.iso14443_4 = false;
+    }
   }
 
   // The card went away under a held connection: forget it and its state.
-  void drop(size_t place) { release(place, SCARD_LEAVE_CARD); }
+  void drop(size_t place) {
+    release(place, SCARD_LEAVE_CARD);
+    if (place == 0) field_ = {};
+  }
 
   int read_atr(size_t place, std::span<uint8_t, MAX_ATR_SIZE> atr, size_t& size) {
     Connection& c = connections_[place];
     std::array<char, MAX_READERNAME + 1> reader{};
     DWORD reader_size = reader.size();
     DWORD state = 0, protocol = 0, atr_size = atr.size();
-    const LONG rv = SCardStatus(c.handle, reader.data(), &reader_size, &state, &protocol, atr.data(), &atr_size);
+    const LONG rv = pcsc_api().status(c.handle, reader.data(), &reader_size, &state, &protocol, atr.data(), &atr_size);
     if (rv != SCARD_S_SUCCESS) {
       drop(place);
       return failed(rv, "SCardStatus", places_[place]);
@@ -593,7 +667,7 @@ class PcscReader final : public Reader {
     Connection& c = connections_[place];
     const SCARD_IO_REQUEST* pci = c.protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
     DWORD size = answer.size();
-    const LONG rv = SCardTransmit(c.handle, pci, command.data(), command.size(), nullptr, answer.data(), &size);
+    const LONG rv = pcsc_api().transmit(c.handle, pci, command.data(), command.size(), nullptr, answer.data(), &size);
     if (rv != SCARD_S_SUCCESS) {
       if (rv == SCARD_E_NOT_TRANSACTED && card_left(place)) {
         drop(place);
@@ -622,8 +696,8 @@ class PcscReader final : public Reader {
       std::array<char, MAX_READERNAME + 1> reader{};
       std::array<uint8_t, MAX_ATR_SIZE> atr{};
       DWORD reader_size = reader.size(), state = 0, protocol = 0, atr_size = atr.size();
-      const LONG rv = SCardStatus(connections_[place].handle, reader.data(), &reader_size, &state, &protocol,
-                                  atr.data(), &atr_size);
+      const LONG rv = pcsc_api().status(connections_[place].handle, reader.data(), &reader_size, &state, &protocol,
+                                        atr.data(), &atr_size);
       if (rv == SCARD_W_REMOVED_CARD || rv == SCARD_E_NO_SMARTCARD || (rv == SCARD_S_SUCCESS && (state & SCARD_ABSENT)))
         return true;
       if (rv != SCARD_S_SUCCESS || std::chrono::steady_clock::now() >= deadline) return false;
@@ -642,13 +716,61 @@ class PcscReader final : public Reader {
     if (int status = transmit(0, command, into, size)) return status;
     if (size < 2) return KELT_E_TRANSMISSION;
     sw = sc::status_word(std::span(into).first(size));
+    // A reader answers for a card that left without a precise diagnosis;
+    // the slot tells which it was.
+    if (sw == sc::kSwNoPreciseDiagnosis && card_left(0)) {
+      drop(0);
+      return failed(SCARD_W_REMOVED_CARD, "SCardTransmit", places_[0]);
+    }
     if (length != nullptr) *length = size;
     return KELT_OK;
+  }
+
+  // GENERAL AUTHENTICATE's status words (PC/SC part 3, 3.2.2.1.6): the card
+  // did not take the key (and must be selected again), the block is not the
+  // card's, or the reader cannot authenticate this card or with that key.
+  int authentication_status(uint16_t sw) {
+    switch (sw) {
+      case sc::kSwDone:
+        field_.authenticated = true;
+        connections_[0].held = true;
+        return KELT_OK;
+      case sc::kSwFailed:
+      case sc::kSwSecurityNotSatisfied:
+        field_.fell_back = true;
+        return KELT_E_AUTH_REFUSED;
+      case sc::kSwBlockNotFound:
+      case sc::kSwAddressNotFound:
+      case sc::kSwWrongParameters:
+        return KELT_E_CARD_REFUSED;
+      case sc::kSwNotSupported:
+      case sc::kSwCommandIncompatible:
+      case sc::kSwAuthenticationImpossible:
+      case sc::kSwKeyTypeUnknown:
+        return fail(KELT_E_NOT_SUPPORTED, reader_said("GENERAL AUTHENTICATE", sw));
+      default:
+        return fail(KELT_E_TRANSMISSION, reader_said("GENERAL AUTHENTICATE", sw));
+    }
+  }
+
+  // LOAD KEYS refused (PC/SC part 3, 3.2.2.1.4): the reader cannot keep such
+  // a key where it was asked to; anything else is an answer out of place.
+  int load_keys_refused(uint16_t sw) {
+    const bool cannot = (sw >= sc::kSwCardKeyNotSupported && sw <= sc::kSwLoadKeyLengthWrong) ||
+                        sw == sc::kSwNotSupported || sw == sc::kSwCommandIncompatible;
+    return fail(cannot ? KELT_E_NOT_SUPPORTED : KELT_E_TRANSMISSION, reader_said("LOAD KEYS", sw));
+  }
+
+  std::string reader_said(const char* command, uint16_t sw) const {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", sw);
+    return "PC/SC: \"" + name_ + "\" answered " + command + " with " + text;
   }
 
   // A read or write the reader did not get done: the card refused it (and
   // fell out of its authentication), or the reader could not do it.
   int refused(uint16_t sw) {
+    field_.fell_back = true;
     field_.authenticated = false;
     connections_[0].held = false;
     connections_[0].disturbed = true;
@@ -672,6 +794,36 @@ class PcscReader final : public Reader {
     std::copy_n(answer.begin(), size, response.begin());
     length = size;
     return KELT_OK;
+  }
+
+  // The UID the reader found, by GET DATA.
+  int read_uid(std::vector<uint8_t>& uid) {
+    std::array<uint8_t, kMaxResponse> answer{};
+    size_t length = 0;
+    const std::array<uint8_t, 5> get_uid = {sc::kReaderClass, sc::kGetData, sc::kGetDataUid, 0x00, 0x00};
+    if (int status = transmit(0, get_uid, answer, length)) return status;
+    if (sc::status_word(std::span(answer).first(length)) != sc::kSwDone) return KELT_E_TRANSMISSION;
+    const size_t uid_size = length - 2;
+    if (uid_size != 4 && uid_size != 7 && uid_size != 10) return KELT_E_TRANSMISSION;
+    uid.assign(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(uid_size));
+    return KELT_OK;
+  }
+
+  // Between the program's request and its last select the connection may
+  // have been let go: the card the reader finds now must be the one it
+  // found then, or there is no card for this cascade.
+  int same_field_card() {
+    if (field_.uid.empty()) return KELT_E_NO_CARD;
+    if (connections_[0].open) return KELT_OK;
+    if (int status = connect(0)) {
+      forget_field_card();
+      return status;
+    }
+    std::vector<uint8_t> uid;
+    const int status = read_uid(uid);
+    if (status == KELT_OK && uid == field_.uid) return KELT_OK;
+    forget_field_card();
+    return status == KELT_OK ? int{KELT_E_NO_CARD} : status;
   }
 
   size_t levels() const { return field_.uid.size() == 10 ? kLevels10 : field_.uid.size() == 7 ? kLevels7 : kLevels4; }
@@ -698,11 +850,11 @@ class PcscReader final : public Reader {
 // The reader names pcscd lists, in its order.
 int list_readers(SCARDCONTEXT context, std::vector<std::string>& names) {
   DWORD size = 0;
-  LONG rv = SCardListReaders(context, nullptr, nullptr, &size);
+  LONG rv = pcsc_api().list_readers(context, nullptr, nullptr, &size);
   if (rv == SCARD_E_NO_READERS_AVAILABLE) return fail(KELT_E_NO_READER, "PC/SC: pcscd knows no reader");
   if (rv != SCARD_S_SUCCESS) return failed(rv, "SCardListReaders", "");
   std::vector<char> text(size + 1, '\0');
-  rv = SCardListReaders(context, nullptr, text.data(), &size);
+  rv = pcsc_api().list_readers(context, nullptr, text.data(), &size);
   if (rv == SCARD_E_NO_READERS_AVAILABLE) return fail(KELT_E_NO_READER, "PC/SC: pcscd knows no reader");
   if (rv != SCARD_S_SUCCESS) return failed(rv, "SCardListReaders", "");
   for (size_t at = 0; at < size && text[at] != '\0';) {
@@ -724,11 +876,11 @@ int PcscBackend::open(int port, int baud, std::unique_ptr<Reader>& reader) {
   if (port != KELT_PORT_USB) return fail(KELT_E_NO_READER, "PC/SC readers are opened at port 100 (USB) only");
   if (baud != 0) return fail(KELT_E_NO_READER, "PC/SC readers are opened with rate 0");
   SCARDCONTEXT context = 0;
-  LONG rv = SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context);
+  LONG rv = pcsc_api().establish_context(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context);
   if (rv != SCARD_S_SUCCESS) return failed(rv, "SCardEstablishContext", "");
   std::vector<std::string> names;
   if (int status = list_readers(context, names)) {
-    SCardReleaseContext(context);
+    pcsc_api().release_context(context);
     return status;
   }
   OpenNames& open = open_names();
@@ -746,7 +898,7 @@ int PcscBackend::open(int port, int baud, std::unique_ptr<Reader>& reader) {
     open.names.insert(name);
     return KELT_OK;
   }
-  SCardReleaseContext(context);
+  pcsc_api().release_context(context);
   return fail(KELT_E_NO_READER, "PC/SC: every reader pcscd knows is open in this process already");
 }
 

@@ -35,20 +35,37 @@ inline constexpr size_t kBlockSize = 16;
 // which the backend never asks for (keys stay in volatile slots).
 inline constexpr uint8_t kKeyStructureNonVolatile = 0x20;
 
-// Status words.
+// Status words, as PC/SC part 3 gives them for its storage card commands
+// (version 2.01.09: 3.2.2.1.3 GET DATA, 3.2.2.1.4 LOAD KEYS, 3.2.2.1.5 the
+// older AUTHENTICATE, 3.2.2.1.6 GENERAL AUTHENTICATE, 3.2.2.1.8 READ
+// BINARY, 3.2.2.1.9 UPDATE BINARY; docs/pcsc.md says which codes are unsure).
 inline constexpr uint16_t kSwDone = 0x9000;
-inline constexpr uint16_t kSwFailed = 0x6300;  // no information given (an authentication refused)
+inline constexpr uint16_t kSwEndOfData = 0x6282;  // the data, shorter than Le asked for
+inline constexpr uint16_t kSwFailed = 0x6300;     // no information given (an authentication refused)
 inline constexpr uint16_t kSwWrongLength = 0x6700;
 inline constexpr uint16_t kSwCommandIncompatible = 0x6981;   // a card that does not take that command
 inline constexpr uint16_t kSwSecurityNotSatisfied = 0x6982;  // the card refused: no authentication, access conditions
-inline constexpr uint16_t kSwKeyNumberInvalid = 0x6989;
-inline constexpr uint16_t kSwKeyLengthWrong = 0x698A;
 inline constexpr uint16_t kSwNotSupported = 0x6A81;
-inline constexpr uint16_t kSwAddressNotFound = 0x6A82;  // a block the card does not have
+inline constexpr uint16_t kSwAddressNotFound = 0x6A82;  // a block or page the card does not have
 inline constexpr uint16_t kSwWrongParameters = 0x6B00;
 inline constexpr uint16_t kSwClassNotSupported = 0x6E00;
 inline constexpr uint16_t kSwNoPreciseDiagnosis = 0x6F00;  // garbled or no answer from the card
 inline constexpr uint8_t kSwWrongLe = 0x6C;                // 6Cxx: Le should have been xx
+// LOAD KEYS.
+inline constexpr uint16_t kSwCardKeyNotSupported = 0x6382;
+inline constexpr uint16_t kSwReaderKeyNotSupported = 0x6383;
+inline constexpr uint16_t kSwPlainTransmissionNotSupported = 0x6384;
+inline constexpr uint16_t kSwSecuredTransmissionNotSupported = 0x6385;
+inline constexpr uint16_t kSwVolatileMemoryUnavailable = 0x6386;
+inline constexpr uint16_t kSwNonVolatileMemoryUnavailable = 0x6387;
+inline constexpr uint16_t kSwLoadKeyNumberInvalid = 0x6388;
+inline constexpr uint16_t kSwLoadKeyLengthWrong = 0x6389;
+// GENERAL AUTHENTICATE.
+inline constexpr uint16_t kSwBlockNotFound = 0x6581;  // "memory failure": the block does not exist
+inline constexpr uint16_t kSwAuthenticationImpossible = 0x6983;
+inline constexpr uint16_t kSwReferenceKeyUnusable = 0x6984;
+inline constexpr uint16_t kSwKeyTypeUnknown = 0x6986;
+inline constexpr uint16_t kSwKeyNumberInvalid = 0x6988;
 
 // Card names (the two bytes the reader puts into a storage card's ATR) and
 // the ISO 14443-3 answers the reader saw from such a card, which the
@@ -69,6 +86,7 @@ inline constexpr uint16_t kCardNameClassic1k = 0x0001;
 inline constexpr uint16_t kCardNameClassic4k = 0x0002;
 inline constexpr uint16_t kCardNameUltralight = 0x0003;
 inline constexpr uint16_t kCardNameMini = 0x0026;
+inline constexpr uint16_t kCardNameUltralightC = 0x003A;
 
 inline std::optional<StorageCardName> storage_card_name(uint16_t code) {
   for (const auto& name : kStorageCardNames)
@@ -76,7 +94,9 @@ inline std::optional<StorageCardName> storage_card_name(uint16_t code) {
   return std::nullopt;
 }
 
-// The card name a reader gives a Type A storage card from its SAK.
+// The card name a reader gives a Type A storage card from its SAK. SAK 00
+// is an Ultralight of some kind: the reader tells an Ultralight C by its
+// answer to the first pass of its authentication.
 inline std::optional<uint16_t> card_name_for_sak(uint8_t sak) {
   switch (sak) {
     case 0x08:

@@ -10,14 +10,16 @@
 //   SELECTED, AUTHENTICATED  --HLTA-->  HALT (the activation's)
 // Any unexpected frame in SELECTED or AUTHENTICATED (a REQA or WUPA
 // included) and a wrong key send the card back to IDLE (HALT when it was
-// woken from there) without an answer, so it must be selected again. A
-// refused memory operation is answered with a NAK and leaves the
-// authentication in force (unsure: the datasheet names no state change for a
-// NAK).
+// woken from there) without an answer, so it must be selected again. So
+// does every NAK (a refused memory operation, an authentication of a block
+// the card lacks, a garbled second part): the card answers it and falls back
+// to IDLE, ending the authentication, as the datasheet's state diagram has
+// it (MF1S50yyX, MIFARE Classic EV1 1K product data sheet: every error
+// branch of the command flow leads back to IDLE).
 //
 // The lab does not model the Crypto1 cipher. Its authentication frames keep
 // the datasheet's shape, but pass 2 carries the key itself:
-//   pass 1:  60|61 BLOCK CRC  ->  4-byte challenge, or NAK for a block the card lacks
+//   pass 1:  60|61 BLOCK CRC  ->  4-byte challenge, or NAK (and IDLE) for a block the card lacks
 //   pass 2:  KEY(6) CRC       ->  ACK when KEY is that key of BLOCK's sector and the
 //                                 sector's access bytes are consistent; else silence
 // Every later frame is the datasheet's command, in the clear.
@@ -215,12 +217,18 @@ class MifareClassic final : public Card {
     return {true, 1, m::kAnswerBits};
   }
   Answer ack(std::span<uint8_t, kMaxAnswer> answer) const { return four_bits(m::kAck, answer); }
-  // "Invalid operation": the code tells whether the transfer buffer is valid.
-  Answer nak(std::span<uint8_t, kMaxAnswer> answer) const {
-    return four_bits(buffer_ ? m::kNakBufferValid : m::kNakBufferInvalid, answer);
+  // "Invalid operation": the code tells whether the transfer buffer is
+  // valid. After a NAK the card is back in IDLE (HALT when it was woken
+  // from there): its authentication ends, and it must be selected again.
+  Answer nak(std::span<uint8_t, kMaxAnswer> answer) {
+    return refuse(buffer_ ? m::kNakBufferValid : m::kNakBufferInvalid, answer);
   }
-  Answer nak_crc(std::span<uint8_t, kMaxAnswer> answer) const {
-    return four_bits(buffer_ ? m::kNakCrcBufferValid : m::kNakCrcBufferInvalid, answer);
+  Answer nak_crc(std::span<uint8_t, kMaxAnswer> answer) {
+    return refuse(buffer_ ? m::kNakCrcBufferValid : m::kNakCrcBufferInvalid, answer);
+  }
+  Answer refuse(uint8_t code, std::span<uint8_t, kMaxAnswer> answer) {
+    fall_back();
+    return four_bits(code, answer);
   }
 
   std::span<const uint8_t> block_bytes(size_t block) const {
@@ -271,10 +279,7 @@ class MifareClassic final : public Card {
   // Pass 1. Starting an authentication ends the one in force.
   Answer on_authenticate(uint8_t command, size_t block, std::span<uint8_t, kMaxAnswer> answer) {
     end_authentication();
-    if (block >= model_.blocks) {
-      state_ = State::Selected;
-      return nak(answer);
-    }
+    if (block >= model_.blocks) return nak(answer);
     pending_key_ = command == m::kAuthKeyA ? KeyUsed::A : KeyUsed::B;
     pending_sector_ = m::sector_of(block);
     state_ = State::AuthKey;
