@@ -16,6 +16,8 @@ packages=(
   # PC/SC: the library's backend for real readers, and the end-to-end tests
   # through pcscd and its virtual reader driver (tests/pcsc/run.sh)
   libpcsclite-dev pcscd vsmartcard-vpcd pcsc-tools
+  # reads back the lab's captures (KELT_CAPTURE) in the tests
+  tshark
 )
 
 missing=()
@@ -31,6 +33,9 @@ if ((${#missing[@]})); then
     sudo_cmd=(sudo)
   fi
   export DEBIAN_FRONTEND=noninteractive
+  # tshark's package asks whether non-root users may capture; the lab's
+  # tests only read files, so no.
+  echo "wireshark-common wireshark-common/install-setuid boolean false" | "${sudo_cmd[@]}" debconf-set-selections
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

@@ -150,7 +150,8 @@ KELT_API int kelt_lab_fail_file_operation(int nth);
  * "rk_getver(1, buf) = 0": input numbers in decimal, input bytes in hex,
  * outputs by name, key material as "******". KELT_TRACE=FILE in the
  * environment appends the same lines to FILE (created with mode 0600). The
- * in-memory trace keeps the last 65536 lines. */
+ * in-memory trace keeps the last 65536 lines. KELT_CAPTURE=FILE writes every
+ * frame of the lab readers' fields as pcapng for Wireshark (docs/lab.md). */
 KELT_API void kelt_lab_trace_enable(int on);
 KELT_API int kelt_lab_trace_count(void);
 /* Copies line index (0 = oldest kept) with its terminator; KELT_E_OUT_OF_RANGE

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../lab/capture.hpp"
 #include "../../lab/cards/mifare_classic.hpp"
 #include "../../lab/iso14443_4.hpp"
 #include "../../lab/iso14443a.hpp"
@@ -23,6 +24,7 @@ namespace a = kelt::iso14443a;
 namespace b = kelt::iso14443b;
 namespace m = kelt::mifare;
 namespace p4 = kelt::iso14443_4;
+namespace cap = kelt::lab::capture;
 
 using AnswerBuffer = std::array<uint8_t, lab::kMaxAnswer>;
 
@@ -149,6 +151,7 @@ class LabReader final : public Reader {
   LabReader(int reader_id, uint32_t connection, uint64_t binding)
       : reader_id_(reader_id), connection_(connection), binding_(binding) {}
   ~LabReader() override {
+    if (field_captured_) cap::field(reader_id_, false);
     OpenReaders& readers = open_readers();
     std::lock_guard lock(readers.mutex);
     std::erase_if(readers.entries, [this](const OpenReaders::Entry& e) { return e.owner == this; });
@@ -232,12 +235,19 @@ class LabReader final : public Reader {
 
   int reset_field() override {
     blocks_.reset();
+    classic_session_ = false;
     lab_->reset_field(reader_id_);
+    if (cap::wanted()) {
+      cap::field(reader_id_, false);
+      cap::field(reader_id_, true);
+      field_captured_ = true;
+    }
     return KELT_OK;
   }
 
   int request_a(bool wakeup, uint16_t& atqa) override {
     blocks_.reset();
+    classic_session_ = false;
     const uint8_t command = wakeup ? a::kWupa : a::kReqa;
     AnswerBuffer answer;
     for (int attempt = 0; attempt < kRequestAttempts; ++attempt) {
@@ -280,6 +290,7 @@ class LabReader final : public Reader {
     a::put_crc_a(frame);
     AnswerBuffer answer;
     send(lab::FieldProtocol::Iso14443A, frame, 8, answer);
+    classic_session_ = false;
     return KELT_OK;
   }
 
@@ -419,7 +430,9 @@ class LabReader final : public Reader {
   int transceive(Protocol protocol, std::span<const uint8_t> frame, uint8_t last_bits, std::span<uint8_t> answer,
                  size_t& length, uint8_t& answer_last_bits) override {
     AnswerBuffer buffer;
-    const lab::Answer got = send(field_protocol(protocol), frame, last_bits, buffer);
+    // Command and address (or flags and command) in clear; the rest may be a key.
+    constexpr size_t kCommandBytes = 2;
+    const lab::Answer got = send(field_protocol(protocol), frame, last_bits, buffer, Shown{kCommandBytes, false});
     if (!got.answered) return KELT_E_NO_CARD;
     if (got.length > answer.size()) return KELT_E_BUFFER_TOO_SMALL;
     std::copy_n(buffer.begin(), got.length, answer.begin());
@@ -434,6 +447,14 @@ class LabReader final : public Reader {
     AnswerBuffer buffer;
     const lab::Answer got = card->transceive({}, buffer);
     if (!got.answered) return KELT_E_NO_CARD;
+    if (cap::wanted()) {
+      cap::Frame heard;
+      heard.reader_id = reader_id_;
+      heard.air = cap::Air::Lf125k;
+      heard.to_card = false;
+      heard.bytes = std::span(buffer).first(std::min(got.length, buffer.size()));
+      cap::frame(heard);
+    }
     if (got.length > frame.size()) return KELT_E_TRANSMISSION;
     std::copy_n(buffer.begin(), got.length, frame.begin());
     length = got.length;
@@ -607,13 +628,16 @@ class LabReader final : public Reader {
   int authenticate_with(KeyType type, const Key& key, uint8_t block) {
     const uint8_t code = type == KeyType::A ? m::kAuthKeyA : m::kAuthKeyB;
     const MifareReply challenge = mifare_command(code, block);
+    classic_session_ = false;
     if (challenge.silent()) return KELT_E_NO_CARD;
     if (challenge.nak()) return KELT_E_CARD_REFUSED;  // a block the card does not have
     if (challenge.got.length != m::kNonceSize) return KELT_E_TRANSMISSION;
-    // The lab's cards take the key itself for the cipher's answer.
-    const MifareReply confirmed = mifare_frame(key);
+    // The lab's cards take the key itself for the cipher's answer: a frame the capture never shows.
+    const MifareReply confirmed = mifare_frame(key, Shown{0, true});
     if (confirmed.silent()) return KELT_E_AUTH_REFUSED;
-    return confirmed.ack() ? KELT_OK : KELT_E_TRANSMISSION;
+    if (!confirmed.ack()) return KELT_E_TRANSMISSION;
+    classic_session_ = true;
+    return KELT_OK;
   }
 
   static lab::KeySlot key_slot(KeySlot where) {
@@ -622,28 +646,77 @@ class LabReader final : public Reader {
 
   // A frame to the card of that protocol in the field; silence when the
   // front end is set to another protocol or no such card is there.
+  // What the capture may show of a frame to the card: bytes from visible
+  // on are key material in a masked call, or always when secret.
+  struct Shown {
+    size_t visible;
+    bool secret;
+  };
+  static constexpr Shown kAllShown{cap::kAllVisible, false};
+  static constexpr Shown kDataMasked{0, false};
+
   lab::Answer send(lab::FieldProtocol protocol, std::span<const uint8_t> frame, uint8_t last_bits,
-                   std::span<uint8_t, lab::kMaxAnswer> answer) {
+                   std::span<uint8_t, lab::kMaxAnswer> answer, Shown shown = kAllShown) {
     if (protocol_ != protocol) return lab::silence();
+    const bool capturing = cap::wanted();
+    if (capturing) capture_sent(protocol, frame, last_bits, shown);
     lab::Card* card = lab_->card_at(reader_id_, lab::Slot::Field, protocol);
-    if (card == nullptr) return lab::silence();
-    return card->transceive({frame, last_bits}, answer);
+    lab::Answer got = card == nullptr ? lab::silence() : card->transceive({frame, last_bits}, answer);
+    if (capturing && got.answered) {
+      cap::Frame heard;
+      heard.reader_id = reader_id_;
+      heard.air = air_of(protocol);
+      heard.to_card = false;
+      heard.bytes = std::span<const uint8_t>(answer).first(std::min(got.length, answer.size()));
+      heard.last_bits = got.last_bits;
+      heard.plaintext = classic_session_;
+      cap::frame(heard);
+    }
+    return got;
   }
 
-  // One Mifare frame: payload and its CRC_A.
-  MifareReply mifare_frame(std::span<const uint8_t> payload) {
+  static cap::Air air_of(lab::FieldProtocol protocol) {
+    return protocol == lab::FieldProtocol::Iso15693 ? cap::Air::Iso15693 : cap::Air::Iso14443;
+  }
+
+  void capture_sent(lab::FieldProtocol protocol, std::span<const uint8_t> frame, uint8_t last_bits, Shown shown) {
+    if (!field_captured_) {
+      // The first frame of this reader in the capture: its field is on.
+      cap::field(reader_id_, true);
+      field_captured_ = true;
+    }
+    cap::Crc crc = cap::Crc::None;
+    if (protocol == lab::FieldProtocol::Iso14443A && a::crc_a_ok(frame)) crc = cap::Crc::A;
+    // ISO 15693 frames end in the same CRC as Type B.
+    if (protocol != lab::FieldProtocol::Iso14443A && b::crc_b_ok(frame)) crc = cap::Crc::B;
+    cap::Frame sent;
+    sent.reader_id = reader_id_;
+    sent.air = air_of(protocol);
+    sent.bytes = frame;
+    sent.last_bits = last_bits;
+    sent.visible = shown.visible;
+    sent.secret = shown.secret;
+    sent.crc = crc;
+    sent.plaintext = classic_session_;
+    cap::frame(sent);
+  }
+
+  // One Mifare frame: payload and its CRC_A. A command frame (code and
+  // block) shows whole; the second part of a command carries its data,
+  // which a masked call hides.
+  MifareReply mifare_frame(std::span<const uint8_t> payload, Shown shown = kDataMasked) {
     std::array<uint8_t, kLongestMifareFrame> frame{};
     const size_t size = payload.size() + a::kCrcSize;
     std::copy(payload.begin(), payload.end(), frame.begin());
     a::put_crc_a(std::span(frame).first(size));
     MifareReply reply;
-    reply.got = send(lab::FieldProtocol::Iso14443A, std::span(frame).first(size), 8, reply.bytes);
+    reply.got = send(lab::FieldProtocol::Iso14443A, std::span(frame).first(size), 8, reply.bytes, shown);
     return reply;
   }
 
   MifareReply mifare_command(uint8_t code, uint8_t block) {
     const std::array<uint8_t, 2> payload = {code, block};
-    return mifare_frame(payload);
+    return mifare_frame(payload, kAllShown);
   }
 
   // One ISO 14443-4 block (or RATS) with the CRC of its protocol; the answer
@@ -660,12 +733,23 @@ class LabReader final : public Reader {
     } else {
       b::put_crc_b(sent);
     }
-    const lab::Answer got = send(protocol, sent, 8, answer);
+    const lab::Answer got = send(protocol, sent, 8, answer, Shown{visible_of_block(block), false});
     if (!got.answered || got.last_bits != 8 || got.length < a::kCrcSize) return std::nullopt;
     const auto received = std::span(answer).first(got.length);
     const bool crc_ok = protocol == lab::FieldProtocol::Iso14443A ? a::crc_a_ok(received) : b::crc_b_ok(received);
     if (!crc_ok) return std::nullopt;
     return std::vector<uint8_t>(answer.begin(), answer.begin() + static_cast<long>(got.length - a::kCrcSize));
+  }
+
+  // Of an I-block, its prologue and the APDU's CLA INS P1 P2 Lc show in a
+  // masked call; its data may be a key. Other blocks carry no data.
+  static size_t visible_of_block(std::span<const uint8_t> block) {
+    constexpr size_t kApduHeader = 5;
+    if (block.empty() || (block[0] & 0xE2) != p4::kPcbIBlock) return cap::kAllVisible;
+    size_t prologue = 1;
+    if ((block[0] & p4::kPcbCid) != 0) ++prologue;
+    if ((block[0] & p4::kPcbNad) != 0) ++prologue;
+    return prologue + kApduHeader;
   }
 
   // payload with its CRC_B to the Type B card; on KELT_OK answer holds length
@@ -695,6 +779,9 @@ class LabReader final : public Reader {
   };
   std::optional<BlockSession> blocks_;
   std::optional<uint8_t> atqb_frame_info_;  // of the last ATQB, for ATTRIB
+  // Since a Mifare Classic authentication: the capture marks the frames as plaintext.
+  bool classic_session_ = false;
+  bool field_captured_ = false;  // the capture has seen this reader's field on
   // The lab and this reader's description, during a transaction.
   lab::Lab* lab_ = nullptr;
   const lab::ReaderDesc* reader_ = nullptr;

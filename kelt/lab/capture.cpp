@@ -1,0 +1,314 @@
+#include "capture.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "iso14443a.hpp"
+#include "iso14443b.hpp"
+
+namespace kelt::lab::capture {
+namespace {
+
+// pcapng block types and options (pcapng, draft-ietf-opsawg-pcapng).
+constexpr uint32_t kSectionHeader = 0x0A0D0D0A;
+constexpr uint32_t kByteOrderMagic = 0x1A2B3C4D;
+constexpr uint32_t kInterfaceDescription = 0x00000001;
+constexpr uint32_t kEnhancedPacket = 0x00000006;
+constexpr uint16_t kOptEnd = 0;
+constexpr uint16_t kOptComment = 1;
+constexpr uint16_t kOptIfName = 2;
+constexpr uint16_t kOptEpbFlags = 2;
+constexpr uint32_t kEpbInbound = 1;   // card to reader
+constexpr uint32_t kEpbOutbound = 2;  // reader to card
+constexpr uint16_t kLinkTypeIso14443 = 264;
+constexpr uint16_t kLinkTypeUser0 = 147;
+
+// The pseudo-header of link type 264.
+constexpr uint8_t kPseudoHeaderVersion = 0;
+constexpr uint8_t kEventCardToReader = 0xFF;
+constexpr uint8_t kEventReaderToCard = 0xFE;
+constexpr uint8_t kEventFieldOff = 0xFD;
+constexpr uint8_t kEventFieldOn = 0xFC;
+constexpr size_t kPseudoHeaderSize = 4;
+
+constexpr uint8_t kMaskByte = 0x2A;  // '*', as the trace shows keys
+constexpr size_t kLongestFrame = 512;
+constexpr size_t kLongestBlock = 1024;  // a frame of kLongestFrame, its header and comment
+
+thread_local bool t_masked_call = false;
+
+// A block being built, bounded: what does not fit is cut off, and a cut
+// block is never written.
+class Block {
+ public:
+  void u8(uint8_t v) { put(&v, 1); }
+  void u16(uint16_t v) { put(&v, sizeof v); }
+  void u32(uint32_t v) { put(&v, sizeof v); }
+  void bytes(std::span<const uint8_t> b) { put(b.data(), b.size()); }
+  void pad() {
+    while (size_ % 4 != 0) u8(0);
+  }
+  void option(uint16_t code, std::string_view text) {
+    if (text.empty()) return;
+    u16(code);
+    u16(static_cast<uint16_t>(text.size()));
+    put(text.data(), text.size());
+    pad();
+  }
+  void option32(uint16_t code, uint32_t value) {
+    u16(code);
+    u16(sizeof value);
+    u32(value);
+  }
+  // Type and a length field, filled in by finish().
+  void begin(uint32_t type) {
+    u32(type);
+    u32(0);
+  }
+  std::span<const uint8_t> finish() {
+    const uint32_t total = static_cast<uint32_t>(size_ + sizeof(uint32_t));
+    u32(total);
+    if (overflow_) return {};
+    std::memcpy(data_.data() + sizeof(uint32_t), &total, sizeof total);
+    return {data_.data(), size_};
+  }
+  size_t size() const { return size_; }
+
+ private:
+  void put(const void* from, size_t n) {
+    if (n > data_.size() - size_) {
+      overflow_ = true;
+      return;
+    }
+    std::memcpy(data_.data() + size_, from, n);
+    size_ += n;
+  }
+  std::array<uint8_t, kLongestBlock> data_{};
+  size_t size_ = 0;
+  bool overflow_ = false;
+};
+
+struct Interface {
+  int reader_id;
+  Air air;
+};
+
+struct State {
+  State() {
+    const char* name = std::getenv("KELT_CAPTURE");
+    if (name != nullptr && *name != '\0') path = name;
+  }
+  ~State() {
+    if (file >= 0) ::close(file);
+  }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  std::mutex mutex;
+  std::string path;
+  int file = -1;
+  bool failed = false;
+  std::vector<Interface> interfaces;
+  uint64_t last_stamp = 0;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+bool write_all(int file, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(file, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Caller holds the mutex.
+bool open_locked(State& s) {
+  if (s.file >= 0) return true;
+  if (s.failed || s.path.empty()) return false;
+  s.file = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (s.file < 0) {
+    s.failed = true;
+    std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot create %s: %s; this process captures nothing\n", s.path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  Block shb;
+  shb.begin(kSectionHeader);
+  shb.u32(kByteOrderMagic);
+  shb.u16(1);  // version 1.0
+  shb.u16(0);
+  shb.u32(0xFFFFFFFF);  // section length unknown: written as it goes
+  shb.u32(0xFFFFFFFF);
+  shb.option(kOptComment, "the virtual lab's air, written by libkelt");
+  shb.u16(kOptEnd);
+  shb.u16(0);
+  if (!write_all(s.file, shb.finish())) {
+    s.failed = true;
+    ::close(s.file);
+    s.file = -1;
+    return false;
+  }
+  return true;
+}
+
+std::string_view air_name(Air air) {
+  switch (air) {
+    case Air::Iso14443:
+      return "ISO 14443";
+    case Air::Iso15693:
+      return "ISO 15693";
+    case Air::Lf125k:
+      break;
+  }
+  return "125 kHz";
+}
+
+// The interface of a reader's air, described in the file at its first use.
+// Caller holds the mutex and has the file open.
+std::optional<uint32_t> interface_locked(State& s, int reader_id, Air air) {
+  for (size_t i = 0; i < s.interfaces.size(); ++i) {
+    if (s.interfaces[i].reader_id == reader_id && s.interfaces[i].air == air) return static_cast<uint32_t>(i);
+  }
+  Block idb;
+  idb.begin(kInterfaceDescription);
+  idb.u16(air == Air::Iso14443 ? kLinkTypeIso14443 : kLinkTypeUser0);
+  idb.u16(0);
+  idb.u32(0);  // no snap length
+  const std::string name = "lab reader " + std::to_string(reader_id) + " field, " + std::string(air_name(air));
+  idb.option(kOptIfName, name);
+  idb.u16(kOptEnd);
+  idb.u16(0);
+  if (!write_all(s.file, idb.finish())) return std::nullopt;
+  s.interfaces.push_back({reader_id, air});
+  return static_cast<uint32_t>(s.interfaces.size() - 1);
+}
+
+// Microseconds of the host clock, never the same twice, never going back.
+uint64_t stamp_locked(State& s) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const uint64_t us = static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+  s.last_stamp = std::max(us, s.last_stamp + 1);
+  return s.last_stamp;
+}
+
+void write_packet_locked(State& s, int reader_id, Air air, std::span<const uint8_t> packet, uint32_t flags,
+                         std::string_view comment) {
+  const auto id = interface_locked(s, reader_id, air);
+  if (!id) return;
+  const uint64_t stamp = stamp_locked(s);
+  Block epb;
+  epb.begin(kEnhancedPacket);
+  epb.u32(*id);
+  epb.u32(static_cast<uint32_t>(stamp >> 32));
+  epb.u32(static_cast<uint32_t>(stamp));
+  epb.u32(static_cast<uint32_t>(packet.size()));
+  epb.u32(static_cast<uint32_t>(packet.size()));
+  epb.bytes(packet);
+  epb.pad();
+  if (flags != 0) epb.option32(kOptEpbFlags, flags);
+  epb.option(kOptComment, comment);
+  epb.u16(kOptEnd);
+  epb.u16(0);
+  const auto block = epb.finish();
+  if (!block.empty()) write_all(s.file, block);
+}
+
+std::string comment_of(const Frame& f, bool masked) {
+  std::string text;
+  const auto add = [&](const std::string& part) {
+    if (!text.empty()) text += "; ";
+    text += part;
+  };
+  const bool short_frame = f.bytes.size() == 1 && f.last_bits == iso14443a::kShortFrameBits;
+  if (f.last_bits != 8 && !short_frame) add("last byte " + std::to_string(f.last_bits) + " bits");
+  if (f.first_bit != 0) add("first byte from bit " + std::to_string(f.first_bit));
+  if (f.collision) add("collision at bit " + std::to_string(*f.collision));
+  if (f.plaintext) add("Mifare Classic plaintext (the lab's authentication has no cipher)");
+  if (masked) add("key material masked");
+  return text;
+}
+
+bool masking(const Frame& f) { return f.secret || (t_masked_call && f.to_card); }
+
+}  // namespace
+
+bool wanted() noexcept {
+  try {
+    State& s = state();
+    return !s.path.empty() && !s.failed;
+  } catch (...) {
+    return false;
+  }
+}
+
+size_t masked_bytes(const Frame& f, std::span<uint8_t> out) noexcept {
+  const size_t size = std::min(f.bytes.size(), out.size());
+  std::copy_n(f.bytes.begin(), size, out.begin());
+  if (!masking(f) || f.visible >= size) return size;
+  const size_t crc = f.crc == Crc::None ? 0 : iso14443a::kCrcSize;
+  if (size < crc) return size;
+  const size_t body_end = size - crc;
+  for (size_t i = f.visible; i < body_end; ++i) out[i] = kMaskByte;
+  if (f.crc == Crc::A) iso14443a::put_crc_a(out.first(size));
+  if (f.crc == Crc::B) iso14443b::put_crc_b(out.first(size));
+  return size;
+}
+
+void frame(const Frame& f) noexcept {
+  try {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!open_locked(s)) return;
+    std::array<uint8_t, kPseudoHeaderSize + kLongestFrame> packet{};
+    const bool pseudo_header = f.air == Air::Iso14443;
+    const size_t at = pseudo_header ? kPseudoHeaderSize : 0;
+    const size_t size = masked_bytes(f, std::span(packet).subspan(at, kLongestFrame));
+    const bool masked = masking(f) && f.visible < f.bytes.size();
+    if (pseudo_header) {
+      packet[0] = kPseudoHeaderVersion;
+      packet[1] = f.to_card ? kEventReaderToCard : kEventCardToReader;
+      packet[2] = static_cast<uint8_t>(size >> 8);
+      packet[3] = static_cast<uint8_t>(size);
+    }
+    const uint32_t flags = pseudo_header ? 0 : (f.to_card ? kEpbOutbound : kEpbInbound);
+    write_packet_locked(s, f.reader_id, f.air, std::span(packet).first(at + size), flags, comment_of(f, masked));
+  } catch (...) {
+    // Out of memory: the capture misses this frame; the call goes on.
+  }
+}
+
+void field(int reader_id, bool on) noexcept {
+  try {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!open_locked(s)) return;
+    const std::array<uint8_t, kPseudoHeaderSize> packet = {kPseudoHeaderVersion, on ? kEventFieldOn : kEventFieldOff,
+                                                           0, 0};
+    write_packet_locked(s, reader_id, Air::Iso14443, packet, 0, {});
+  } catch (...) {
+    // As above.
+  }
+}
+
+MaskedCall::MaskedCall(bool masked) noexcept : before_(t_masked_call) { t_masked_call = masked || before_; }
+MaskedCall::~MaskedCall() { t_masked_call = before_; }
+
+}  // namespace kelt::lab::capture
