@@ -51,6 +51,14 @@ int copy_out(const std::string& text, char* buf, int size) {
   return KELT_OK;
 }
 
+int parse_uid_argument(const char* uid_hex, std::vector<uint8_t>& uid) {
+  if (uid_hex == nullptr) return fail(KELT_E_BAD_ARGUMENT, "no UID given");
+  auto parsed = parse_hex(uid_hex);
+  if (!parsed || parsed->empty()) return fail(KELT_E_BAD_ARGUMENT, "a UID is an even number of hex digits");
+  uid = std::move(*parsed);
+  return KELT_OK;
+}
+
 int insert(int reader_id, const char* slot_name, const char* family_name, const char* uid_hex, bool factory) {
   lab::Slot slot{};
   const lab::CardFamily* family = nullptr;
@@ -58,9 +66,7 @@ int insert(int reader_id, const char* slot_name, const char* family_name, const 
   if (int status = find_family_argument(family_name, family)) return status;
   std::vector<uint8_t> uid;
   if (uid_hex != nullptr) {
-    auto parsed = parse_hex(uid_hex);
-    if (!parsed || parsed->empty()) return fail(KELT_E_BAD_ARGUMENT, "a UID is an even number of hex digits");
-    uid = std::move(*parsed);
+    if (int status = parse_uid_argument(uid_hex, uid)) return status;
   }
   return with_lab([&](lab::Lab& lab) { return lab.insert_card(reader_id, slot, *family, uid, factory); });
 }
@@ -242,6 +248,24 @@ KELT_API int kelt_lab_move_card(int reader_id, const char* slot_name, const char
   if (int status = parse_slot_argument(to_slot_name, to_slot)) return status;
   if (int status = find_family_argument(family_name, family)) return status;
   return with_lab([&](lab::Lab& lab) { return lab.move_card(reader_id, slot, *family, to_reader_id, to_slot); });
+}
+
+KELT_API int kelt_lab_remove_card_uid(int reader_id, const char* slot_name, const char* uid_hex) {
+  lab::Slot slot{};
+  if (int status = parse_slot_argument(slot_name, slot)) return status;
+  std::vector<uint8_t> uid;
+  if (int status = parse_uid_argument(uid_hex, uid)) return status;
+  return with_lab([&](lab::Lab& lab) { return lab.remove_card_with_uid(reader_id, slot, uid); });
+}
+
+KELT_API int kelt_lab_move_card_uid(int reader_id, const char* slot_name, const char* uid_hex, int to_reader_id,
+                                    const char* to_slot_name) {
+  lab::Slot slot{}, to_slot{};
+  if (int status = parse_slot_argument(slot_name, slot)) return status;
+  if (int status = parse_slot_argument(to_slot_name, to_slot)) return status;
+  std::vector<uint8_t> uid;
+  if (int status = parse_uid_argument(uid_hex, uid)) return status;
+  return with_lab([&](lab::Lab& lab) { return lab.move_card_with_uid(reader_id, slot, uid, to_reader_id, to_slot); });
 }
 
 KELT_API int kelt_lab_dump_card(int reader_id, const char* slot_name, char* buf, int size) {

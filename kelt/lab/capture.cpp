@@ -238,6 +238,7 @@ std::string comment_of(const Frame& f, bool masked) {
     text += part;
   };
   const bool short_frame = f.bytes.size() == 1 && f.last_bits == iso14443a::kShortFrameBits;
+  if (f.bytes.empty() && f.to_card) add("EOF alone: the next inventory slot");
   if (f.last_bits != 8 && !short_frame) add("last byte " + std::to_string(f.last_bits) + " bits");
   if (f.first_bit != 0) add("first byte from bit " + std::to_string(f.first_bit));
   if (f.collision) add("collision at bit " + std::to_string(*f.collision));
