@@ -47,6 +47,7 @@ constexpr size_t kLongestFrame = 512;
 constexpr size_t kLongestBlock = 1024;  // a frame of kLongestFrame, its header and comment
 
 thread_local bool t_masked_call = false;
+thread_local size_t t_command_bytes = kApduHeaderAndLc;
 
 // A block being built, bounded: what does not fit is cut off, and a cut
 // block is never written.
@@ -309,7 +310,16 @@ void field(int reader_id, bool on) noexcept {
   }
 }
 
-MaskedCall::MaskedCall(bool masked) noexcept : before_(t_masked_call) { t_masked_call = masked || before_; }
-MaskedCall::~MaskedCall() { t_masked_call = before_; }
+MaskedCall::MaskedCall(bool masked, std::optional<size_t> command_bytes) noexcept
+    : before_(t_masked_call), command_bytes_before_(t_command_bytes) {
+  t_masked_call = masked || before_;
+  if (command_bytes) t_command_bytes = *command_bytes;
+}
+MaskedCall::~MaskedCall() {
+  t_masked_call = before_;
+  t_command_bytes = command_bytes_before_;
+}
+
+size_t masked_command_bytes() noexcept { return t_command_bytes; }
 
 }  // namespace kelt::lab::capture

@@ -68,17 +68,25 @@ void frame(const Frame& frame) noexcept;
 void field(int reader_id, bool on) noexcept;
 
 // The library call running on this thread has key material among its
-// arguments: frames it sends to cards are masked.
+// arguments: frames it sends to cards are masked. command_bytes: how much
+// of an ISO 14443-4 block's information field is the command and stays in
+// clear (an APDU's CLA INS P1 P2 Lc; a card's native command and its block
+// number; unless given, the enclosing scope's). Scopes nest: masking stays
+// on once an outer scope turned it on.
+inline constexpr size_t kApduHeaderAndLc = 5;
 class MaskedCall {
  public:
-  explicit MaskedCall(bool masked) noexcept;
+  explicit MaskedCall(bool masked, std::optional<size_t> command_bytes = std::nullopt) noexcept;
   ~MaskedCall();
   MaskedCall(const MaskedCall&) = delete;
   MaskedCall& operator=(const MaskedCall&) = delete;
 
  private:
   bool before_;
+  size_t command_bytes_before_;
 };
+// The command_bytes of the innermost scope.
+size_t masked_command_bytes() noexcept;
 
 // For tests: the bytes a frame is written with (masked as above).
 size_t masked_bytes(const Frame& frame, std::span<uint8_t> out) noexcept;

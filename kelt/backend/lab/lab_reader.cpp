@@ -869,15 +869,15 @@ class LabReader final : public Reader {
     return std::vector<uint8_t>(answer.begin(), answer.begin() + static_cast<long>(got.length - a::kCrcSize));
   }
 
-  // Of an I-block, its prologue and the APDU's CLA INS P1 P2 Lc show in a
-  // masked call; its data may be a key. Other blocks carry no data.
+  // Of an I-block, its prologue and the command (as the call says: an
+  // APDU's CLA INS P1 P2 Lc) show in a masked call; its data may be a key.
+  // Other blocks carry no data.
   static size_t visible_of_block(std::span<const uint8_t> block) {
-    constexpr size_t kApduHeader = 5;
     if (block.empty() || (block[0] & 0xE2) != p4::kPcbIBlock) return cap::kAllVisible;
     size_t prologue = 1;
     if ((block[0] & p4::kPcbCid) != 0) ++prologue;
     if ((block[0] & p4::kPcbNad) != 0) ++prologue;
-    return prologue + kApduHeader;
+    return prologue + cap::masked_command_bytes();
   }
 
   // payload with its CRC_B to the Type B card; on KELT_OK answer holds length
