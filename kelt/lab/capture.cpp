@@ -1,10 +1,12 @@
 #include "capture.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,8 @@ constexpr uint32_t kEnhancedPacket = 0x00000006;
 constexpr uint16_t kOptEnd = 0;
 constexpr uint16_t kOptComment = 1;
 constexpr uint16_t kOptIfName = 2;
+constexpr uint16_t kOptIfTsresol = 9;
+constexpr uint8_t kNanoseconds = 9;  // if_tsresol: 10^-9 s
 constexpr uint16_t kOptEpbFlags = 2;
 constexpr uint32_t kEpbInbound = 1;   // card to reader
 constexpr uint32_t kEpbOutbound = 2;  // reader to card
@@ -95,7 +99,7 @@ class Block {
     std::memcpy(data_.data() + size_, from, n);
     size_ += n;
   }
-  std::array<uint8_t, kLongestBlock> data_{};
+  std::array<uint8_t, kLongestBlock> data_;  // the first size_ are set
   size_t size_ = 0;
   bool overflow_ = false;
 };
@@ -103,7 +107,16 @@ class Block {
 struct Interface {
   int reader_id;
   Air air;
+  bool plaintext;  // the frames of a Mifare Classic session, apart
 };
+
+// The file is written through a shared mapping of a window at its end: a
+// record costs a copy, not a system call, and what is copied is in the
+// kernel's page cache at once, so it outlives the process however that
+// ends. The file is grown a window at a time and cut to its records when
+// the process ends normally; a process killed leaves zeros after its last
+// record, where readers stop.
+constexpr size_t kWindow = size_t{1} << 20;  // bytes mapped at a time
 
 struct State {
   State() {
@@ -111,10 +124,18 @@ struct State {
     if (name != nullptr && *name != '\0') path = name;
   }
   ~State() {
-    if (file >= 0) ::close(file);
+    if (file < 0) return;
+    unmap();
+    [[maybe_unused]] const int cut = ::ftruncate(file, static_cast<off_t>(used));
+    ::close(file);
   }
   State(const State&) = delete;
   State& operator=(const State&) = delete;
+
+  void unmap() {
+    if (window != nullptr) ::munmap(window, kWindow);
+    window = nullptr;
+  }
 
   std::mutex mutex;
   std::string path;
@@ -122,6 +143,9 @@ struct State {
   bool failed = false;
   std::vector<Interface> interfaces;
   uint64_t last_stamp = 0;
+  uint8_t* window = nullptr;  // kWindow bytes of the file from window_at
+  size_t window_at = 0;
+  size_t used = 0;  // bytes of records in the file
 };
 
 State& state() {
@@ -129,21 +153,42 @@ State& state() {
   return s;
 }
 
-bool write_all(int file, std::span<const uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(file, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes = bytes.subspan(static_cast<size_t>(n));
+// Puts a whole block at the end of the file, mapping the next window when
+// this one is full. A failure (a full disk) ends the capture, never the call.
+bool append_locked(State& s, std::span<const uint8_t> bytes) {
+  if (bytes.size() > kWindow) return false;
+  if (s.window == nullptr || s.used + bytes.size() > s.window_at + kWindow) {
+    s.unmap();
+    const size_t at = s.used - s.used % static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    if (::ftruncate(s.file, static_cast<off_t>(at + kWindow)) != 0) {
+      s.failed = true;
+      std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot grow %s: %s; the capture ends here\n", s.path.c_str(),
+                   std::strerror(errno));
+      return false;
+    }
+    // Populated at once: one fault for the window instead of one a page.
+    void* mapped =
+        ::mmap(nullptr, kWindow, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, s.file, static_cast<off_t>(at));
+    if (mapped == MAP_FAILED) {
+      s.failed = true;
+      std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot write %s: %s; the capture ends here\n", s.path.c_str(),
+                   std::strerror(errno));
+      return false;
+    }
+    s.window = static_cast<uint8_t*>(mapped);
+    s.window_at = at;
   }
+  std::memcpy(s.window + (s.used - s.window_at), bytes.data(), bytes.size());
+  s.used += bytes.size();
   return true;
 }
 
 // Caller holds the mutex.
 bool open_locked(State& s) {
+  if (s.failed) return false;
   if (s.file >= 0) return true;
-  if (s.failed || s.path.empty()) return false;
-  s.file = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (s.path.empty()) return false;
+  s.file = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (s.file < 0) {
     s.failed = true;
     std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot create %s: %s; this process captures nothing\n", s.path.c_str(),
@@ -160,13 +205,7 @@ bool open_locked(State& s) {
   shb.option(kOptComment, "the virtual lab's air, written by libkelt");
   shb.u16(kOptEnd);
   shb.u16(0);
-  if (!write_all(s.file, shb.finish())) {
-    s.failed = true;
-    ::close(s.file);
-    s.file = -1;
-    return false;
-  }
-  return true;
+  return append_locked(s, shb.finish());
 }
 
 std::string_view air_name(Air air) {
@@ -183,36 +222,45 @@ std::string_view air_name(Air air) {
 
 // The interface of a reader's air, described in the file at its first use.
 // Caller holds the mutex and has the file open.
-std::optional<uint32_t> interface_locked(State& s, int reader_id, Air air) {
+std::optional<uint32_t> interface_locked(State& s, int reader_id, Air air, bool plaintext) {
   for (size_t i = 0; i < s.interfaces.size(); ++i) {
-    if (s.interfaces[i].reader_id == reader_id && s.interfaces[i].air == air) return static_cast<uint32_t>(i);
+    const Interface& known = s.interfaces[i];
+    if (known.reader_id == reader_id && known.air == air && known.plaintext == plaintext)
+      return static_cast<uint32_t>(i);
   }
   Block idb;
   idb.begin(kInterfaceDescription);
   idb.u16(air == Air::Iso14443 ? kLinkTypeIso14443 : kLinkTypeUser0);
   idb.u16(0);
   idb.u32(0);  // no snap length
-  const std::string name = "lab reader " + std::to_string(reader_id) + " field, " + std::string(air_name(air));
+  std::string name = "lab reader " + std::to_string(reader_id) + " field, " + std::string(air_name(air));
+  if (plaintext) name += ", Mifare Classic plaintext (the lab's authentication has no cipher)";
   idb.option(kOptIfName, name);
+  idb.u16(kOptIfTsresol);
+  idb.u16(1);
+  idb.u8(kNanoseconds);
+  idb.pad();
   idb.u16(kOptEnd);
   idb.u16(0);
-  if (!write_all(s.file, idb.finish())) return std::nullopt;
-  s.interfaces.push_back({reader_id, air});
+  if (!append_locked(s, idb.finish())) return std::nullopt;
+  s.interfaces.push_back({reader_id, air, plaintext});
   return static_cast<uint32_t>(s.interfaces.size() - 1);
 }
 
-// Microseconds of the host clock, never the same twice, never going back.
+// Nanoseconds of the host's coarse clock (a few milliseconds fine, and a
+// fraction of the precise clock's cost at every frame), never the same
+// twice, never going back: frames within one tick are a nanosecond apart.
 uint64_t stamp_locked(State& s) {
   timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const uint64_t us = static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
-  s.last_stamp = std::max(us, s.last_stamp + 1);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  const uint64_t ns = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+  s.last_stamp = std::max(ns, s.last_stamp + 1);
   return s.last_stamp;
 }
 
-void write_packet_locked(State& s, int reader_id, Air air, std::span<const uint8_t> packet, uint32_t flags,
-                         std::string_view comment) {
-  const auto id = interface_locked(s, reader_id, air);
+void write_packet_locked(State& s, int reader_id, Air air, bool plaintext, std::span<const uint8_t> packet,
+                         uint32_t flags, std::string_view comment) {
+  const auto id = interface_locked(s, reader_id, air, plaintext);
   if (!id) return;
   const uint64_t stamp = stamp_locked(s);
   Block epb;
@@ -224,31 +272,54 @@ void write_packet_locked(State& s, int reader_id, Air air, std::span<const uint8
   epb.u32(static_cast<uint32_t>(packet.size()));
   epb.bytes(packet);
   epb.pad();
+  // Options only where there are some: most frames have none.
   if (flags != 0) epb.option32(kOptEpbFlags, flags);
   epb.option(kOptComment, comment);
-  epb.u16(kOptEnd);
-  epb.u16(0);
+  if (flags != 0 || !comment.empty()) {
+    epb.u16(kOptEnd);
+    epb.u16(0);
+  }
   const auto block = epb.finish();
-  if (!block.empty()) write_all(s.file, block);
+  if (!block.empty()) append_locked(s, block);
 }
 
-std::string comment_of(const Frame& f, bool masked) {
-  std::string text;
-  const auto add = [&](const std::string& part) {
-    if (!text.empty()) text += "; ";
-    text += part;
-  };
+// A record's comment, built without allocating (most frames have none).
+class Comment {
+ public:
+  void add(std::string_view lead, std::optional<size_t> number = std::nullopt, std::string_view tail = {}) {
+    if (size_ != 0) put("; ");
+    put(lead);
+    if (number) {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, *number).ptr;
+      put(std::string_view(digits, static_cast<size_t>(end - digits)));
+    }
+    put(tail);
+  }
+  std::string_view text() const { return {text_.data(), size_}; }
+
+ private:
+  void put(std::string_view part) {
+    const size_t n = std::min(part.size(), text_.size() - size_);
+    std::memcpy(text_.data() + size_, part.data(), n);
+    size_ += n;
+  }
+  std::array<char, 256> text_;  // the first size_ are set
+  size_t size_ = 0;
+};
+
+Comment comment_of(const Frame& f, bool masked) {
+  Comment c;
   const bool short_frame = f.bytes.size() == 1 && f.last_bits == iso14443a::kShortFrameBits;
-  if (f.bytes.empty() && f.to_card) add("EOF alone: the next inventory slot");
-  if (f.last_bits != 8 && !short_frame) add("last byte " + std::to_string(f.last_bits) + " bits");
-  if (f.first_bit != 0) add("first byte from bit " + std::to_string(f.first_bit));
-  if (f.collision) add("collision at bit " + std::to_string(*f.collision));
-  if (f.plaintext) add("Mifare Classic plaintext (the lab's authentication has no cipher)");
-  if (masked) add("key material masked");
-  return text;
+  if (f.bytes.empty() && f.to_card) c.add("EOF alone: the next inventory slot");
+  if (f.last_bits != 8 && !short_frame) c.add("last byte ", f.last_bits, " bits");
+  if (f.first_bit != 0) c.add("first byte from bit ", f.first_bit);
+  if (f.collision) c.add("collision at bit ", *f.collision);
+  if (masked) c.add("key material masked");
+  return c;
 }
 
-bool masking(const Frame& f) { return f.secret || (t_masked_call && f.to_card); }
+bool masking(const Frame& f, bool in_masked_call) { return f.secret || (in_masked_call && f.to_card); }
 
 }  // namespace
 
@@ -261,16 +332,20 @@ bool wanted() noexcept {
   }
 }
 
-size_t masked_bytes(const Frame& f, std::span<uint8_t> out) noexcept {
+size_t masked_bytes(const Frame& f, bool in_masked_call, std::span<uint8_t> out) noexcept {
   const size_t size = std::min(f.bytes.size(), out.size());
   std::copy_n(f.bytes.begin(), size, out.begin());
-  if (!masking(f) || f.visible >= size) return size;
-  const size_t crc = f.crc == Crc::None ? 0 : iso14443a::kCrcSize;
+  if (!masking(f, in_masked_call) || f.visible >= size) return size;
+  // A frame that ends in its protocol's CRC gets one made anew; others are
+  // masked to their end.
+  const bool has_crc = (f.crc == Crc::A && iso14443a::crc_a_ok(f.bytes.first(size))) ||
+                       (f.crc == Crc::B && iso14443b::crc_b_ok(f.bytes.first(size)));
+  const size_t crc = has_crc ? iso14443a::kCrcSize : 0;
   if (size < crc) return size;
   const size_t body_end = size - crc;
   for (size_t i = f.visible; i < body_end; ++i) out[i] = kMaskByte;
-  if (f.crc == Crc::A) iso14443a::put_crc_a(out.first(size));
-  if (f.crc == Crc::B) iso14443b::put_crc_b(out.first(size));
+  if (has_crc && f.crc == Crc::A) iso14443a::put_crc_a(out.first(size));
+  if (has_crc && f.crc == Crc::B) iso14443b::put_crc_b(out.first(size));
   return size;
 }
 
@@ -279,11 +354,11 @@ void frame(const Frame& f) noexcept {
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (!open_locked(s)) return;
-    std::array<uint8_t, kPseudoHeaderSize + kLongestFrame> packet{};
+    std::array<uint8_t, kPseudoHeaderSize + kLongestFrame> packet;  // filled up to at + size below
     const bool pseudo_header = f.air == Air::Iso14443;
     const size_t at = pseudo_header ? kPseudoHeaderSize : 0;
-    const size_t size = masked_bytes(f, std::span(packet).subspan(at, kLongestFrame));
-    const bool masked = masking(f) && f.visible < f.bytes.size();
+    const size_t size = masked_bytes(f, t_masked_call, std::span(packet).subspan(at, kLongestFrame));
+    const bool masked = masking(f, t_masked_call) && f.visible < f.bytes.size();
     if (pseudo_header) {
       packet[0] = kPseudoHeaderVersion;
       packet[1] = f.to_card ? kEventReaderToCard : kEventCardToReader;
@@ -291,7 +366,8 @@ void frame(const Frame& f) noexcept {
       packet[3] = static_cast<uint8_t>(size);
     }
     const uint32_t flags = pseudo_header ? 0 : (f.to_card ? kEpbOutbound : kEpbInbound);
-    write_packet_locked(s, f.reader_id, f.air, std::span(packet).first(at + size), flags, comment_of(f, masked));
+    const Comment comment = comment_of(f, masked);
+    write_packet_locked(s, f.reader_id, f.air, f.plaintext, std::span(packet).first(at + size), flags, comment.text());
   } catch (...) {
     // Out of memory: the capture misses this frame; the call goes on.
   }
@@ -304,18 +380,21 @@ void field(int reader_id, bool on) noexcept {
     if (!open_locked(s)) return;
     const std::array<uint8_t, kPseudoHeaderSize> packet = {kPseudoHeaderVersion, on ? kEventFieldOn : kEventFieldOff,
                                                            0, 0};
-    write_packet_locked(s, reader_id, Air::Iso14443, packet, 0, {});
+    write_packet_locked(s, reader_id, Air::Iso14443, false, packet, 0, {});
   } catch (...) {
     // As above.
   }
 }
 
-MaskedCall::MaskedCall(bool masked, std::optional<size_t> command_bytes) noexcept
-    : before_(t_masked_call), command_bytes_before_(t_command_bytes) {
+MaskedCall::MaskedCall(bool masked, std::optional<size_t> command_bytes) noexcept : active_(wanted()) {
+  if (!active_) return;
+  before_ = t_masked_call;
+  command_bytes_before_ = t_command_bytes;
   t_masked_call = masked || before_;
   if (command_bytes) t_command_bytes = *command_bytes;
 }
 MaskedCall::~MaskedCall() {
+  if (!active_) return;
   t_masked_call = before_;
   t_command_bytes = command_bytes_before_;
 }

@@ -11,13 +11,14 @@
 //     dissector for those.
 //   - The events of link type 264: 0xFE reader to card, 0xFF card to
 //     reader, 0xFD field off, 0xFC field on.
-//   - Time stamps in microseconds of the host clock, made strictly
+//   - Time stamps in nanoseconds of the host's coarse clock, made strictly
 //     increasing so that they order the frames.
 //   - What a frame cannot say in bytes goes in its comment: the valid bits
 //     of a partial last byte, the bits an anticollision answer leaves out at
-//     its start, a collision and where it is, that a Mifare Classic frame is
-//     the plaintext (the lab's authentication has no cipher), that bytes
-//     were masked.
+//     its start, a collision and where it is, that bytes were masked. The
+//     frames of a Mifare Classic session after its authentication, which
+//     are the plaintext the models see (the lab's authentication has no
+//     cipher), go on a second interface of the reader that says so.
 //   - Keys never show: a frame that carries a key (the lab's Mifare
 //     authentication sends the key itself), and during a library call whose
 //     trace masks an argument every frame to the card, has its bytes past
@@ -27,8 +28,10 @@
 // The file is opened at the first frame with O_CREAT|O_EXCL|O_NOFOLLOW at
 // mode 0600 (it holds card data): an existing file or a link is never
 // written into; the process then captures nothing and says so once on
-// stderr. Each block goes out in one write as it happens, so a process
-// killed mid-run leaves a file that reads up to its last whole record.
+// stderr. Each record goes into the file as it happens (through a shared
+// mapping, so a record costs a copy and is in the page cache at once): a
+// process killed mid-run leaves a file that reads up to its last whole
+// record, zeros after it; one that ends normally cuts the file there.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +43,7 @@
 namespace kelt::lab::capture {
 
 enum class Air : uint8_t { Iso14443, Iso15693, Lf125k };
-// Which CRC a masked frame gets anew.
+// Which CRC a masked frame gets anew, when it ends in one.
 enum class Crc : uint8_t { None, A, B };
 
 inline constexpr size_t kAllVisible = SIZE_MAX;
@@ -82,13 +85,15 @@ class MaskedCall {
   MaskedCall& operator=(const MaskedCall&) = delete;
 
  private:
-  bool before_;
-  size_t command_bytes_before_;
+  bool active_;  // only while a capture is wanted: the call pays nothing otherwise
+  bool before_ = false;
+  size_t command_bytes_before_ = kApduHeaderAndLc;
 };
 // The command_bytes of the innermost scope.
 size_t masked_command_bytes() noexcept;
 
-// For tests: the bytes a frame is written with (masked as above).
-size_t masked_bytes(const Frame& frame, std::span<uint8_t> out) noexcept;
+// The bytes a frame is written with, masked as above; in_masked_call: sent
+// during a MaskedCall that masks.
+size_t masked_bytes(const Frame& frame, bool in_masked_call, std::span<uint8_t> out) noexcept;
 
 }  // namespace kelt::lab::capture

@@ -1,6 +1,7 @@
 #include "iso14443b.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace kelt::iso14443b {
 namespace {
@@ -22,14 +23,22 @@ bool afi_fits(uint8_t requested, uint8_t mine) {
 }
 }  // namespace
 
-uint16_t crc_b(std::span<const uint8_t> data) {
-  uint16_t crc = kCrcBInitial;
-  for (uint8_t byte : data) {
-    crc ^= byte;
+// As CRC_A's table (iso14443a.cpp): the same polynomial, a byte at a time.
+constexpr std::array<uint16_t, 256> kCrcTable = [] {
+  std::array<uint16_t, 256> table{};
+  for (size_t value = 0; value < table.size(); ++value) {
+    auto crc = static_cast<uint16_t>(value);
     for (int bit = 0; bit < 8; ++bit) {
       crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ kCrcPolynomialReflected) : static_cast<uint16_t>(crc >> 1);
     }
+    table[value] = crc;
   }
+  return table;
+}();
+
+uint16_t crc_b(std::span<const uint8_t> data) {
+  uint16_t crc = kCrcBInitial;
+  for (uint8_t byte : data) crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ byte) & 0xFF]);
   return static_cast<uint16_t>(crc ^ kCrcBFinalXor);
 }
 

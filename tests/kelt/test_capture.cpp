@@ -37,11 +37,12 @@ class Capture : public LabFixture {
 };
 
 // Each line: the dissector's summary, the UID it read, the frame's comment,
-// the PCB of an ISO 14443-4 block.
+// the PCB of an ISO 14443-4 block, the interface.
 std::vector<std::string> dissected(const std::string& tshark, const std::string& file) {
   const auto run = kelt_test::run_program(
       tshark, {"-r", file, "-d", "iso14443.subdissector,iso7816", "-T", "fields", "-E", "separator=|", "-e",
-               "_ws.col.Info", "-e", "iso14443.uid_cln", "-e", "frame.comment", "-e", "iso14443.pcb"});
+               "_ws.col.Info", "-e", "iso14443.uid_cln", "-e", "frame.comment", "-e", "iso14443.pcb", "-e",
+               "frame.interface_name"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   std::vector<std::string> lines;
   std::stringstream text(run.out);
@@ -66,7 +67,7 @@ TEST_F(Capture, TsharkNamesEveryFrameOfAnS50PassAndACpuCardSelectInOrder) {
     if (next < expected.size() && line.starts_with(expected[next])) ++next;
     // The APDU travels in an I-block (PCB 02 or 03).
     if (line.starts_with("Select file")) {
-      EXPECT_TRUE(line.ends_with("|0x02") || line.ends_with("|0x03")) << line;
+      EXPECT_TRUE(line.find("|0x02|") != std::string::npos || line.find("|0x03|") != std::string::npos) << line;
     }
   }
   EXPECT_EQ(next, expected.size()) << "missing from the capture: " << (next < expected.size() ? expected[next] : "")

@@ -23,7 +23,6 @@ TEST(CaptureMasking, KeysBecomeStarsAndTheCrcStillHolds) {
   struct Case {
     const char* what;
     bool masked_call;
-    size_t command_bytes;
     bool to_card;
     size_t visible;
     bool secret;
@@ -32,19 +31,18 @@ TEST(CaptureMasking, KeysBecomeStarsAndTheCrcStillHolds) {
   };
   const std::vector<uint8_t> key = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
   const Case cases[] = {
-      {"the key pass of an authentication, in any call", false, 5, true, 0, true, key,
+      {"the key pass of an authentication, in any call", false, true, 0, true, key,
        {0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A}},
-      {"a command frame in a masked call", true, 5, true, cap::kAllVisible, false, {0xA0, 0x07},
+      {"a command frame in a masked call", true, true, cap::kAllVisible, false, {0xA0, 0x07},
        {0xA0, 0x07}},
-      {"a trailer's data in a masked call", true, 5, true, 0, false, {0x11, 0x22, 0x33}, {0x2A, 0x2A, 0x2A}},
-      {"an APDU in an I-block: its header shows", true, 5, true, 1 + 5, false,
+      {"a trailer's data in a masked call", true, true, 0, false, {0x11, 0x22, 0x33}, {0x2A, 0x2A, 0x2A}},
+      {"an APDU in an I-block: its header shows", true, true, 1 + 5, false,
        {0x02, 0x00, 0xD4, 0x00, 0x01, 0x02, 0xAB, 0xCD}, {0x02, 0x00, 0xD4, 0x00, 0x01, 0x02, 0x2A, 0x2A}},
-      {"the same data outside a masked call", false, 5, true, 0, false, {0x11, 0x22}, {0x11, 0x22}},
-      {"an answer from the card", true, 5, false, 0, false, {0x11, 0x22}, {0x11, 0x22}},
+      {"the same data outside a masked call", false, true, 0, false, {0x11, 0x22}, {0x11, 0x22}},
+      {"an answer from the card", true, false, 0, false, {0x11, 0x22}, {0x11, 0x22}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const cap::MaskedCall scope(c.masked_call, c.command_bytes);
     const auto sent = with_crc(c.sent);
     cap::Frame frame;
     frame.to_card = c.to_card;
@@ -53,28 +51,11 @@ TEST(CaptureMasking, KeysBecomeStarsAndTheCrcStillHolds) {
     frame.secret = c.secret;
     frame.crc = cap::Crc::A;
     std::array<uint8_t, 64> out{};
-    const size_t size = cap::masked_bytes(frame, out);
+    const size_t size = cap::masked_bytes(frame, c.masked_call, out);
     ASSERT_EQ(size, sent.size());
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + static_cast<long>(size - 2)), c.written);
     EXPECT_TRUE(a::crc_a_ok(std::span(out).first(size)));
   }
-}
-
-TEST(CaptureMasking, AnInnerScopeKeepsTheOuterMaskingAndItsCommandLength) {
-  const cap::MaskedCall outer(true, 3);
-  {
-    const cap::MaskedCall inner(false);
-    EXPECT_EQ(cap::masked_command_bytes(), 3u);
-    const std::vector<uint8_t> data = with_crc({0x11, 0x22});
-    cap::Frame frame;
-    frame.bytes = data;
-    frame.visible = 0;
-    frame.crc = cap::Crc::A;
-    std::array<uint8_t, 8> out{};
-    cap::masked_bytes(frame, out);
-    EXPECT_EQ(out[0], 0x2A) << "still masked";
-  }
-  EXPECT_EQ(cap::masked_command_bytes(), 3u);
 }
 
 }  // namespace

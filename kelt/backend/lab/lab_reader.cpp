@@ -770,7 +770,7 @@ class LabReader final : public Reader {
     if (protocol_ != protocol) return lab::silence();
     const bool capturing = cap::wanted();
     if (capturing) capture_sent(protocol, frame, last_bits, shown);
-    std::array<lab::Card*, lab::kFieldCardLimit> cards{};
+    std::array<lab::Card*, lab::kFieldCardLimit> cards;  // the first count are set
     const size_t count = std::min(lab_->field_cards(reader_id_, protocol, cards), cards.size());
     lab::Reception heard;
     if (count > 0) heard = lab::exchange_with_cards(std::span(cards).first(count), {frame, last_bits}, answer);
@@ -813,10 +813,8 @@ class LabReader final : public Reader {
       cap::field(reader_id_, true);
       field_captured_ = true;
     }
-    cap::Crc crc = cap::Crc::None;
-    if (protocol == lab::FieldProtocol::Iso14443A && a::crc_a_ok(frame)) crc = cap::Crc::A;
     // ISO 15693 frames end in the same CRC as Type B.
-    if (protocol != lab::FieldProtocol::Iso14443A && b::crc_b_ok(frame)) crc = cap::Crc::B;
+    const cap::Crc crc = protocol == lab::FieldProtocol::Iso14443A ? cap::Crc::A : cap::Crc::B;
     cap::Frame sent;
     sent.reader_id = reader_id_;
     sent.air = air_of(protocol);
