@@ -155,9 +155,24 @@ State& state() {
 
 // Puts a whole block at the end of the file, mapping the next window when
 // this one is full. A failure (a full disk) ends the capture, never the call.
+// What follows the last record up to the window's end is one block of a
+// local-use type, which readers skip: the file of a process killed before it
+// could cut it reads to its last record without complaint.
+constexpr uint32_t kFillerBlock = 0x80000F11;  // the high bit: local use
+constexpr size_t kFillerHeader = 2 * sizeof(uint32_t);
+
+void put_filler_locked(State& s) {
+  const size_t end = s.window_at + kWindow;
+  const auto length = static_cast<uint32_t>(end - s.used);
+  std::memcpy(s.window + (s.used - s.window_at), &kFillerBlock, sizeof kFillerBlock);
+  std::memcpy(s.window + (s.used - s.window_at) + sizeof kFillerBlock, &length, sizeof length);
+  std::memcpy(s.window + kWindow - sizeof length, &length, sizeof length);
+}
+
 bool append_locked(State& s, std::span<const uint8_t> bytes) {
-  if (bytes.size() > kWindow) return false;
-  if (s.window == nullptr || s.used + bytes.size() > s.window_at + kWindow) {
+  if (bytes.size() + kFillerHeader + sizeof(uint32_t) > kWindow) return false;
+  // Room for the block and a filler after it (blocks are whole words, so the filler is too).
+  if (s.window == nullptr || s.used + bytes.size() + kFillerHeader + sizeof(uint32_t) > s.window_at + kWindow) {
     s.unmap();
     const size_t at = s.used - s.used % static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     if (::ftruncate(s.file, static_cast<off_t>(at + kWindow)) != 0) {
@@ -180,6 +195,7 @@ bool append_locked(State& s, std::span<const uint8_t> bytes) {
   }
   std::memcpy(s.window + (s.used - s.window_at), bytes.data(), bytes.size());
   s.used += bytes.size();
+  put_filler_locked(s);
   return true;
 }
 

@@ -31,7 +31,8 @@
 // stderr. Each record goes into the file as it happens (through a shared
 // mapping, so a record costs a copy and is in the page cache at once): a
 // process killed mid-run leaves a file that reads up to its last whole
-// record, zeros after it; one that ends normally cuts the file there.
+// record (a block of a local-use type, which readers skip, fills the rest);
+// one that ends normally cuts the file there.
 #pragma once
 
 #include <cstddef>

@@ -2,9 +2,16 @@
 // $KELT_CAPTURE received: request, anticollision, select, the preset key
 // loaded and a sector authenticated, a block read, a halt; then on the
 // serial reader the CPU card activated and sent SELECT of the MF.
+#include <unistd.h>
+
+#include <cstring>
+
 #include "kelt.h"
 
-int main() {
+// With "--killed" the process ends after the S50 pass as a killed one does,
+// without its exit handlers.
+int main(int argc, char** argv) {
+  const bool killed = argc > 1 && std::strcmp(argv[1], "--killed") == 0;
   const unsigned char key[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
   const int usb = rk_init(KELT_PORT_USB, 0);
   if (usb <= 0) return 1;
@@ -15,6 +22,7 @@ int main() {
   if (rk_authentication(usb, 0, 1) != KELT_OK) return 4;
   if (rk_read(usb, 4, block) != KELT_OK) return 5;
   rk_halt(usb);
+  if (killed) ::_exit(0);
   rk_exit(usb);
 
   const int com1 = rk_init(0, 115200);

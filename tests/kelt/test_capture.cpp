@@ -28,9 +28,9 @@ std::string find_in_path(const std::string& program) {
 
 class Capture : public LabFixture {
  protected:
-  kelt_test::ProgramResult run_probe(const std::string& file) {
+  kelt_test::ProgramResult run_probe(const std::string& file, std::vector<std::string> args = {}) {
     ::setenv("KELT_CAPTURE", file.c_str(), 1);
-    auto result = kelt_test::run_program(CAPTURE_PROBE_PATH, {});
+    auto result = kelt_test::run_program(CAPTURE_PROBE_PATH, args);
     ::unsetenv("KELT_CAPTURE");
     return result;
   }
@@ -90,6 +90,16 @@ TEST_F(Capture, TsharkNamesEveryFrameOfAnS50PassAndACpuCardSelectInOrder) {
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(Capture, AProcessKilledMidRunLeavesAFileThatReadsToItsLastRecord) {
+  const std::string tshark = find_in_path("tshark");
+  if (tshark.empty()) GTEST_SKIP() << "tshark is not installed (tools/setup.sh installs it)";
+  const std::string file = (folder() / "killed.pcapng").string();
+  ASSERT_EQ(run_probe(file, {"--killed"}).exit_status, 0);
+  const auto lines = dissected(tshark, file);  // tshark's status 0: nothing damaged
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("HLTA")) << "the last frame before the end: " << lines.back();
 }
 
 TEST_F(Capture, NeverWritesIntoAFileOrThroughALinkThatIsThere) {
