@@ -63,11 +63,11 @@ void activate_type_a(Card& card, std::span<uint8_t, kMaxAnswer> answer) {
 
 // SEL of a cascade level, NVB, then `valid` bits of a UID part taken from
 // the input (the last byte partial), to both cards at once.
-Answer anticollision_with_bits(std::span<Card* const> field, uint8_t spec, std::span<const uint8_t> bits,
+Answer anticollision_with_bits(std::span<Card* const> field, uint8_t shape, std::span<const uint8_t> bits,
                                std::span<uint8_t, kMaxAnswer> answer) {
   constexpr uint8_t kSelectCodes[] = {0x93, 0x95, 0x97};
-  const size_t valid = (spec >> 2) % 40;
-  std::array<uint8_t, 7> frame{kSelectCodes[(spec & 3) % 3], static_cast<uint8_t>((2 + valid / 8) << 4 | valid % 8)};
+  const size_t valid = (shape >> 2) % 40;
+  std::array<uint8_t, 7> frame{kSelectCodes[(shape & 3) % 3], static_cast<uint8_t>((2 + valid / 8) << 4 | valid % 8)};
   const size_t bytes = std::min((valid + 7) / 8, bits.size());
   std::copy_n(bits.begin(), bytes, frame.begin() + 2);
   const Frame sent{std::span<const uint8_t>(frame).first(2 + bytes), static_cast<uint8_t>(valid % 8 == 0 ? 8 : valid % 8)};
@@ -141,10 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 6: {
         if (at >= size) break;
-        const uint8_t spec = data[at++];
+        const uint8_t shape = data[at++];
         const size_t length = std::min<size_t>(5, size - at);
-        result = anticollision_with_bits(field, spec, {data + at, length}, answer);
-        at += std::min((static_cast<size_t>((spec >> 2) % 40) + 7) / 8, length);
+        result = anticollision_with_bits(field, shape, {data + at, length}, answer);
+        at += std::min((static_cast<size_t>((shape >> 2) % 40) + 7) / 8, length);
         break;
       }
       default:
