@@ -1,12 +1,14 @@
 #include "capture.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,13 +120,19 @@ struct Interface {
 // record, where readers stop.
 constexpr size_t kWindow = size_t{1} << 20;  // bytes mapped at a time
 
+struct State;
+State& state();
+
 struct State {
   State() {
     const char* name = std::getenv("KELT_CAPTURE");
     if (name != nullptr && *name != '\0') path = name;
+    // A child of fork shares the mapping but not the count of bytes used: it
+    // captures nothing and leaves the file to its parent.
+    if (!path.empty()) ::pthread_atfork(nullptr, nullptr, [] { state().in_child = true; });
   }
   ~State() {
-    if (file < 0) return;
+    if (file < 0 || in_child) return;
     unmap();
     [[maybe_unused]] const int cut = ::ftruncate(file, static_cast<off_t>(used));
     ::close(file);
@@ -140,7 +148,8 @@ struct State {
   std::mutex mutex;
   std::string path;
   int file = -1;
-  bool failed = false;
+  std::atomic<bool> failed{false};  // read without the mutex by wanted()
+  std::atomic<bool> in_child{false};
   std::vector<Interface> interfaces;
   uint64_t last_stamp = 0;
   uint8_t* window = nullptr;  // kWindow bytes of the file from window_at
@@ -201,7 +210,7 @@ bool append_locked(State& s, std::span<const uint8_t> bytes) {
 
 // Caller holds the mutex.
 bool open_locked(State& s) {
-  if (s.failed) return false;
+  if (s.failed || s.in_child) return false;
   if (s.file >= 0) return true;
   if (s.path.empty()) return false;
   s.file = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -342,7 +351,7 @@ bool masking(const Frame& f, bool in_masked_call) { return f.secret || (in_maske
 bool wanted() noexcept {
   try {
     State& s = state();
-    return !s.path.empty() && !s.failed;
+    return !s.path.empty() && !s.failed && !s.in_child;
   } catch (...) {
     return false;
   }
