@@ -94,6 +94,7 @@ class Block {
 
  private:
   void put(const void* from, size_t n) {
+    if (n == 0) return;  // an empty span may have no data at all
     if (n > data_.size() - size_) {
       overflow_ = true;
       return;
@@ -326,6 +327,7 @@ class Comment {
  private:
   void put(std::string_view part) {
     const size_t n = std::min(part.size(), text_.size() - size_);
+    if (n == 0) return;
     std::memcpy(text_.data() + size_, part.data(), n);
     size_ += n;
   }
