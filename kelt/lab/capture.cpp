@@ -338,6 +338,7 @@ class Comment {
 Comment comment_of(const Frame& f, bool masked) {
   Comment c;
   const bool short_frame = f.bytes.size() == 1 && f.last_bits == iso14443a::kShortFrameBits;
+  if (!f.note.empty()) c.add(f.note, f.note_number);
   if (f.bytes.empty() && f.to_card) c.add("EOF alone: the next inventory slot");
   if (f.last_bits != 8 && !short_frame) c.add("last byte ", f.last_bits, " bits");
   if (f.first_bit != 0) c.add("first byte from bit ", f.first_bit);

@@ -63,6 +63,9 @@ struct Frame {
   bool secret = false;
   Crc crc = Crc::None;
   bool plaintext = false;  // a Mifare Classic frame after authentication
+  // What the reader knows a frame to be where Wireshark does not ("Slot-MARKER, slot ", 3).
+  std::string_view note;
+  std::optional<size_t> note_number;
 };
 
 // Whether KELT_CAPTURE names a file; the file itself is opened at the first

@@ -240,7 +240,8 @@ class LabReader final : public Reader {
     classic_session_ = false;
     lab_->reset_field(reader_id_);
     if (cap::wanted()) {
-      cap::field(reader_id_, false);
+      // A field the capture has not seen yet was never on for it.
+      if (field_captured_) cap::field(reader_id_, false);
       cap::field(reader_id_, true);
       field_captured_ = true;
     }
@@ -343,7 +344,9 @@ class LabReader final : public Reader {
     for (size_t slot = 2; status != KELT_OK && slot <= slots; ++slot) {
       collided = collided || status == KELT_E_TRANSMISSION;
       const std::array<uint8_t, 1> marker = {b::slot_marker(slot)};
+      capture_note_ = {"Slot-MARKER of slot ", slot};
       status = exchange_b(marker, answer, length);
+      capture_note_ = {};
     }
     if (status != KELT_OK) return collided || status == KELT_E_TRANSMISSION ? KELT_E_TRANSMISSION : status;
     if (length != atqb.size() || answer[0] != b::kAtqbFirst) return KELT_E_TRANSMISSION;
@@ -787,6 +790,7 @@ class LabReader final : public Reader {
       received.first_bit = heard.got.first_bit;
       received.collision = heard.collision;
       received.plaintext = classic_session_;
+      if (!capture_note_.text.empty()) received.note = "the answer in its slot";
       cap::frame(received);
     }
     if (heard.collision && collision == nullptr && !collision_tolerated(protocol, frame, last_bits)) {
@@ -824,6 +828,8 @@ class LabReader final : public Reader {
     sent.secret = shown.secret;
     sent.crc = crc;
     sent.plaintext = classic_session_;
+    sent.note = capture_note_.text;
+    sent.note_number = capture_note_.number;
     cap::frame(sent);
   }
 
@@ -908,6 +914,12 @@ class LabReader final : public Reader {
   // Since a Mifare Classic authentication: the capture marks the frames as plaintext.
   bool classic_session_ = false;
   bool field_captured_ = false;  // the capture has seen this reader's field on
+  // What the frame being sent is, for the capture, where Wireshark cannot tell.
+  struct CaptureNote {
+    std::string_view text;
+    std::optional<size_t> number;
+  };
+  CaptureNote capture_note_;
   // The lab and this reader's description, during a transaction.
   lab::Lab* lab_ = nullptr;
   const lab::ReaderDesc* reader_ = nullptr;
