@@ -179,17 +179,20 @@ void put_filler_locked(State& s) {
   std::memcpy(s.window + kWindow - sizeof length, &length, sizeof length);
 }
 
-bool append_locked(State& s, std::span<const uint8_t> bytes) {
-  if (bytes.size() + kFillerHeader + sizeof(uint32_t) > kWindow) return false;
-  // Room for the block and a filler after it (blocks are whole words, so the filler is too).
-  if (s.window == nullptr || s.used + bytes.size() + kFillerHeader + sizeof(uint32_t) > s.window_at + kWindow) {
+// Room for a block of size bytes, and the filler after it, at the end of
+// the file (mapping the next window when this one is full): where to write
+// it, or nullptr when the capture ends (a full disk), never the call.
+uint8_t* reserve_locked(State& s, size_t size) {
+  constexpr size_t kFiller = kFillerHeader + sizeof(uint32_t);
+  if (size + kFiller > kWindow) return nullptr;
+  if (s.window == nullptr || s.used + size + kFiller > s.window_at + kWindow) {
     s.unmap();
     const size_t at = s.used - s.used % static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     if (::ftruncate(s.file, static_cast<off_t>(at + kWindow)) != 0) {
       s.failed = true;
       std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot grow %s: %s; the capture ends here\n", s.path.c_str(),
                    std::strerror(errno));
-      return false;
+      return nullptr;
     }
     // Populated at once: one fault for the window instead of one a page.
     void* mapped =
@@ -198,14 +201,24 @@ bool append_locked(State& s, std::span<const uint8_t> bytes) {
       s.failed = true;
       std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot write %s: %s; the capture ends here\n", s.path.c_str(),
                    std::strerror(errno));
-      return false;
+      return nullptr;
     }
     s.window = static_cast<uint8_t*>(mapped);
     s.window_at = at;
   }
-  std::memcpy(s.window + (s.used - s.window_at), bytes.data(), bytes.size());
-  s.used += bytes.size();
+  return s.window + (s.used - s.window_at);
+}
+
+void commit_locked(State& s, size_t size) {
+  s.used += size;
   put_filler_locked(s);
+}
+
+bool append_locked(State& s, std::span<const uint8_t> bytes) {
+  uint8_t* at = reserve_locked(s, bytes.size());
+  if (at == nullptr) return false;
+  std::memcpy(at, bytes.data(), bytes.size());
+  commit_locked(s, bytes.size());
   return true;
 }
 
@@ -289,24 +302,50 @@ void write_packet_locked(State& s, int reader_id, Air air, bool plaintext, std::
   const auto id = interface_locked(s, reader_id, air, plaintext);
   if (!id) return;
   const uint64_t stamp = stamp_locked(s);
-  Block epb;
-  epb.begin(kEnhancedPacket);
-  epb.u32(*id);
-  epb.u32(static_cast<uint32_t>(stamp >> 32));
-  epb.u32(static_cast<uint32_t>(stamp));
-  epb.u32(static_cast<uint32_t>(packet.size()));
-  epb.u32(static_cast<uint32_t>(packet.size()));
-  epb.bytes(packet);
-  epb.pad();
-  // Options only where there are some: most frames have none.
-  if (flags != 0) epb.option32(kOptEpbFlags, flags);
-  epb.option(kOptComment, comment);
-  if (flags != 0 || !comment.empty()) {
-    epb.u16(kOptEnd);
-    epb.u16(0);
+  // The block is written in place in the file's window, its size known first.
+  constexpr auto words = [](size_t n) { return (n + 3) / 4 * 4; };
+  constexpr size_t kHeader = 7 * sizeof(uint32_t);  // type, length, interface, stamp (2), lengths (2)
+  const bool options = flags != 0 || !comment.empty();  // most frames have none
+  const size_t total = kHeader + words(packet.size()) + (flags != 0 ? 8 : 0) +
+                       (comment.empty() ? 0 : 4 + words(comment.size())) + (options ? 4 : 0) + sizeof(uint32_t);
+  uint8_t* out = reserve_locked(s, total);
+  if (out == nullptr) return;
+  size_t at = 0;
+  const auto put = [&](const void* from, size_t n) {
+    if (n != 0) std::memcpy(out + at, from, n);
+    at += n;
+  };
+  const auto u16 = [&](uint16_t v) { put(&v, sizeof v); };
+  const auto u32 = [&](uint32_t v) { put(&v, sizeof v); };
+  const auto pad = [&] {
+    while (at % 4 != 0) out[at++] = 0;
+  };
+  u32(kEnhancedPacket);
+  u32(static_cast<uint32_t>(total));
+  u32(*id);
+  u32(static_cast<uint32_t>(stamp >> 32));
+  u32(static_cast<uint32_t>(stamp));
+  u32(static_cast<uint32_t>(packet.size()));
+  u32(static_cast<uint32_t>(packet.size()));
+  put(packet.data(), packet.size());
+  pad();
+  if (flags != 0) {
+    u16(kOptEpbFlags);
+    u16(sizeof(uint32_t));
+    u32(flags);
   }
-  const auto block = epb.finish();
-  if (!block.empty()) append_locked(s, block);
+  if (!comment.empty()) {
+    u16(kOptComment);
+    u16(static_cast<uint16_t>(comment.size()));
+    put(comment.data(), comment.size());
+    pad();
+  }
+  if (options) {
+    u16(kOptEnd);
+    u16(0);
+  }
+  u32(static_cast<uint32_t>(total));
+  commit_locked(s, total);
 }
 
 // A record's comment, built without allocating (most frames have none).
