@@ -325,7 +325,9 @@ int card_in_slot(lab::Lab& lab, int reader_id, lab::Slot slot, const char* famil
     return kelt::fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
   const auto cards = lab.cards_in(reader_id, slot);
   for (const auto& [place, candidate] : cards) {
-    if (family_or_null == nullptr ? cards.size() == 1 : place->family->name == family_or_null) card = candidate;
+    // Of several cards of the family in a field, the first (as a move by family takes it).
+    if (card == nullptr && (family_or_null == nullptr ? cards.size() == 1 : place->family->name == family_or_null))
+      card = candidate;
   }
   if (card != nullptr) return KELT_OK;
   if (cards.empty() || family_or_null != nullptr) return kelt::fail(KELT_E_LAB_SLOT_EMPTY, "no such card in that slot");

@@ -101,7 +101,8 @@ KELT_API int kelt_lab_dump_card(int reader_id, const char* slot, char* buf, int 
  * (raw bytes), "eml" (hex, a block or page a line), "json" (card file with
  * UID, blocks and, for Mifare Classic, sector keys), "dump" (Mifare Classic
  * sectors, "-" for bytes not read), or NULL to follow the file name's
- * extension. family: which card of the slot (NULL when it holds one card).
+ * extension. family: which card of the slot (NULL when it holds one card; of
+ * several cards of the family in a field, the first put there).
  * An image carries the card's main memory; a family or format that cannot
  * carry the card (a file tree) is KELT_E_IMAGE_REFUSED, the lab's last error
  * saying why. */

@@ -849,8 +849,12 @@ int Lab::put_card_memory(int reader_id, Slot slot, const CardFamily& family, std
     if (next.reader(reader_id) == nullptr)
       return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
     CardPlacement* existing = nullptr;
+    // Of a stack holding several cards of the family, the first, as an export takes it.
     for (auto& c : next.cards) {
-      if (c.reader_id == reader_id && c.slot == slot && c.family == &family) existing = &c;
+      if (c.reader_id == reader_id && c.slot == slot && c.family == &family) {
+        existing = &c;
+        break;
+      }
     }
     CardImage image;
     if (existing != nullptr) {
