@@ -21,6 +21,8 @@ packages=(
   # in tools/package-check.sh and the packaging tests (Qt's SVG module draws the
   # menu icons there, to compare them with the programs' own)
   file lintian desktop-file-utils appstream man-db systemd qt6-svg-dev
+  # reads back the lab's captures (KELT_CAPTURE) in the tests
+  tshark
 )
 
 missing=()
@@ -36,6 +38,9 @@ if ((${#missing[@]})); then
     sudo_cmd=(sudo)
   fi
   export DEBIAN_FRONTEND=noninteractive
+  # tshark's package asks whether non-root users may capture; the lab's
+  # tests only read files, so no.
+  echo "wireshark-common wireshark-common/install-setuid boolean false" | "${sudo_cmd[@]}" debconf-set-selections
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

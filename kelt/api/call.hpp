@@ -3,8 +3,11 @@
 // which backend serves the handle.
 #pragma once
 
+#include <type_traits>
+
 #include "../backend/reader.hpp"
 #include "../include/kelt.h"
+#include "../lab/capture.hpp"
 #include "faults.hpp"
 #include "session.hpp"
 #include "trace.hpp"
@@ -43,13 +46,16 @@ int run_on_reader(int handle, Body& body) noexcept {
 void count_call_without_body(int handle) noexcept;
 
 // A function of a reader: fail_call faults first, then the body on the
-// reader, then the trace line with the handle and trace_args.
+// reader, then the trace line with the handle and trace_args. A call whose
+// trace masks an argument masks the frames it sends in the capture too.
 template <class Body, class... TraceArgs>
 int reader_call(const char* function, int handle, Body&& body, const TraceArgs&... trace_args) noexcept {
+  constexpr bool kHoldsSecrets = (std::is_same_v<TraceArgs, trace::Secret> || ...);
   int status = KELT_OK;
   if (faults::armed() && faults::take_injected(function, status)) {
     count_call_without_body(handle);
   } else {
+    const lab::capture::MaskedCall masked(kHoldsSecrets);
     status = run_on_reader(handle, body);
   }
   trace::call(function, status, handle, trace_args...);

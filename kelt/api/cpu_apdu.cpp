@@ -17,15 +17,18 @@ constexpr std::array<uint8_t, 3> kSecretInstructions = {0x20, 0x5E, 0xD4};
 
 }  // namespace
 
+bool carries_secret(std::span<const uint8_t> command) {
+  return command.size() > kHeaderAndLc &&
+         std::find(kSecretInstructions.begin(), kSecretInstructions.end(), command[1]) != kSecretInstructions.end();
+}
+
 void append(std::string& line, ApduCommand command) {
   if (command.bytes == nullptr) {
     line += "NULL";
     return;
   }
   const std::span<const uint8_t> bytes(command.bytes, command.size);
-  const bool secret = bytes.size() > kHeaderAndLc && std::find(kSecretInstructions.begin(), kSecretInstructions.end(),
-                                                               bytes[1]) != kSecretInstructions.end();
-  if (!secret) {
+  if (!carries_secret(bytes)) {
     line += to_hex(bytes);
     return;
   }

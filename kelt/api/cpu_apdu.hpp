@@ -24,6 +24,8 @@ struct ApduAnswer {
   const std::vector<uint8_t>* bytes;
 };
 void append(std::string& line, ApduCommand command);
+// Whether the trace masks the command's data (and so does the capture).
+bool carries_secret(std::span<const uint8_t> command);
 void append(std::string& line, ApduAnswer answer);
 
 // Copies answer to the caller: KELT_E_BUFFER_TOO_SMALL, with nothing

@@ -83,6 +83,7 @@ int apdu_call(ReaderCall& call, unsigned char n, const unsigned char* command, u
   std::array<uint8_t, kLongestAnswer> buffer{};
   size_t length = 0;
   const std::span<const uint8_t> bytes(command, command == nullptr ? 0 : n);
+  const kelt::lab::capture::MaskedCall masked(carries_secret(bytes));
   if (int status = call.reader.exchange_apdu_field(bytes, buffer, length)) return status;
   const auto got = std::span(buffer).first(length);
   if (int status = deliver(got, capacity, resp_len, resp)) return status;
@@ -100,6 +101,7 @@ int activate_contactless_cpu(ReaderCall& call, std::vector<uint8_t>& ats) {
 int exchange_contactless_apdu(ReaderCall& call, std::span<const uint8_t> command, std::vector<uint8_t>& answer) {
   std::array<uint8_t, kLongestAnswer> buffer{};
   size_t length = 0;
+  const kelt::lab::capture::MaskedCall masked(carries_secret(command));
   if (int status = call.reader.exchange_apdu_field(command, buffer, length)) return status;
   answer.assign(buffer.begin(), buffer.begin() + static_cast<long>(length));
   return KELT_OK;

@@ -155,6 +155,14 @@ KELT_API int rk_inventory(int handle, unsigned char flags, unsigned char afi, un
       [&](ReaderCall& call) {
         // The reader takes no mask value, so only an empty mask can be asked for.
         if ((flags & v::kFlagInventory) == 0 || mask_len != 0 || uid == nullptr) return int{KELT_E_BAD_ARGUMENT};
+        // The reader's own anticollision, over every label in the field.
+        std::array<uint8_t, v::kInventoryAnswerSize> found{};
+        if (const int status = call.reader.inventory_15693(flags, afi, found); status != KELT_E_NOT_SUPPORTED) {
+          if (status != KELT_OK) return status;
+          if (answer != nullptr) std::copy(found.begin(), found.end(), answer);
+          std::copy_n(found.begin() + 2, v::kUidSize, uid);
+          return int{KELT_OK};
+        }
         std::array<uint8_t, 2> params{};
         size_t size = 0;
         if ((flags & v::kFlagAfi) != 0) params[size++] = afi;

@@ -57,6 +57,14 @@ int copy_out(const std::string& text, char* buf, int size) {
   return KELT_OK;
 }
 
+int parse_uid_argument(const char* uid_hex, std::vector<uint8_t>& uid) {
+  if (uid_hex == nullptr) return fail(KELT_E_BAD_ARGUMENT, "no UID given");
+  auto parsed = parse_hex(uid_hex);
+  if (!parsed || parsed->empty()) return fail(KELT_E_BAD_ARGUMENT, "a UID is an even number of hex digits");
+  uid = std::move(*parsed);
+  return KELT_OK;
+}
+
 int insert(int reader_id, const char* slot_name, const char* family_name, const char* uid_hex, bool factory) {
   lab::Slot slot{};
   const lab::CardFamily* family = nullptr;
@@ -64,9 +72,7 @@ int insert(int reader_id, const char* slot_name, const char* family_name, const 
   if (int status = find_family_argument(family_name, family)) return status;
   std::vector<uint8_t> uid;
   if (uid_hex != nullptr) {
-    auto parsed = parse_hex(uid_hex);
-    if (!parsed || parsed->empty()) return fail(KELT_E_BAD_ARGUMENT, "a UID is an even number of hex digits");
-    uid = std::move(*parsed);
+    if (int status = parse_uid_argument(uid_hex, uid)) return status;
   }
   return with_lab([&](lab::Lab& lab) { return lab.insert_card(reader_id, slot, *family, uid, factory); });
 }
@@ -249,6 +255,24 @@ KELT_API int kelt_lab_move_card(int reader_id, const char* slot_name, const char
   return with_lab([&](lab::Lab& lab) { return lab.move_card(reader_id, slot, *family, to_reader_id, to_slot); });
 }
 
+KELT_API int kelt_lab_remove_card_uid(int reader_id, const char* slot_name, const char* uid_hex) {
+  lab::Slot slot{};
+  if (int status = parse_slot_argument(slot_name, slot)) return status;
+  std::vector<uint8_t> uid;
+  if (int status = parse_uid_argument(uid_hex, uid)) return status;
+  return with_lab([&](lab::Lab& lab) { return lab.remove_card_with_uid(reader_id, slot, uid); });
+}
+
+KELT_API int kelt_lab_move_card_uid(int reader_id, const char* slot_name, const char* uid_hex, int to_reader_id,
+                                    const char* to_slot_name) {
+  lab::Slot slot{}, to_slot{};
+  if (int status = parse_slot_argument(slot_name, slot)) return status;
+  if (int status = parse_slot_argument(to_slot_name, to_slot)) return status;
+  std::vector<uint8_t> uid;
+  if (int status = parse_uid_argument(uid_hex, uid)) return status;
+  return with_lab([&](lab::Lab& lab) { return lab.move_card_with_uid(reader_id, slot, uid, to_reader_id, to_slot); });
+}
+
 KELT_API int kelt_lab_dump_card(int reader_id, const char* slot_name, char* buf, int size) {
   lab::Slot slot{};
   if (int status = parse_slot_argument(slot_name, slot)) return status;
@@ -321,7 +345,9 @@ int card_in_slot(lab::Lab& lab, int reader_id, lab::Slot slot, const char* famil
     return kelt::fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
   const auto cards = lab.cards_in(reader_id, slot);
   for (const auto& [place, candidate] : cards) {
-    if (family_or_null == nullptr ? cards.size() == 1 : place->family->name == family_or_null) card = candidate;
+    // Of several cards of the family in a field, the first (as a move by family takes it).
+    if (card == nullptr && (family_or_null == nullptr ? cards.size() == 1 : place->family->name == family_or_null))
+      card = candidate;
   }
   if (card != nullptr) return KELT_OK;
   if (cards.empty() || family_or_null != nullptr) return kelt::fail(KELT_E_LAB_SLOT_EMPTY, "no such card in that slot");

@@ -57,6 +57,10 @@ int status_of(uint8_t code, bool authenticating) {
 int exchange(ReaderCall& call, std::span<const uint8_t> command, size_t data_size, std::vector<uint8_t>& answer,
              bool authenticating = false) {
   std::vector<uint8_t> got;
+  // A native command: its code and block number (2 bytes) are all the
+  // capture shows of it in a call that carries a key.
+  constexpr size_t kCommandAndBlockNumber = 3;
+  const kelt::lab::capture::MaskedCall native(false, kCommandAndBlockNumber);
   if (int status = exchange_contactless_apdu(call, command, got)) return status;
   if (got.empty()) return KELT_E_TRANSMISSION;
   if (got[0] != p::kOk) return status_of(got[0], authenticating);

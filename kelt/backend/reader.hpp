@@ -181,6 +181,18 @@ class Reader {
     return KELT_E_NOT_SUPPORTED;
   }
 
+  // ISO 15693 inventory over every label in the field: the reader's
+  // anticollision (one slot and a mask one bit longer at each collision, the
+  // 0 first, or 16 slots with an EOF between them and a mask 4 bits longer
+  // into each slot that collided) until one label answers alone. flags as
+  // on air (inventory flag set; with kFlagAfi afi is sent). answer: the
+  // label's flags, DSFID and UID. KELT_E_NO_CARD when no label answers.
+  // A reader without it answers KELT_E_NOT_SUPPORTED.
+  virtual int inventory_15693(uint8_t flags, uint8_t afi, std::span<uint8_t, 10> answer) {
+    (void)flags, (void)afi, (void)answer;
+    return KELT_E_NOT_SUPPORTED;
+  }
+
   // The 125 kHz front end, an antenna of its own whatever protocol is set:
   // one frame of what the card there keeps sending (an EM4100: 64 bits,
   // most significant first, in 8 bytes). KELT_E_NO_CARD when none answers.

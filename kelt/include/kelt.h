@@ -262,6 +262,20 @@ KELT_API int rk_des(const char* key_hex, const char* data_hex, char* result, uns
 /* ------------------------------------------------------------------------- */
 /* ISO 14443 Type A activation                                                */
 
+/* Several cards in the field (a wallet, a stack of labels): every call below
+ * speaks to all the Type A cards there at once, as the air does. A request
+ * is answered by every card in the state that answers it (the ATQAs arrive
+ * OR-ed); the anticollision is ISO 14443-3's bit by bit, and where the
+ * cards' UIDs differ the reader goes on with the 0 bit, so at each collision
+ * the card with the 0 there wins (nothing else chooses); a select is
+ * answered by the one card it names, the others stay ready and drop back to
+ * idle at the next command meant for the selected one; rk_halt halts the
+ * selected card only. So rk_card(h, 0, ...) then rk_halt, again and again,
+ * walks every card of the field once, until KELT_E_NO_CARD; rk_card(h, 1,
+ * ...) wakes the halted ones too. Every other call (Mifare, Ultralight, CPU
+ * card) acts on the card selected, and the serial a dialog shows is that
+ * card's. With one card of a kind in the field nothing differs. */
+
 /* mode 0 sends REQA (idle cards answer), 1 WUPA (halted cards too); any other
  * mode is KELT_E_BAD_ARGUMENT. A card that is already ready or selected drops
  * back without answering, so the reader repeats the request once when nothing
@@ -585,7 +599,12 @@ KELT_API int rk_pro_commandlink(int handle, unsigned char n, const unsigned char
 
 /* REQB (mode 0: idle cards answer) or WUPB (mode 1: halted cards too) with afi
  * (0 for every application family) and slots, the slot-count code N of PARAM
- * (0-4: 1, 2, 4, 8 or 16 slots; the lab's one card answers in the first).
+ * (0-4: 1, 2, 4, 8 or 16 slots). Each card draws one slot; the reader sends
+ * the Slot-MARKER of each slot after the first and gives the ATQB of the
+ * first card heard alone in its slot (KELT_E_TRANSMISSION when every answer
+ * collided: call again, with more slots); rk_attrib then selects that card
+ * by its PUPI, and once it is halted (rk_halt_mifarepro) a REQB finds the
+ * next, so a program walks several Type B cards.
  * answer receives the ATQB as on air, 14 bytes: 50, PUPI (bytes 1-4),
  * application data (5-8), protocol info (9-11), CRC_B (12-13, low byte
  * first). A card that is ready or selected answers again and waits for
@@ -702,7 +721,12 @@ KELT_API int rk_cpudown(int handle, unsigned char slot);
  * otherwise only labels of that AFI answer) and mask_len, which must be 0
  * (the reader takes no mask value). answer (10 bytes, may be NULL) receives
  * the answer's flags (00), DSFID and UID; uid (8 bytes) receives the UID.
- * A quiet label does not answer. */
+ * A quiet label does not answer. With several labels in the field the
+ * reader runs the anticollision itself (one slot, 0x20: the mask grows a bit
+ * at each collision, the 0 first; 16 slots: an EOF between the slots, and a
+ * mask 4 bits longer into each slot where labels collided) and gives the
+ * first label found alone; rk_stay_quiet on its UID and rk_inventory again
+ * gives the next, until KELT_E_NO_CARD. */
 KELT_API int rk_inventory(int handle, unsigned char flags, unsigned char afi, unsigned char mask_len,
                           unsigned char* answer, unsigned char* uid);
 /* System information: info (32 bytes) receives 15 bytes: [0] flags 00, [1]

@@ -60,8 +60,9 @@ KELT_API int kelt_lab_remove_reader(int reader_id);
 KELT_API int kelt_lab_set_plugged(int reader_id, int plugged);
 
 /* Puts a new card into a reader. slot: "field", "contact", "sam1", "sam2",
- * "sam3". The field holds one card per protocol (ISO 14443 A, ISO 14443 B,
- * ISO 15693, 125 kHz), the other slots one card each. family: a name listed by
+ * "sam3". The field holds a stack of up to 64 cards of any families (ISO
+ * 14443 A and B, ISO 15693, 125 kHz alike), which all hear the reader at
+ * once; the other slots hold one card each (KELT_E_LAB_SLOT_TAKEN). family: a name listed by
  * kelt_lab_family_name ("mifare-s50", "mifare-s70", ...). uid_hex: the UID as
  * hex digits (8 or 14 for Mifare Classic), or NULL for a random one.
  * The card answers to the programs' preset keys, codes and PINs (a Mifare
@@ -74,15 +75,23 @@ KELT_API int kelt_lab_insert_card(int reader_id, const char* slot, const char* f
 /* The same with a card as it leaves the factory (Mifare Classic: keys
  * FFFFFFFFFFFF; Mifare Plus: level 0, awaiting personalisation). */
 KELT_API int kelt_lab_insert_factory_card(int reader_id, const char* slot, const char* family, const char* uid_hex);
-/* Takes cards out of a slot: with family NULL all cards there, else only the
- * card of that family. KELT_E_LAB_SLOT_EMPTY when there is none. */
+/* Takes cards out of a slot: with family NULL all cards there, else the
+ * cards of that family. KELT_E_LAB_SLOT_EMPTY when there is none. */
 KELT_API int kelt_lab_remove_card(int reader_id, const char* slot, const char* family_or_null);
+/* Takes out the one card with that UID (hex digits, as kelt_lab_describe
+ * shows it), for a field holding several cards of a family. */
+KELT_API int kelt_lab_remove_card_uid(int reader_id, const char* slot, const char* uid_hex);
 /* Moves the card of family from a slot to another slot of the same or another
  * reader, with its memory; it arrives as a card newly put there (unpowered,
  * unselected). The target is checked as for an insert (KELT_E_LAB_WRONG_SLOT,
  * KELT_E_LAB_SLOT_TAKEN); a refused move changes nothing. */
 KELT_API int kelt_lab_move_card(int reader_id, const char* slot, const char* family, int to_reader_id,
                                 const char* to_slot);
+/* The same for the card with that UID (the first card of the family, for
+ * kelt_lab_move_card, where a field holds several). A moved card lies on
+ * top of the cards already there. */
+KELT_API int kelt_lab_move_card_uid(int reader_id, const char* slot, const char* uid_hex, int to_reader_id,
+                                    const char* to_slot);
 
 /* Writes a hex dump of the memory of the cards in a slot: a header line per
  * card ("mifare-s50 uid 5AC37E91"), then one line per 16 bytes. An S70 needs
@@ -92,7 +101,8 @@ KELT_API int kelt_lab_dump_card(int reader_id, const char* slot, char* buf, int 
  * (raw bytes), "eml" (hex, a block or page a line), "json" (card file with
  * UID, blocks and, for Mifare Classic, sector keys), "dump" (Mifare Classic
  * sectors, "-" for bytes not read), or NULL to follow the file name's
- * extension. family: which card of the slot (NULL when it holds one card).
+ * extension. family: which card of the slot (NULL when it holds one card; of
+ * several cards of the family in a field, the first put there).
  * An image carries the card's main memory; a family or format that cannot
  * carry the card (a file tree) is KELT_E_IMAGE_REFUSED, the lab's last error
  * saying why. */
@@ -172,7 +182,8 @@ KELT_API void kelt_lab_on_change_step(kelt_lab_step_hook hook, void* context);
  * "rk_getver(1, buf) = 0": input numbers in decimal, input bytes in hex,
  * outputs by name, key material as "******". KELT_TRACE=FILE in the
  * environment appends the same lines to FILE (created with mode 0600). The
- * in-memory trace keeps the last 65536 lines. */
+ * in-memory trace keeps the last 65536 lines. KELT_CAPTURE=FILE writes every
+ * frame of the lab readers' fields as pcapng for Wireshark (docs/lab.md). */
 KELT_API void kelt_lab_trace_enable(int on);
 KELT_API int kelt_lab_trace_count(void);
 /* Copies line index (0 = oldest kept) with its terminator; KELT_E_OUT_OF_RANGE

@@ -17,10 +17,13 @@
 
 namespace kelt::lab {
 
-// The protocols of a reader's contactless field; the field holds at most one
-// card of each.
+// The protocols of a reader's contactless field; the field holds any
+// number of cards of each (up to kFieldCardLimit in all), which all hear
+// every frame of their protocol.
 enum class FieldProtocol : uint8_t { Iso14443A, Iso14443B, Iso15693, Lf125k };
 inline constexpr size_t kFieldProtocolCount = 4;
+// A stack of cards on a reader, and a bound for the reader's buffers.
+inline constexpr size_t kFieldCardLimit = 64;
 
 // Where a card can sit in a reader.
 enum class Slot : uint8_t { Field, Contact, Sam1, Sam2, Sam3 };
@@ -79,6 +82,10 @@ struct Answer {
   bool answered = false;  // false: the card stayed silent
   size_t length = 0;      // bytes written to the answer buffer
   uint8_t last_bits = 8;  // Mifare ACK/NAK are 4-bit answers
+  // Bits of the first byte the card does not send: an anticollision answer
+  // completes the reader's partial byte, so its first byte starts at the
+  // bit after the reader's last (those low bits hold zeros).
+  uint8_t first_bit = 0;
 };
 
 inline Answer silence() { return {}; }

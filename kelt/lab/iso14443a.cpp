@@ -1,5 +1,7 @@
 #include "iso14443a.hpp"
 
+#include <array>
+
 namespace kelt::iso14443a {
 namespace {
 constexpr uint16_t kCrcAInitial = 0x6363;
@@ -7,14 +9,23 @@ constexpr uint16_t kCrcPolynomialReflected = 0x8408;
 constexpr uint8_t kManufacturerNxp = 0x04;
 }  // namespace
 
-uint16_t crc_a(std::span<const uint8_t> data) {
-  uint16_t crc = kCrcAInitial;
-  for (uint8_t byte : data) {
-    crc ^= byte;
+// The register after shifting each byte value through it, a byte at a time
+// instead of a bit: every frame of the lab's air is checked and made with it.
+constexpr std::array<uint16_t, 256> kCrcTable = [] {
+  std::array<uint16_t, 256> table{};
+  for (size_t value = 0; value < table.size(); ++value) {
+    auto crc = static_cast<uint16_t>(value);
     for (int bit = 0; bit < 8; ++bit) {
       crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ kCrcPolynomialReflected) : static_cast<uint16_t>(crc >> 1);
     }
+    table[value] = crc;
   }
+  return table;
+}();
+
+uint16_t crc_a(std::span<const uint8_t> data) {
+  uint16_t crc = kCrcAInitial;
+  for (uint8_t byte : data) crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ byte) & 0xFF]);
   return crc;
 }
 

@@ -44,7 +44,7 @@ std::optional<Answer> Iso14443aActivation::take(Frame frame, const Identity& ide
       // An idle card waits for REQA or WUPA; a halted card answers only WUPA.
       return silence();
     case State::Ready:
-      return on_ready(frame.bytes, identity, answer);
+      return on_ready(frame, identity, answer);
     case State::Active:
       if (!halt_accepted || !is_halt(frame)) return std::nullopt;
       state_ = State::Halt;  // HLTA is never answered
@@ -84,18 +84,45 @@ Answer Iso14443aActivation::on_request(bool wakeup, const Identity& identity, st
   return {true, kAtqaSize, 8};
 }
 
-Answer Iso14443aActivation::on_ready(std::span<const uint8_t> frame, const Identity& identity,
-                                     std::span<uint8_t, kMaxAnswer> answer) {
-  if (frame.size() < kAnticollisionFrame || frame[0] != a::select_code(level_)) return fall_back();
-  const auto part = uid_part(identity.uid, level_);
-  if (frame.size() == kAnticollisionFrame && frame[1] == a::kNvbAnticollision) {
-    std::copy(part.begin(), part.end(), answer.begin());
-    answer[a::kUidPartSize] = a::bcc(part);
-    return {true, a::kUidPartSize + 1, 8};
+Answer Iso14443aActivation::on_anticollision(Frame frame, std::span<const uint8_t> part_and_bcc,
+                                             std::span<uint8_t, kMaxAnswer> answer) {
+  // NVB: the bytes sent so far (SEL and NVB included) and the valid bits of
+  // the byte after them.
+  const uint8_t nvb = frame.bytes[1];
+  const size_t whole = static_cast<size_t>(nvb >> 4) - 2;
+  const size_t bits = nvb & 0x0F;
+  const size_t expected = 2 + whole + (bits == 0 ? 0 : 1);
+  const uint8_t last_bits = bits == 0 ? 8 : static_cast<uint8_t>(bits);
+  if (bits > 7 || frame.bytes.size() != expected || frame.last_bits != last_bits) return fall_back();
+  const size_t known = whole * 8 + bits;
+  for (size_t bit = 0; bit < known; ++bit) {
+    const auto sent = (frame.bytes[2 + bit / 8] >> (bit % 8)) & 1;
+    const auto mine = (part_and_bcc[bit / 8] >> (bit % 8)) & 1;
+    // Not this card's bits: another card is being singled out, this one waits.
+    if (sent != mine) return silence();
   }
-  if (frame.size() == kSelectFrame && frame[1] == a::kNvbSelect && a::crc_a_ok(frame)) {
+  const size_t first = known / 8;
+  const size_t length = part_and_bcc.size() - first;
+  std::copy(part_and_bcc.begin() + static_cast<long>(first), part_and_bcc.end(), answer.begin());
+  answer[0] = static_cast<uint8_t>(answer[0] & (0xFF << bits));  // the reader's bits are not sent again
+  Answer got{true, length, 8};
+  got.first_bit = static_cast<uint8_t>(bits);
+  return got;
+}
+
+Answer Iso14443aActivation::on_ready(Frame frame, const Identity& identity, std::span<uint8_t, kMaxAnswer> answer) {
+  const auto bytes = frame.bytes;
+  if (bytes.size() < kAnticollisionFrame || bytes[0] != a::select_code(level_)) return fall_back();
+  const auto part = uid_part(identity.uid, level_);
+  if (bytes[1] >= a::kNvbAnticollision && bytes[1] < a::kNvbSelect) {
+    std::array<uint8_t, a::kUidPartSize + 1> part_and_bcc{};
+    std::copy(part.begin(), part.end(), part_and_bcc.begin());
+    part_and_bcc[a::kUidPartSize] = a::bcc(part);
+    return on_anticollision(frame, part_and_bcc, answer);
+  }
+  if (bytes.size() == kSelectFrame && bytes[1] == a::kNvbSelect && a::crc_a_ok(bytes)) {
     const bool ours =
-        std::equal(part.begin(), part.end(), frame.begin() + 2) && frame[2 + a::kUidPartSize] == a::bcc(part);
+        std::equal(part.begin(), part.end(), bytes.begin() + 2) && bytes[2 + a::kUidPartSize] == a::bcc(part);
     if (!ours) return silence();  // another card's select: this one stays READY
     uint8_t sak = a::kSakCascadeBit;
     if (level_ == a::cascade_levels(identity.uid.size())) {

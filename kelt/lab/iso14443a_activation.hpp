@@ -6,6 +6,10 @@
 //
 // State machine:
 //   IDLE  --REQA/WUPA-->  READY(level 1)  --ANTICOLLISION-->  READY (answers UID part + BCC)
+//   READY  --ANTICOLLISION with valid bits (NVB 21-67) matching its own-->
+//          READY (answers the rest of UID part + BCC, from the bit after the
+//          reader's last: ISO 14443-3's bit-wise anticollision)
+//   READY  --ANTICOLLISION with valid bits that are not its own-->  READY, silent
 //   READY(n)  --SELECT of its UID part, not the last level-->  READY(n+1) (answers SAK 04)
 //   READY(last)  --SELECT of its UID part-->  ACTIVE (answers the card's SAK)
 //   READY  --SELECT of another card's UID part-->  READY, silent
@@ -66,7 +70,8 @@ class Iso14443aActivation {
 
  private:
   Answer on_request(bool wakeup, const Identity& identity, std::span<uint8_t, kMaxAnswer> answer);
-  Answer on_ready(std::span<const uint8_t> frame, const Identity& identity, std::span<uint8_t, kMaxAnswer> answer);
+  Answer on_ready(Frame frame, const Identity& identity, std::span<uint8_t, kMaxAnswer> answer);
+  Answer on_anticollision(Frame frame, std::span<const uint8_t> part_and_bcc, std::span<uint8_t, kMaxAnswer> answer);
 
   State state_ = State::Idle;
   size_t level_ = 1;

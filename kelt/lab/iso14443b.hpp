@@ -7,7 +7,10 @@
 // ACTIVE and the frame is not an activation frame). field_reset() of the card
 // calls reset(); a card command that halts the card calls halt().
 //
-//   IDLE   --REQB/WUPB (AFI fits)-->  READY   (answers ATQB)
+//   IDLE   --REQB/WUPB (AFI fits), N slots-->  draws its slot R of 1..N:
+//            R = 1: READY (answers ATQB at once); else READY, waiting for
+//            the Slot-MARKER of slot R, which it answers with its ATQB
+//   READY  --Slot-MARKER of its slot, not yet answered-->  READY (answers ATQB)
 //   READY  --ATTRIB (its PUPI)-->     ACTIVE  (answers MBLI/CID)
 //   READY, ACTIVE  --HLTB (its PUPI)-->  HALT (answers 00)
 //   HALT   --WUPB-->                  READY   (REQB is ignored)
@@ -16,7 +19,12 @@
 //                                              answers, so a program can select
 //                                              the card again without an RF reset)
 // A frame with a wrong CRC_B, or meant for another PUPI, gets no answer and
-// changes nothing.
+// changes nothing. Several cards drawing one slot answer together and
+// collide: the reader asks again, with more slots.
+//
+// unsure: ISO 14443-3 wants the slot drawn at random; the lab draws it from
+// a generator seeded by the PUPI and the number of requests, so that a run
+// repeats exactly (two cards still part in the next request).
 #pragma once
 
 #include <array>
@@ -38,6 +46,11 @@ inline constexpr size_t kProtocolInfoSize = 3;
 inline constexpr uint8_t kApf = 0x05;
 inline constexpr uint8_t kParamWupbBit = 0x08;
 inline constexpr size_t kRequestFrameSize = 3 + kCrcSize;
+// Slot-MARKER: APn = (n - 1) << 4 | 05 for slot n of 2 to 16, then CRC_B.
+inline constexpr uint8_t kSlotMarkerLowNibble = 0x05;
+inline constexpr size_t kSlotMarkerFrameSize = 1 + kCrcSize;
+inline constexpr size_t kMostSlots = 16;
+constexpr uint8_t slot_marker(size_t slot) { return static_cast<uint8_t>((slot - 1) << 4 | kSlotMarkerLowNibble); }
 // ATQB: 50 PUPI(4) application data(4) protocol info(3) CRC_B.
 inline constexpr uint8_t kAtqbFirst = 0x50;
 inline constexpr size_t kAtqbSize = 1 + kPupiSize + kApplicationDataSize + kProtocolInfoSize + kCrcSize;  // 14
@@ -93,11 +106,16 @@ class TypeBActivation {
 
  private:
   lab::Answer on_request(std::span<const uint8_t> frame, std::span<uint8_t, lab::kMaxAnswer> answer);
+  lab::Answer atqb(std::span<uint8_t, lab::kMaxAnswer> answer);
   bool addressed_to_me(std::span<const uint8_t> frame) const;
+  size_t draw_slot(size_t slots);
 
   Identity identity_;
   State state_ = State::Idle;
   uint8_t cid_ = 0;
+  size_t slot_ = 1;      // the slot drawn at the last request
+  bool declared_ = false;  // the ATQB went out since that request
+  uint32_t requests_ = 0;
 };
 
 }  // namespace kelt::iso14443b

@@ -832,21 +832,54 @@ int Lab::remove_cards(int reader_id, Slot slot, const CardFamily* family) {
   });
 }
 
+bool Lab::has_uid(const CardPlacement& place, std::span<const uint8_t> uid) {
+  const LiveCard* known = live(place.id);
+  return known != nullptr && known->card &&
+         std::equal(uid.begin(), uid.end(), known->card->image().uid.begin(), known->card->image().uid.end());
+}
+
+int Lab::remove_card_with_uid(int reader_id, Slot slot, std::span<const uint8_t> uid) {
+  return change([&](LabDescription& next, CardFiles&, std::vector<RowWrite>&) -> int {
+    if (next.reader(reader_id) == nullptr)
+      return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
+    const auto removed = std::erase_if(next.cards, [&](const CardPlacement& c) {
+      return c.reader_id == reader_id && c.slot == slot && has_uid(c, uid);
+    });
+    if (removed == 0)
+      return fail(KELT_E_LAB_SLOT_EMPTY, "no card with UID " + to_hex(uid) + " in reader " + std::to_string(reader_id) +
+                                             " " + std::string(slot_name(slot)));
+    return KELT_OK;
+  });
+}
+
 int Lab::move_card(int reader_id, Slot slot, const CardFamily& family, int to_reader_id, Slot to_slot) {
+  return move_chosen(
+      reader_id, slot, [&](const CardPlacement& c) { return c.family == &family; },
+      "no " + std::string(family.name) + " card", to_reader_id, to_slot);
+}
+
+int Lab::move_card_with_uid(int reader_id, Slot slot, std::span<const uint8_t> uid, int to_reader_id, Slot to_slot) {
+  return move_chosen(
+      reader_id, slot, [&](const CardPlacement& c) { return has_uid(c, uid); }, "no card with UID " + to_hex(uid),
+      to_reader_id, to_slot);
+}
+
+int Lab::move_chosen(int reader_id, Slot slot, const CardChoice& chosen, const std::string& what, int to_reader_id,
+                     Slot to_slot) {
   return change([&](LabDescription& next, CardFiles&, std::vector<RowWrite>&) -> int {
     if (next.reader(reader_id) == nullptr)
       return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
     const auto moving = std::find_if(next.cards.begin(), next.cards.end(), [&](const CardPlacement& c) {
-      return c.reader_id == reader_id && c.slot == slot && c.family == &family;
+      return c.reader_id == reader_id && c.slot == slot && chosen(c);
     });
     if (moving == next.cards.end())
-      return fail(KELT_E_LAB_SLOT_EMPTY, "no " + std::string(family.name) + " card in reader " +
-                                             std::to_string(reader_id) + " " + std::string(slot_name(slot)));
+      return fail(KELT_E_LAB_SLOT_EMPTY,
+                  what + " in reader " + std::to_string(reader_id) + " " + std::string(slot_name(slot)));
     CardPlacement card = *moving;
     next.cards.erase(moving);
     // The place is checked without the card, so a card put back where it
     // lies is no clash with itself.
-    if (int status = check_place(next, to_reader_id, to_slot, family)) {
+    if (int status = check_place(next, to_reader_id, to_slot, *card.family)) {
       return fail(status, std::string(kelt_strerror(status)) + ": reader " + std::to_string(to_reader_id) + " " +
                               std::string(slot_name(to_slot)));
     }
@@ -864,8 +897,12 @@ int Lab::put_card_memory(int reader_id, Slot slot, const CardFamily& family, std
     if (next.reader(reader_id) == nullptr)
       return fail(KELT_E_LAB_NO_SUCH_READER, "no reader " + std::to_string(reader_id) + " in the lab");
     CardPlacement* existing = nullptr;
+    // Of a stack holding several cards of the family, the first, as an export takes it.
     for (auto& c : next.cards) {
-      if (c.reader_id == reader_id && c.slot == slot && c.family == &family) existing = &c;
+      if (c.reader_id == reader_id && c.slot == slot && c.family == &family) {
+        existing = &c;
+        break;
+      }
     }
     CardImage image;
     if (existing != nullptr) {
@@ -922,6 +959,16 @@ Card* Lab::card_at(int reader_id, Slot slot, FieldProtocol protocol) {
       return l.card.get();
   }
   return nullptr;
+}
+
+size_t Lab::field_cards(int reader_id, FieldProtocol protocol, std::span<Card*> out) {
+  size_t count = 0;
+  for (auto& l : live_) {
+    if (l.place.reader_id != reader_id || l.place.slot != Slot::Field || l.place.family->protocol != protocol) continue;
+    if (count < out.size()) out[count] = l.card.get();
+    ++count;
+  }
+  return count;
 }
 
 std::vector<std::pair<const CardPlacement*, const Card*>> Lab::cards_in(int reader_id, Slot slot) const {

@@ -59,8 +59,11 @@ class Lab : private ChangeGuard {
   std::string where(Row row) const { return store_.where(row); }
   const LabDescription& description() const { return description_; }
 
-  // The card at a place: in the field the one of that protocol.
+  // The card at a place: in the field the first one of that protocol.
   Card* card_at(int reader_id, Slot slot, FieldProtocol protocol);
+  // Every card of that protocol in the reader's field, in the order they
+  // were put there: at most out.size() of them written, their number returned.
+  size_t field_cards(int reader_id, FieldProtocol protocol, std::span<Card*> out);
   // The cards in a slot with their places, in description order.
   std::vector<std::pair<const CardPlacement*, const Card*>> cards_in(int reader_id, Slot slot) const;
   // RF off and on: every card in the reader's field starts afresh.
@@ -105,9 +108,13 @@ class Lab : private ChangeGuard {
   // uid empty: a random one of the family's default size.
   int insert_card(int reader_id, Slot slot, const CardFamily& family, std::span<const uint8_t> uid, bool factory);
   int remove_cards(int reader_id, Slot slot, const CardFamily* family_or_null);
+  // The one card with that UID, where a place holds several of a family.
+  int remove_card_with_uid(int reader_id, Slot slot, std::span<const uint8_t> uid);
   // Takes a card with its memory to another place, as a hand moves it from
-  // one reader to another: it arrives unpowered and unselected.
+  // one reader to another: it arrives unpowered and unselected. By family
+  // the first card of it there; by UID the card with that UID.
   int move_card(int reader_id, Slot slot, const CardFamily& family, int to_reader_id, Slot to_slot);
+  int move_card_with_uid(int reader_id, Slot slot, std::span<const uint8_t> uid, int to_reader_id, Slot to_slot);
   // Puts a card image's memory (its "main" area) on the card of that family
   // at a place, keeping the card's other state, or on a new card there when
   // the place holds none. uid empty: the card keeps its own (a new card gets
@@ -151,6 +158,10 @@ class Lab : private ChangeGuard {
   void roll_back(Transaction& transaction);
   LiveCard* live(uint64_t card_id);
   LiveCard* live(const Card& card);
+  bool has_uid(const CardPlacement& place, std::span<const uint8_t> uid);
+  using CardChoice = std::function<bool(const CardPlacement&)>;
+  int move_chosen(int reader_id, Slot slot, const CardChoice& chosen, const std::string& what, int to_reader_id,
+                  Slot to_slot);
   int load_locked(bool& absent);
   // Opens a change and brings the lab up to date inside it (creating the
   // default lab in an empty database).

@@ -123,12 +123,13 @@ bool serial_rate_acceptable(int rate) {
 int check_place(const LabDescription& lab, int reader_id, Slot slot, const CardFamily& family) {
   if (lab.reader(reader_id) == nullptr) return KELT_E_LAB_NO_SUCH_READER;
   if (!fits(family, slot)) return KELT_E_LAB_WRONG_SLOT;
+  // The field holds a stack of cards of any families, every other slot one card.
+  size_t there = 0;
   for (const auto& card : lab.cards) {
-    if (card.reader_id != reader_id || card.slot != slot) continue;
-    // The field holds one card per protocol, every other slot one card.
-    if (slot != Slot::Field || card.family->protocol == family.protocol) return KELT_E_LAB_SLOT_TAKEN;
+    if (card.reader_id == reader_id && card.slot == slot) ++there;
   }
-  return KELT_OK;
+  const size_t room = slot == Slot::Field ? kFieldCardLimit : 1;
+  return there < room ? KELT_OK : KELT_E_LAB_SLOT_TAKEN;
 }
 
 std::string format_lab(const LabDescription& lab) {

@@ -4,7 +4,10 @@
 // for a frame or an APDU, a length byte and that many bytes. Two operations
 // do what the fuzzer cannot guess: append the protocol's CRC to a frame, and
 // activate a Type A card completely (its UID read back from its answers), so
-// that the inputs reach each card's own commands.
+// that the inputs reach each card's own commands. A third sends an
+// anticollision frame with valid bits (SEL, NVB and the bits, as ISO 14443-3
+// builds them) to the card and a second card of its family lying in the same
+// field, so that bit-level answers and their merging on the air are reached.
 //
 // Beyond not crashing, a card must keep a state the lab can store: when a
 // command changed it, its image is formatted, parsed and made into a card
@@ -21,6 +24,7 @@
 #include <string>
 
 #include "lab/card.hpp"
+#include "lab/field.hpp"
 #include "lab/iso14443a.hpp"
 #include "lab/iso14443b.hpp"
 #include "lab/lab_format.hpp"
@@ -31,8 +35,8 @@ using kelt::iso14443b::put_crc_b;
 
 namespace {
 
-std::unique_ptr<Card> make_card(const CardFamily& family, bool preset) {
-  std::mt19937_64 random(7);
+std::unique_ptr<Card> make_card(const CardFamily& family, bool preset, unsigned seed = 7) {
+  std::mt19937_64 random(seed);
   const auto uid = family.random_uid(random, family.uid_sizes.front());
   CardImage image = preset ? family.preset(uid, Presets{}) : family.blank(uid);
   std::string why;
@@ -57,6 +61,22 @@ void activate_type_a(Card& card, std::span<uint8_t, kMaxAnswer> answer) {
   }
 }
 
+// SEL of a cascade level, NVB, then `valid` bits of a UID part taken from
+// the input (the last byte partial), to both cards at once.
+Answer anticollision_with_bits(std::span<Card* const> field, uint8_t shape, std::span<const uint8_t> bits,
+                               std::span<uint8_t, kMaxAnswer> answer) {
+  constexpr uint8_t kSelectCodes[] = {0x93, 0x95, 0x97};
+  const size_t valid = (shape >> 2) % 40;
+  std::array<uint8_t, 7> frame{kSelectCodes[(shape & 3) % 3], static_cast<uint8_t>((2 + valid / 8) << 4 | valid % 8)};
+  const size_t bytes = std::min((valid + 7) / 8, bits.size());
+  std::copy_n(bits.begin(), bytes, frame.begin() + 2);
+  const Frame sent{std::span<const uint8_t>(frame).first(2 + bytes), static_cast<uint8_t>(valid % 8 == 0 ? 8 : valid % 8)};
+  const Reception heard = exchange_with_cards(field, sent, answer);
+  if (heard.got.answered && (heard.got.first_bit > 7 || bits_sent(heard.got) > 8 * kMaxAnswer)) std::abort();
+  if (heard.collision && *heard.collision > bits_sent(heard.got)) std::abort();
+  return heard.got;
+}
+
 void check_storable(const Card& card, const CardFamily& family) {
   const std::string text = format_card(card.image());
   CardImage loaded;
@@ -72,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || families.empty()) return 0;
   const CardFamily& family = *families[(data[0] >> 1) % families.size()];
   auto card = make_card(family, (data[0] & 1) != 0);
+  auto neighbour = make_card(family, true, 11);  // another card of the family in the same field
+  Card* const field[] = {card.get(), neighbour.get()};
 
   std::array<uint8_t, kMaxAnswer> answer{};
   std::array<uint8_t, 258> frame{};  // the longest length byte, and room for a CRC
@@ -117,6 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 5:
         activate_type_a(*card, answer);
         break;
+      case 6: {
+        if (at >= size) break;
+        const uint8_t shape = data[at++];
+        const size_t length = std::min<size_t>(5, size - at);
+        result = anticollision_with_bits(field, shape, {data + at, length}, answer);
+        at += std::min((static_cast<size_t>((shape >> 2) % 40) + 7) / 8, length);
+        break;
+      }
       default:
         card->power_off();
         break;

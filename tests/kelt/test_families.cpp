@@ -71,8 +71,9 @@ TEST_P(EveryFamily, GoesInWhereItFitsAndNowhereElse) {
       EXPECT_EQ(dump(slot), "") << slot << ": a refused insert changes nothing";
     }
   }
-  // One card of a family a place.
-  EXPECT_EQ(kelt_lab_insert_card(1, fitting.front().c_str(), name(), nullptr), KELT_E_LAB_SLOT_TAKEN);
+  // A field holds a stack of cards, every other place one.
+  EXPECT_EQ(kelt_lab_insert_card(1, fitting.front().c_str(), name(), nullptr),
+            fitting.front() == "field" ? KELT_OK : KELT_E_LAB_SLOT_TAKEN);
 }
 
 TEST_P(EveryFamily, DumpsLastsOnDiskAndComesOut) {

@@ -66,7 +66,6 @@ TEST_F(Lab, AnEmptyFolderGetsTheDefaultLabAtFirstUse) {
 }
 
 TEST_F(Lab, FactoryCardsHaveTransportKeys) {
-  ASSERT_EQ(kelt_lab_insert_factory_card(1, "field", "mifare-s70", "04112233445566"), KELT_E_LAB_SLOT_TAKEN);
   ASSERT_EQ(kelt_lab_remove_card(1, "field", nullptr), KELT_OK);
   ASSERT_EQ(kelt_lab_insert_factory_card(1, "field", "mifare-s70", "04112233445566"), KELT_OK);
   const std::string memory = dump(1, "field");
@@ -111,7 +110,7 @@ TEST_F(Lab, RefusedChangesChangeNothing) {
     int status;
   };
   const Case cases[] = {
-      {"second Type A card in the field", 1, "field", "mifare-s70", nullptr, KELT_E_LAB_SLOT_TAKEN},
+      {"second card in the contact slot", 1, "contact", "sle4442", nullptr, KELT_E_LAB_SLOT_TAKEN},
       {"contactless card in the contact slot", 1, "contact", "mifare-s50", nullptr, KELT_E_LAB_WRONG_SLOT},
       {"no such reader", 9, "field", "mifare-s50", nullptr, KELT_E_LAB_NO_SUCH_READER},
       {"no such slot", 1, "pocket", "mifare-s50", nullptr, KELT_E_BAD_ARGUMENT},

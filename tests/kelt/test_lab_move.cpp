@@ -78,3 +78,24 @@ TEST_F(LabMove, ARefusedMoveChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LabMove, OneCardOfAStackMovesOrLeavesByItsUid) {
+  ASSERT_EQ(kelt_lab_insert_card(1, "field", "mifare-s50", "11223344"), KELT_OK);
+  int second = 0;
+  ASSERT_EQ(kelt_lab_add_usb_reader(nullptr, &second), KELT_OK);
+  ASSERT_EQ(kelt_lab_move_card_uid(1, "field", "11223344", second, "field"), KELT_OK) << kelt_lab_last_error();
+  const std::string after = described();
+  EXPECT_NE(after.find("field mifare-s50 uid 5AC37E91"), std::string::npos) << "the default S50 stays: " << after;
+  EXPECT_NE(dump(second, "field").find("mifare-s50 uid 11223344"), std::string::npos);
+
+  EXPECT_EQ(kelt_lab_move_card_uid(1, "field", "11223344", second, "field"), KELT_E_LAB_SLOT_EMPTY);
+  EXPECT_EQ(kelt_lab_remove_card_uid(1, "field", "ZZ"), KELT_E_BAD_ARGUMENT);
+  EXPECT_EQ(kelt_lab_remove_card_uid(1, "field", nullptr), KELT_E_BAD_ARGUMENT);
+  EXPECT_EQ(described(), after) << "refused calls change nothing";
+  ASSERT_EQ(kelt_lab_remove_card_uid(second, "field", "11223344"), KELT_OK);
+  EXPECT_EQ(dump(second, "field"), "");
+}
+
+}  // namespace

@@ -81,11 +81,13 @@ QModelIndex DeskTreeModel::findSlot(int readerId, const QString& slot) const {
   return {};
 }
 
-QModelIndex DeskTreeModel::findCard(int readerId, const QString& slot, const QString& family) const {
+QModelIndex DeskTreeModel::findCard(int readerId, const QString& slot, const QString& family,
+                                    const QString& uid) const {
   const QModelIndex slotIndex = findSlot(readerId, slot);
   for (int c = 0; slotIndex.isValid() && c < rowCount(slotIndex); ++c) {
     const QModelIndex card = index(c, 0, slotIndex);
-    if (card.data(FamilyRole).toString() == family) return card;
+    if (card.data(FamilyRole).toString() != family) continue;
+    if (uid.isEmpty() || card.data(UidRole).toString().compare(uid, Qt::CaseInsensitive) == 0) return card;
   }
   return {};
 }
@@ -95,7 +97,8 @@ QMimeData* DeskTreeModel::mimeData(const QModelIndexList& indexes) const {
     if (i.data(KindRole).toInt() != CardItem) continue;
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << i.data(ReaderIdRole).toInt() << i.data(SlotRole).toString() << i.data(FamilyRole).toString();
+    out << i.data(ReaderIdRole).toInt() << i.data(SlotRole).toString() << i.data(FamilyRole).toString()
+        << i.data(UidRole).toString();
     auto* data = new QMimeData;
     data->setData(kCardMime, bytes);
     return data;
@@ -123,11 +126,12 @@ bool DeskTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, i
   if (!canDropMimeData(data, action, row, column, parent)) return false;
   QDataStream in(data->data(kCardMime));
   int fromReader = 0;
-  QString fromSlot, family;
-  in >> fromReader >> fromSlot >> family;
+  QString fromSlot, family, uid;
+  in >> fromReader >> fromSlot >> family >> uid;
   if (in.status() != QDataStream::Ok) return false;
   const QModelIndex slot = dropSlot(parent);
-  emit moveRequested(fromReader, fromSlot, family, slot.data(ReaderIdRole).toInt(), slot.data(SlotRole).toString());
+  emit moveRequested(fromReader, fromSlot, family, uid, slot.data(ReaderIdRole).toInt(),
+                     slot.data(SlotRole).toString());
   // The tree changes when the lab did: false keeps the view from removing
   // the dragged item itself.
   return false;

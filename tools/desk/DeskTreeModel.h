@@ -23,8 +23,9 @@ class DeskTreeModel : public QStandardItemModel {
   bool setSnapshot(const LabSnapshot& lab);
   const LabSnapshot& snapshot() const { return lab_; }
 
-  // The item for a card or slot, or an invalid index.
-  QModelIndex findCard(int readerId, const QString& slot, const QString& family) const;
+  // The item for a card or slot, or an invalid index. A field holds a
+  // stack of cards: the UID names one of them (empty: the first of the family).
+  QModelIndex findCard(int readerId, const QString& slot, const QString& family, const QString& uid = {}) const;
   QModelIndex findSlot(int readerId, const QString& slot) const;
 
   Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
@@ -36,7 +37,7 @@ class DeskTreeModel : public QStandardItemModel {
                     const QModelIndex& parent) override;
 
  signals:
-  void moveRequested(int fromReader, const QString& fromSlot, const QString& family, int toReader,
+  void moveRequested(int fromReader, const QString& fromSlot, const QString& family, const QString& uid, int toReader,
                      const QString& toSlot);
 
  private:

@@ -75,9 +75,8 @@ DeskWindow::DeskWindow(QWidget* parent) : QMainWindow(parent), watcher_(this) {
   connect(treeView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { select(current); });
   connect(&tree_, &DeskTreeModel::moveRequested, this,
-          [this](int fromReader, const QString& fromSlot, const QString& family, int toReader, const QString& toSlot) {
-            moveCard(fromReader, fromSlot, family, toReader, toSlot);
-          });
+          [this](int fromReader, const QString& fromSlot, const QString& family, const QString& uid, int toReader,
+                 const QString& toSlot) { moveCard(fromReader, fromSlot, family, uid, toReader, toSlot); });
   connect(&watcher_, &LabWatcher::labChanged, this, &DeskWindow::refresh);
   treeView_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(treeView_, &QWidget::customContextMenuRequested, this, &DeskWindow::showContextMenu);
@@ -106,7 +105,8 @@ void DeskWindow::refresh() {
     QModelIndex again;
     if (selected_) {
       again = selected_->family.isEmpty() ? tree_.findSlot(selected_->reader, selected_->slot)
-                                          : tree_.findCard(selected_->reader, selected_->slot, selected_->family);
+                                          : tree_.findCard(selected_->reader, selected_->slot, selected_->family,
+                                                           selected_->uid);
       if (!again.isValid() && selected_->slot.isEmpty()) {
         for (int r = 0; r < tree_.rowCount(); ++r) {
           if (tree_.index(r, 0).data(DeskTreeModel::ReaderIdRole).toInt() == selected_->reader)
@@ -134,6 +134,7 @@ void DeskWindow::select(const QModelIndex& index) {
     s.reader = index.data(DeskTreeModel::ReaderIdRole).toInt();
     s.slot = index.data(DeskTreeModel::SlotRole).toString();
     s.family = index.data(DeskTreeModel::FamilyRole).toString();
+    s.uid = index.data(DeskTreeModel::UidRole).toString();
     selected_ = s;
     if (treeView_->currentIndex() != index) {
       const QSignalBlocker block(treeView_->selectionModel());
@@ -161,6 +162,8 @@ void DeskWindow::showSelection() {
   }
   for (const CardDump& card : *dumps) {
     if (QString::fromStdString(card.family) != selected_->family) continue;
+    if (!selected_->uid.isEmpty() && QString::fromStdString(card.uid).compare(selected_->uid, Qt::CaseInsensitive) != 0)
+      continue;
     const QString title = QStringLiteral("%1 UID %2 in reader %3, %4")
                               .arg(selected_->family, QString::fromStdString(card.uid))
                               .arg(selected_->reader)
@@ -226,15 +229,19 @@ bool DeskWindow::insertCard(int readerId, const QString& slot, const QString& fa
 
 bool DeskWindow::removeSelectedCard() {
   if (!selected_ || selected_->family.isEmpty()) return false;
+  if (!selected_->uid.isEmpty())
+    return report(lab_.removeCardWithUid(selected_->reader, selected_->slot.toStdString(), selected_->uid.toStdString()));
   return report(lab_.removeCard(selected_->reader, selected_->slot.toStdString(), selected_->family.toStdString()));
 }
 
-bool DeskWindow::moveCard(int fromReader, const QString& fromSlot, const QString& family, int toReader,
-                          const QString& toSlot) {
+bool DeskWindow::moveCard(int fromReader, const QString& fromSlot, const QString& family, const QString& uid,
+                          int toReader, const QString& toSlot) {
   if (fromReader == toReader && fromSlot == toSlot) return true;
-  const bool moved =
-      report(lab_.moveCard(fromReader, fromSlot.toStdString(), family.toStdString(), toReader, toSlot.toStdString()));
-  if (moved) select(tree_.findCard(toReader, toSlot, family));
+  const bool moved = report(uid.isEmpty() ? lab_.moveCard(fromReader, fromSlot.toStdString(), family.toStdString(),
+                                                          toReader, toSlot.toStdString())
+                                          : lab_.moveCardWithUid(fromReader, fromSlot.toStdString(), uid.toStdString(),
+                                                                 toReader, toSlot.toStdString()));
+  if (moved) select(tree_.findCard(toReader, toSlot, family, uid));
   return moved;
 }
 

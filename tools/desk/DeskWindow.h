@@ -37,7 +37,9 @@ class DeskWindow : public QMainWindow {
   bool setSelectedPlugged(bool plugged);
   bool insertCard(int readerId, const QString& slot, const QString& family, const QString& uid, bool factory);
   bool removeSelectedCard();
-  bool moveCard(int fromReader, const QString& fromSlot, const QString& family, int toReader, const QString& toSlot);
+  // uid names the card of a stack; empty: the first card of the family there.
+  bool moveCard(int fromReader, const QString& fromSlot, const QString& family, const QString& uid, int toReader,
+                const QString& toSlot);
   void select(const QModelIndex& index);
   // Card images of the selected card (or, for an import, the selected slot).
   bool exportSelectedCard(const QString& path);
@@ -84,6 +86,7 @@ class DeskWindow : public QMainWindow {
     int reader = 0;
     QString slot;
     QString family;
+    QString uid;  // which card of a stack in the field
   };
   std::optional<Selected> selected_;
   QString revealedFor_;  // family and UID of the card whose secrets are shown

@@ -89,6 +89,10 @@ LabResult LabClient::removeCard(int readerId, const std::string& slot, const std
   return result(kelt_lab_remove_card(readerId, slot.c_str(), family.empty() ? nullptr : family.c_str()));
 }
 
+LabResult LabClient::removeCardWithUid(int readerId, const std::string& slot, const std::string& uid) const {
+  return result(kelt_lab_remove_card_uid(readerId, slot.c_str(), uid.c_str()));
+}
+
 LabResult LabClient::exportCard(int readerId, const std::string& slot, const std::string& family,
                                 const std::string& path) const {
   return result(
@@ -106,6 +110,11 @@ LabResult LabClient::importCard(int readerId, const std::string& slot, const std
 LabResult LabClient::moveCard(int fromReader, const std::string& fromSlot, const std::string& family, int toReader,
                               const std::string& toSlot) const {
   return result(kelt_lab_move_card(fromReader, fromSlot.c_str(), family.c_str(), toReader, toSlot.c_str()));
+}
+
+LabResult LabClient::moveCardWithUid(int fromReader, const std::string& fromSlot, const std::string& uid, int toReader,
+                                     const std::string& toSlot) const {
+  return result(kelt_lab_move_card_uid(fromReader, fromSlot.c_str(), uid.c_str(), toReader, toSlot.c_str()));
 }
 
 }  // namespace desk

@@ -36,6 +36,8 @@ class LabClient {
   LabResult insertCard(int readerId, const std::string& slot, const std::string& family, const std::string& uid,
                        bool factory) const;
   LabResult removeCard(int readerId, const std::string& slot, const std::string& family) const;
+  // The one card with that UID, of a stack in the field.
+  LabResult removeCardWithUid(int readerId, const std::string& slot, const std::string& uid) const;
   // A card image to a file and back; the format follows the file's extension.
   LabResult exportCard(int readerId, const std::string& slot, const std::string& family, const std::string& path) const;
   // needsForce tells that the lab asks for force (another UID, a sector-blocking trailer).
@@ -44,6 +46,8 @@ class LabClient {
   // Takes a card from one place to another with its memory.
   LabResult moveCard(int fromReader, const std::string& fromSlot, const std::string& family, int toReader,
                      const std::string& toSlot) const;
+  LabResult moveCardWithUid(int fromReader, const std::string& fromSlot, const std::string& uid, int toReader,
+                            const std::string& toSlot) const;
 };
 
 }  // namespace desk

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../../lab/capture.hpp"
+#include "../../lab/cards/icode_sli.hpp"
 #include "../../lab/cards/mifare_classic.hpp"
+#include "../../lab/field.hpp"
 #include "../../lab/iso14443_4.hpp"
 #include "../../lab/iso14443a.hpp"
 #include "../../lab/iso14443b.hpp"
@@ -23,6 +26,7 @@ namespace a = kelt::iso14443a;
 namespace b = kelt::iso14443b;
 namespace m = kelt::mifare;
 namespace p4 = kelt::iso14443_4;
+namespace cap = kelt::lab::capture;
 
 using AnswerBuffer = std::array<uint8_t, lab::kMaxAnswer>;
 
@@ -152,6 +156,7 @@ class LabReader final : public Reader {
   LabReader(int reader_id, uint32_t connection, uint64_t binding)
       : reader_id_(reader_id), connection_(connection), binding_(binding) {}
   ~LabReader() override {
+    if (field_captured_) cap::field(reader_id_, false);
     OpenReaders& readers = open_readers();
     std::lock_guard lock(readers.mutex);
     std::erase_if(readers.entries, [this](const OpenReaders::Entry& e) { return e.owner == this; });
@@ -244,12 +249,20 @@ class LabReader final : public Reader {
 
   int reset_field() override {
     blocks_.reset();
+    classic_session_ = false;
     lab_->reset_field(reader_id_);
+    if (cap::wanted()) {
+      // A field the capture has not seen yet was never on for it.
+      if (field_captured_) cap::field(reader_id_, false);
+      cap::field(reader_id_, true);
+      field_captured_ = true;
+    }
     return KELT_OK;
   }
 
   int request_a(bool wakeup, uint16_t& atqa) override {
     blocks_.reset();
+    classic_session_ = false;
     const uint8_t command = wakeup ? a::kWupa : a::kReqa;
     AnswerBuffer answer;
     for (int attempt = 0; attempt < kRequestAttempts; ++attempt) {
@@ -262,14 +275,46 @@ class LabReader final : public Reader {
     return KELT_E_NO_CARD;
   }
 
+  // ISO 14443-3's anticollision loop: every READY card whose UID part
+  // begins with the bits sent answers the rest; at a collision the reader
+  // keeps the bits before it, goes on with a 0 bit there (so the card with
+  // the 0 wins) and asks again, at most once per bit of the UID part.
   int anticollision_a(int level, UidPart& part) override {
-    const std::array<uint8_t, 2> frame = {a::select_code(static_cast<size_t>(level)), a::kNvbAnticollision};
-    AnswerBuffer answer;
-    const lab::Answer got = send(lab::FieldProtocol::Iso14443A, frame, 8, answer);
-    if (!got.answered) return KELT_E_NO_CARD;
-    if (got.length != kUidPartFrameSize) return KELT_E_TRANSMISSION;
-    std::copy_n(answer.begin(), a::kUidPartSize, part.begin());
-    return a::bcc(part) == answer[a::kUidPartSize] ? KELT_OK : KELT_E_TRANSMISSION;
+    constexpr size_t kPartBits = 8 * a::kUidPartSize;
+    std::array<uint8_t, kUidPartFrameSize> known{};  // UID part and BCC as far as known
+    size_t known_bits = 0;
+    for (size_t round = 0; round <= kPartBits; ++round) {
+      const size_t whole = known_bits / 8;
+      const size_t bits = known_bits % 8;
+      std::array<uint8_t, 2 + kUidPartFrameSize> frame{};
+      frame[0] = a::select_code(static_cast<size_t>(level));
+      frame[1] = static_cast<uint8_t>((2 + whole) << 4 | bits);
+      std::copy_n(known.begin(), whole + (bits == 0 ? 0 : 1), frame.begin() + 2);
+      if (bits != 0) frame[2 + whole] = static_cast<uint8_t>(frame[2 + whole] & ((1u << bits) - 1));
+      const size_t size = 2 + whole + (bits == 0 ? 0 : 1);
+      AnswerBuffer answer;
+      std::optional<size_t> collision;
+      const lab::Answer got = send(lab::FieldProtocol::Iso14443A, std::span(frame).first(size),
+                                   bits == 0 ? uint8_t{8} : static_cast<uint8_t>(bits), answer, kAllShown, &collision);
+      if (!got.answered) return KELT_E_NO_CARD;
+      // The answer completes the UID part from the bit after the last one sent.
+      if (got.length != kUidPartFrameSize - whole || got.first_bit != bits || got.last_bits != 8)
+        return KELT_E_TRANSMISSION;
+      const size_t received = collision ? known_bits + *collision : 8 * kUidPartFrameSize;
+      for (size_t bit = known_bits; bit < received; ++bit) {
+        const uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
+        known[bit / 8] = static_cast<uint8_t>((known[bit / 8] & ~mask) | (answer[bit / 8 - whole] & mask));
+      }
+      if (!collision) {
+        std::copy_n(known.begin(), a::kUidPartSize, part.begin());
+        return a::bcc(part) == known[a::kUidPartSize] ? KELT_OK : KELT_E_TRANSMISSION;
+      }
+      // Cards agreeing on the whole UID part cannot differ in its BCC.
+      if (received >= kPartBits) return KELT_E_TRANSMISSION;
+      known[received / 8] = static_cast<uint8_t>(known[received / 8] & ~(1u << (received % 8)));  // the 0 bit
+      known_bits = received + 1;
+    }
+    return KELT_E_TRANSMISSION;
   }
 
   int select_a(int level, const UidPart& part, uint8_t& sak) override {
@@ -292,15 +337,30 @@ class LabReader final : public Reader {
     a::put_crc_a(frame);
     AnswerBuffer answer;
     send(lab::FieldProtocol::Iso14443A, frame, 8, answer);
+    classic_session_ = false;
     return KELT_OK;
   }
 
+  // REQB/WUPB with 2^slot_code slots, then the Slot-MARKER of each further
+  // slot until one card answers alone there: its ATQB. Cards sharing a slot
+  // collide; when no slot held a single card, KELT_E_TRANSMISSION (ask again,
+  // with more slots).
   int request_b(bool wakeup, uint8_t afi, uint8_t slot_code, Atqb& atqb) override {
     const std::array<uint8_t, 3> payload = {b::kApf, afi,
                                             static_cast<uint8_t>((wakeup ? b::kParamWupbBit : 0) | slot_code)};
+    const size_t slots = size_t{1} << std::min<uint8_t>(slot_code, 4);
     AnswerBuffer answer;
     size_t length = 0;
-    if (int status = exchange_b(payload, answer, length)) return status;
+    bool collided = false;
+    int status = exchange_b(payload, answer, length);
+    for (size_t slot = 2; status != KELT_OK && slot <= slots; ++slot) {
+      collided = collided || status == KELT_E_TRANSMISSION;
+      const std::array<uint8_t, 1> marker = {b::slot_marker(slot)};
+      capture_note_ = {"Slot-MARKER of slot ", slot};
+      status = exchange_b(marker, answer, length);
+      capture_note_ = {};
+    }
+    if (status != KELT_OK) return collided || status == KELT_E_TRANSMISSION ? KELT_E_TRANSMISSION : status;
     if (length != atqb.size() || answer[0] != b::kAtqbFirst) return KELT_E_TRANSMISSION;
     std::copy_n(answer.begin(), atqb.size(), atqb.begin());
     blocks_.reset();
@@ -431,13 +491,78 @@ class LabReader final : public Reader {
   int transceive(Protocol protocol, std::span<const uint8_t> frame, uint8_t last_bits, std::span<uint8_t> answer,
                  size_t& length, uint8_t& answer_last_bits) override {
     AnswerBuffer buffer;
-    const lab::Answer got = send(field_protocol(protocol), frame, last_bits, buffer);
+    // Command and address (or flags and command) in clear; the rest may be a key.
+    constexpr size_t kCommandBytes = 2;
+    const lab::Answer got = send(field_protocol(protocol), frame, last_bits, buffer, Shown{kCommandBytes, false});
     if (!got.answered) return KELT_E_NO_CARD;
+    if (got.length == 0) return KELT_E_TRANSMISSION;  // several cards answered at once
     if (got.length > answer.size()) return KELT_E_BUFFER_TOO_SMALL;
     std::copy_n(buffer.begin(), got.length, answer.begin());
     length = got.length;
     answer_last_bits = got.last_bits;
     return KELT_OK;
+  }
+
+  int inventory_15693(uint8_t flags, uint8_t afi, std::span<uint8_t, 10> found) override {
+    namespace v = kelt::iso15693;
+    constexpr size_t kMaskBits = 8 * v::kUidSize;
+    constexpr size_t kSlotBits = 4;
+    const bool one_slot = (flags & v::kFlagOneSlot) != 0;
+    const size_t grow = one_slot ? 1 : kSlotBits;
+    // Masks still to ask, deepest last: UID bits least significant first.
+    struct Mask {
+      std::array<uint8_t, v::kUidSize> bits{};
+      size_t length = 0;
+    };
+    std::vector<Mask> pending = {Mask{}};
+    constexpr size_t kMostRequests = 4096;  // a bound far above a field of kFieldCardLimit labels
+    for (size_t requests = 0; !pending.empty() && requests < kMostRequests; ++requests) {
+      const Mask mask = pending.back();
+      pending.pop_back();
+      std::array<uint8_t, 4 + v::kUidSize + v::kCrcSize> frame{};
+      size_t size = 0;
+      frame[size++] = flags;
+      frame[size++] = v::kInventory;
+      if ((flags & v::kFlagAfi) != 0) frame[size++] = afi;
+      frame[size++] = static_cast<uint8_t>(mask.length);
+      const size_t mask_bytes = (mask.length + 7) / 8;
+      std::copy_n(mask.bits.begin(), mask_bytes, frame.begin() + static_cast<long>(size));
+      size += mask_bytes + v::kCrcSize;
+      v::put_crc(std::span(frame).first(size));
+      std::vector<Mask> collided;
+      const size_t slots = one_slot ? 1 : size_t{1} << kSlotBits;
+      for (size_t slot = 0; slot < slots; ++slot) {
+        AnswerBuffer answer;
+        std::optional<size_t> collision;
+        // Slot 0 answers the request; each EOF (a frame of no bytes) opens the next.
+        const auto sent = slot == 0 ? std::span<const uint8_t>(frame).first(size) : std::span<const uint8_t>{};
+        const lab::Answer got = send(lab::FieldProtocol::Iso15693, sent, 8, answer, kAllShown, &collision);
+        if (!got.answered) continue;
+        const bool clean = !collision && got.last_bits == 8 && got.length == v::kInventoryAnswerSize + v::kCrcSize &&
+                           v::crc_ok(std::span(answer).first(got.length)) && answer[0] == v::kResponseOk;
+        if (clean) {
+          std::copy_n(answer.begin(), v::kInventoryAnswerSize, found.begin());
+          return KELT_OK;
+        }
+        // With 16 slots the label's slot bits must still fit behind the mask.
+        if (mask.length + grow > (one_slot ? kMaskBits : kMaskBits - kSlotBits)) continue;
+        // Labels sharing this slot: ask again with the slot's bits added to the mask.
+        const size_t values = one_slot ? 2 : 1;
+        for (size_t value = 0; value < values; ++value) {
+          Mask deeper = mask;
+          const size_t bits = one_slot ? value : slot;
+          for (size_t i = 0; i < grow; ++i) {
+            const size_t at = mask.length + i;
+            if (((bits >> i) & 1) != 0) deeper.bits[at / 8] = static_cast<uint8_t>(deeper.bits[at / 8] | (1u << (at % 8)));
+          }
+          deeper.length = mask.length + grow;
+          collided.push_back(deeper);
+        }
+      }
+      // The lowest first: the one pushed last is asked next.
+      pending.insert(pending.end(), collided.rbegin(), collided.rend());
+    }
+    return KELT_E_NO_CARD;
   }
 
   int read_125k(std::span<uint8_t> frame, size_t& length) override {
@@ -446,6 +571,14 @@ class LabReader final : public Reader {
     AnswerBuffer buffer;
     const lab::Answer got = card->transceive({}, buffer);
     if (!got.answered) return KELT_E_NO_CARD;
+    if (cap::wanted()) {
+      cap::Frame heard;
+      heard.reader_id = reader_id_;
+      heard.air = cap::Air::Lf125k;
+      heard.to_card = false;
+      heard.bytes = std::span(buffer).first(std::min(got.length, buffer.size()));
+      cap::frame(heard);
+    }
     if (got.length > frame.size()) return KELT_E_TRANSMISSION;
     std::copy_n(buffer.begin(), got.length, frame.begin());
     length = got.length;
@@ -621,13 +754,16 @@ class LabReader final : public Reader {
   int authenticate_with(KeyType type, const Key& key, uint8_t block) {
     const uint8_t code = type == KeyType::A ? m::kAuthKeyA : m::kAuthKeyB;
     const MifareReply challenge = mifare_command(code, block);
+    classic_session_ = false;
     if (challenge.silent()) return KELT_E_NO_CARD;
     if (challenge.nak()) return KELT_E_CARD_REFUSED;  // a block the card does not have
     if (challenge.got.length != m::kNonceSize) return KELT_E_TRANSMISSION;
-    // The lab's cards take the key itself for the cipher's answer.
-    const MifareReply confirmed = mifare_frame(key);
+    // The lab's cards take the key itself for the cipher's answer: a frame the capture never shows.
+    const MifareReply confirmed = mifare_frame(key, Shown{0, true});
     if (confirmed.silent()) return KELT_E_AUTH_REFUSED;
-    return confirmed.ack() ? KELT_OK : KELT_E_TRANSMISSION;
+    if (!confirmed.ack()) return KELT_E_TRANSMISSION;
+    classic_session_ = true;
+    return KELT_OK;
   }
 
   static lab::KeySlot key_slot(KeySlot where) {
@@ -636,28 +772,97 @@ class LabReader final : public Reader {
 
   // A frame to the card of that protocol in the field; silence when the
   // front end is set to another protocol or no such card is there.
+  // What the capture may show of a frame to the card: bytes from visible
+  // on are key material in a masked call, or always when secret.
+  struct Shown {
+    size_t visible;
+    bool secret;
+  };
+  static constexpr Shown kAllShown{cap::kAllVisible, false};
+  static constexpr Shown kDataMasked{0, false};
+
   lab::Answer send(lab::FieldProtocol protocol, std::span<const uint8_t> frame, uint8_t last_bits,
-                   std::span<uint8_t, lab::kMaxAnswer> answer) {
+                   std::span<uint8_t, lab::kMaxAnswer> answer, Shown shown = kAllShown,
+                   std::optional<size_t>* collision = nullptr) {
     if (protocol_ != protocol) return lab::silence();
-    lab::Card* card = lab_->card_at(reader_id_, lab::Slot::Field, protocol);
-    if (card == nullptr) return lab::silence();
-    return card->transceive({frame, last_bits}, answer);
+    const bool capturing = cap::wanted();
+    if (capturing) capture_sent(protocol, frame, last_bits, shown);
+    std::array<lab::Card*, lab::kFieldCardLimit> cards;  // the first count are set
+    const size_t count = std::min(lab_->field_cards(reader_id_, protocol, cards), cards.size());
+    lab::Reception heard;
+    if (count > 0) heard = lab::exchange_with_cards(std::span(cards).first(count), {frame, last_bits}, answer);
+    // Several cards answering unlike each other: a Type A reader's
+    // anticollision wants to know where; anything else is a garbled frame.
+    if (collision != nullptr) *collision = heard.collision;
+    if (capturing && heard.got.answered) {
+      cap::Frame received;
+      received.reader_id = reader_id_;
+      received.air = air_of(protocol);
+      received.to_card = false;
+      received.bytes = std::span<const uint8_t>(answer).first(std::min(heard.got.length, answer.size()));
+      received.last_bits = heard.got.last_bits;
+      received.first_bit = heard.got.first_bit;
+      received.collision = heard.collision;
+      received.plaintext = classic_session_;
+      if (!capture_note_.text.empty()) received.note = "the answer in its slot";
+      cap::frame(received);
+    }
+    if (heard.collision && collision == nullptr && !collision_tolerated(protocol, frame, last_bits)) {
+      lab::Answer garbled;  // something was heard, but no frame: every caller takes it as garbled
+      garbled.answered = true;
+      return garbled;
+    }
+    return heard.got;
   }
 
-  // One Mifare frame: payload and its CRC_A.
-  MifareReply mifare_frame(std::span<const uint8_t> payload) {
+  // The ATQAs of several Type A cards differ bit by bit; a reader takes the
+  // OR it received (ISO 14443-3 leaves the ATQA to collide).
+  static bool collision_tolerated(lab::FieldProtocol protocol, std::span<const uint8_t> frame, uint8_t last_bits) {
+    return protocol == lab::FieldProtocol::Iso14443A && frame.size() == 1 && last_bits == a::kShortFrameBits;
+  }
+
+  static cap::Air air_of(lab::FieldProtocol protocol) {
+    return protocol == lab::FieldProtocol::Iso15693 ? cap::Air::Iso15693 : cap::Air::Iso14443;
+  }
+
+  void capture_sent(lab::FieldProtocol protocol, std::span<const uint8_t> frame, uint8_t last_bits, Shown shown) {
+    if (!field_captured_) {
+      // The first frame of this reader in the capture: its field is on.
+      cap::field(reader_id_, true);
+      field_captured_ = true;
+    }
+    // ISO 15693 frames end in the same CRC as Type B.
+    const cap::Crc crc = protocol == lab::FieldProtocol::Iso14443A ? cap::Crc::A : cap::Crc::B;
+    cap::Frame sent;
+    sent.reader_id = reader_id_;
+    sent.air = air_of(protocol);
+    sent.bytes = frame;
+    sent.last_bits = last_bits;
+    sent.visible = shown.visible;
+    sent.secret = shown.secret;
+    sent.crc = crc;
+    sent.plaintext = classic_session_;
+    sent.note = capture_note_.text;
+    sent.note_number = capture_note_.number;
+    cap::frame(sent);
+  }
+
+  // One Mifare frame: payload and its CRC_A. A command frame (code and
+  // block) shows whole; the second part of a command carries its data,
+  // which a masked call hides.
+  MifareReply mifare_frame(std::span<const uint8_t> payload, Shown shown = kDataMasked) {
     std::array<uint8_t, kLongestMifareFrame> frame{};
     const size_t size = payload.size() + a::kCrcSize;
     std::copy(payload.begin(), payload.end(), frame.begin());
     a::put_crc_a(std::span(frame).first(size));
     MifareReply reply;
-    reply.got = send(lab::FieldProtocol::Iso14443A, std::span(frame).first(size), 8, reply.bytes);
+    reply.got = send(lab::FieldProtocol::Iso14443A, std::span(frame).first(size), 8, reply.bytes, shown);
     return reply;
   }
 
   MifareReply mifare_command(uint8_t code, uint8_t block) {
     const std::array<uint8_t, 2> payload = {code, block};
-    return mifare_frame(payload);
+    return mifare_frame(payload, kAllShown);
   }
 
   // One ISO 14443-4 block (or RATS) with the CRC of its protocol; the answer
@@ -674,12 +879,23 @@ class LabReader final : public Reader {
     } else {
       b::put_crc_b(sent);
     }
-    const lab::Answer got = send(protocol, sent, 8, answer);
+    const lab::Answer got = send(protocol, sent, 8, answer, Shown{visible_of_block(block), false});
     if (!got.answered || got.last_bits != 8 || got.length < a::kCrcSize) return std::nullopt;
     const auto received = std::span(answer).first(got.length);
     const bool crc_ok = protocol == lab::FieldProtocol::Iso14443A ? a::crc_a_ok(received) : b::crc_b_ok(received);
     if (!crc_ok) return std::nullopt;
     return std::vector<uint8_t>(answer.begin(), answer.begin() + static_cast<long>(got.length - a::kCrcSize));
+  }
+
+  // Of an I-block, its prologue and the command (as the call says: an
+  // APDU's CLA INS P1 P2 Lc) show in a masked call; its data may be a key.
+  // Other blocks carry no data.
+  static size_t visible_of_block(std::span<const uint8_t> block) {
+    if (block.empty() || (block[0] & 0xE2) != p4::kPcbIBlock) return cap::kAllVisible;
+    size_t prologue = 1;
+    if ((block[0] & p4::kPcbCid) != 0) ++prologue;
+    if ((block[0] & p4::kPcbNad) != 0) ++prologue;
+    return prologue + cap::masked_command_bytes();
   }
 
   // payload with its CRC_B to the Type B card; on KELT_OK answer holds length
@@ -710,6 +926,15 @@ class LabReader final : public Reader {
   };
   std::optional<BlockSession> blocks_;
   std::optional<uint8_t> atqb_frame_info_;  // of the last ATQB, for ATTRIB
+  // Since a Mifare Classic authentication: the capture marks the frames as plaintext.
+  bool classic_session_ = false;
+  bool field_captured_ = false;  // the capture has seen this reader's field on
+  // What the frame being sent is, for the capture, where Wireshark cannot tell.
+  struct CaptureNote {
+    std::string_view text;
+    std::optional<size_t> number;
+  };
+  CaptureNote capture_note_;
   // The lab and this reader's description, during a transaction.
   lab::Lab* lab_ = nullptr;
   const lab::ReaderDesc* reader_ = nullptr;

@@ -29,9 +29,9 @@ class LabBackend final : public Backend {
 int open_reader_by_id(int reader_id, std::unique_ptr<Reader>& reader);
 
 // The card at a place as the lab holds it now: its card file id (0 for an
-// empty place) and family. In the field, the Type A card, else the Type B
-// card. None while the reader is unplugged, as a pulled reader takes its
-// cards with it. Touches no card.
+// empty place) and family. In the field, the first Type A card, else the
+// first Type B card. None while the reader is unplugged, as a pulled reader
+// takes its cards with it. Touches no card.
 struct CardAtPlace {
   uint64_t id = 0;
   const lab::CardFamily* family = nullptr;

@@ -15,8 +15,12 @@
 // Inventory (inventory flag set) is answered by READY and SELECTED labels
 // whose AFI matches (an AFI is compared only when the AFI flag is set: 00
 // asks every label, otherwise the label's AFI must equal it) and whose UID
-// starts, least significant bit first, with the mask. The lab's field holds
-// one label, so it answers in the first slot of a 16-slot inventory too.
+// starts, least significant bit first, with the mask. With one slot the label
+// answers at once; with 16 it answers in the slot that the 4 UID bits after
+// the mask name, slot 0 at once and slot n after the reader's n-th EOF
+// (which the lab's air carries as a frame of no bytes); any other request
+// ends the inventory. Several labels in one slot collide; the reader then
+// asks again with a longer mask.
 //
 // A request with a wrong CRC gets no answer. An answer is flags 00 and the
 // data, or flags 01 and an error code:
@@ -28,6 +32,7 @@
 // next EOF; the lab has no EOF to wait for).
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <random>
 
 #include "../iso14443b.hpp"
@@ -71,6 +76,7 @@ constexpr std::string_view kPresetText = "KELT VIRTUAL LAB";
 
 constexpr size_t kHeader = 2;  // flags, command
 constexpr size_t kMaskBitsMax = 64;
+constexpr size_t kSlotBits = 4;  // 16 slots
 
 bool uid_acceptable(std::span<const uint8_t> uid) {
   return uid.size() == v::kUidSize && uid[0] == kUidAllocationClass && uid[1] == kManufacturerNxp &&
@@ -104,6 +110,8 @@ class IcodeSli final : public Card {
 
   Answer transceive(Frame frame, std::span<uint8_t, kMaxAnswer> answer) override {
     const auto bytes = frame.bytes;
+    if (bytes.empty() && frame.last_bits == 8) return on_eof(answer);
+    waiting_slot_.reset();
     if (frame.last_bits != 8 || bytes.size() < kHeader + v::kCrcSize || !v::crc_ok(bytes)) return silence();
     const auto request = bytes.first(bytes.size() - v::kCrcSize);
     const uint8_t flags = request[0];
@@ -128,7 +136,10 @@ class IcodeSli final : public Card {
     return on_command(command, addressed, (flags & v::kFlagOption) != 0, params, answer);
   }
 
-  void field_reset() override { state_ = State::Ready; }
+  void field_reset() override {
+    state_ = State::Ready;
+    waiting_slot_.reset();
+  }
 
  private:
   enum class State { Ready, Quiet, Selected };
@@ -164,12 +175,36 @@ class IcodeSli final : public Card {
     if (request.size() <= at) return silence();
     const size_t mask_bits = request[at++];
     const size_t mask_bytes = (mask_bits + 7) / 8;
-    if (mask_bits > kMaskBitsMax || request.size() != at + mask_bytes) return silence();
+    const bool sixteen_slots = (request[0] & v::kFlagOneSlot) == 0;
+    // With 16 slots the 4 bits naming the slot follow the mask inside the UID.
+    const size_t most = sixteen_slots ? kMaskBitsMax - kSlotBits : kMaskBitsMax;
+    if (mask_bits > most || request.size() != at + mask_bytes) return silence();
     for (size_t bit = 0; bit < mask_bits; ++bit) {
       const bool wanted = (request[at + bit / 8] >> (bit % 8)) & 1u;
-      const bool have = (air_uid_[bit / 8] >> (bit % 8)) & 1u;
-      if (wanted != have) return silence();
+      if (wanted != uid_bit(bit)) return silence();
     }
+    if (sixteen_slots) {
+      size_t slot = 0;
+      for (size_t bit = 0; bit < kSlotBits; ++bit) slot |= size_t{uid_bit(mask_bits + bit)} << bit;
+      if (slot != 0) {
+        waiting_slot_ = slot;
+        slots_passed_ = 0;
+        return silence();
+      }
+    }
+    return inventory_answer(answer);
+  }
+
+  bool uid_bit(size_t bit) const { return (air_uid_[bit / 8] >> (bit % 8)) & 1u; }
+
+  Answer on_eof(std::span<uint8_t, kMaxAnswer> answer) {
+    if (!waiting_slot_) return silence();
+    if (++slots_passed_ != *waiting_slot_) return silence();
+    waiting_slot_.reset();
+    return inventory_answer(answer);
+  }
+
+  Answer inventory_answer(std::span<uint8_t, kMaxAnswer> answer) {
     answer[0] = v::kResponseOk;
     answer[1] = system()[kDsfidAt];
     std::copy(air_uid_.begin(), air_uid_.end(), answer.begin() + 2);
@@ -299,6 +334,9 @@ class IcodeSli final : public Card {
 
   std::array<uint8_t, v::kUidSize> air_uid_{};
   State state_ = State::Ready;
+  // In a 16-slot inventory: the slot this label answers in, and the EOFs so far.
+  std::optional<size_t> waiting_slot_;
+  size_t slots_passed_ = 0;
 };
 
 std::unique_ptr<Card> make(CardImage image, std::string& why) {

@@ -242,9 +242,8 @@ TEST_F(Desk, ActionsReachTheLabAndRefusalsChangeNothing) {
   EXPECT_NE(described().find("field mifare-s70 uid 04A1B2C3D4E5F6"), std::string::npos);
 
   const std::string before = described();
-  EXPECT_FALSE(window.insertCard(3, "field", "mifare-s50", "", false));  // the field holds one Type A card
-  EXPECT_FALSE(window.lastError().isEmpty());
   EXPECT_FALSE(window.insertCard(3, "sam1", "sle4442", "", false));  // a memory card is no SAM
+  EXPECT_FALSE(window.lastError().isEmpty());
   EXPECT_EQ(described(), before);
 
   window.select(window.treeModel().findCard(3, "field", "mifare-s70"));
@@ -280,6 +279,28 @@ TEST_F(Desk, ADraggedCardMovesWithItsMemory) {
   tree.dropMimeData(again.get(), Qt::MoveAction, -1, -1, tree.findSlot(1, "field"));
   EXPECT_FALSE(window.lastError().isEmpty());
   EXPECT_TRUE(tree.findCard(3, "contact", "sle4442").isValid());
+}
+
+TEST_F(Desk, OneCardOfAStackInTheFieldIsDraggedAway) {
+  desk::DeskWindow window;
+  ASSERT_TRUE(window.addUsbReader());
+  ASSERT_TRUE(window.insertCard(1, "field", "mifare-s50", "11223344", false)) << "on top of the default S50";
+  DeskTreeModel& tree = window.treeModel();
+  const QModelIndex second = tree.findCard(1, "field", "mifare-s50", "11223344");
+  ASSERT_TRUE(second.isValid());
+  std::unique_ptr<QMimeData> drag(tree.mimeData({second}));
+  ASSERT_TRUE(drag);
+  tree.dropMimeData(drag.get(), Qt::MoveAction, -1, -1, tree.findSlot(3, "field"));
+  EXPECT_TRUE(tree.findCard(3, "field", "mifare-s50", "11223344").isValid()) << window.lastError().toStdString();
+  EXPECT_TRUE(tree.findCard(1, "field", "mifare-s50", KELT_LAB_DEFAULT_UID).isValid()) << "the other S50 stays";
+  EXPECT_FALSE(tree.findCard(1, "field", "mifare-s50", "11223344").isValid());
+
+  window.select(tree.findCard(3, "field", "mifare-s50", "11223344"));
+  ASSERT_TRUE(window.insertCard(3, "field", "mifare-s50", "55667788", false));
+  window.select(tree.findCard(3, "field", "mifare-s50", "55667788"));
+  EXPECT_TRUE(window.removeSelectedCard());
+  EXPECT_TRUE(tree.findCard(3, "field", "mifare-s50", "11223344").isValid()) << "only the selected card left";
+  EXPECT_FALSE(tree.findCard(3, "field", "mifare-s50", "55667788").isValid());
 }
 
 TEST_F(Desk, AWriteElsewhereLightsUpItsBytes) {

@@ -57,7 +57,7 @@ TEST_F(Keltlab, BadArgumentsGiveOneLineAndStatus2AndChangeNothing) {
 
 TEST_F(Keltlab, RefusedCommandsGiveStatus1AndChangeNothing) {
   const std::vector<std::vector<std::string>> cases = {
-      {"insert", "1", "field", "mifare-s70"},  // the field already holds a Type A card
+      {"insert", "1", "contact", "sle4428"},  // the contact slot already holds a card
       {"insert", "1", "contact", "mifare-s50"},
       {"remove", "1", "sam1"},
       {"remove", "4", "field"},
@@ -110,6 +110,22 @@ TEST_F(Keltlab, BuildsALabThatTheLibrarySees) {
   EXPECT_EQ(rk_request(handle, 0, &tag), KELT_E_NO_CARD);
   EXPECT_EQ(run_program(KELTLAB_PATH, {"reset"}).exit_status, 0);
   EXPECT_EQ(lab_file("card-10.txt"), "") << "the S70 after the default cards";
+}
+
+TEST_F(Keltlab, PutsSeveralCardsInOneFieldAndTakesOneOutByItsUid) {
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"insert", "1", "field", "mifare-s50", "--uid", "11223344"}).exit_status, 0)
+      << "beside the default S50";
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"insert", "1", "field", "mifare-ultralight"}).exit_status, 0);
+  const std::string shown = run_program(KELTLAB_PATH, {"show"}).out;
+  EXPECT_NE(shown.find("  field mifare-s50 uid 5AC37E91\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("  field mifare-s50 uid 11223344\n"), std::string::npos) << shown;
+
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "1", "field", "--uid", "5AC37E91"}).exit_status, 0);
+  const std::string after = run_program(KELTLAB_PATH, {"show"}).out;
+  EXPECT_EQ(after.find("5AC37E91"), std::string::npos) << after;
+  EXPECT_NE(after.find("11223344"), std::string::npos) << "the other S50 stays";
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "1", "field", "--uid", "5AC37E91"}).exit_status, 1);
+  EXPECT_EQ(run_program(KELTLAB_PATH, {"remove", "1", "field", "mifare-s50", "--uid", "11223344"}).exit_status, 2);
 }
 
 TEST_F(Keltlab, ExportsAndImportsCardImages) {

@@ -1,0 +1,119 @@
+// KELT_CAPTURE: the frames of a run, read back by tshark, whose ISO 14443
+// dissector must name them in order (and its ISO 7816 dissector the APDU),
+// with keys masked; and the file is created only where nothing stood.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lab_fixture.h"
+
+namespace {
+
+using kelt_test::LabFixture;
+
+std::string find_in_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path == nullptr ? "" : path);
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const std::filesystem::path candidate = std::filesystem::path(folder) / program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+class Capture : public LabFixture {
+ protected:
+  kelt_test::ProgramResult run_probe(const std::string& file, std::vector<std::string> args = {}) {
+    ::setenv("KELT_CAPTURE", file.c_str(), 1);
+    auto result = kelt_test::run_program(CAPTURE_PROBE_PATH, args);
+    ::unsetenv("KELT_CAPTURE");
+    return result;
+  }
+};
+
+// Each line: the dissector's summary, the UID it read, the frame's comment,
+// the PCB of an ISO 14443-4 block, the interface.
+std::vector<std::string> dissected(const std::string& tshark, const std::string& file) {
+  const auto run = kelt_test::run_program(
+      tshark, {"-r", file, "-d", "iso14443.subdissector,iso7816", "-T", "fields", "-E", "separator=|", "-e",
+               "_ws.col.Info", "-e", "iso14443.uid_cln", "-e", "frame.comment", "-e", "iso14443.pcb", "-e",
+               "frame.interface_name"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  std::vector<std::string> lines;
+  std::stringstream text(run.out);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(Capture, TsharkNamesEveryFrameOfAnS50PassAndACpuCardSelectInOrder) {
+  const std::string tshark = find_in_path("tshark");
+  if (tshark.empty()) GTEST_SKIP() << "tshark is not installed (tools/setup.sh installs it)";
+  const std::string file = (folder() / "run.pcapng").string();
+  const auto probe = run_probe(file);
+  ASSERT_EQ(probe.exit_status, 0) << probe.err;
+
+  const auto lines = dissected(tshark, file);
+  // What the dissector must name, in this order (other frames between them).
+  const std::vector<std::string> expected = {"Field on", "REQA",   "ATQA", "Anticollision", "UID", "Select",
+                                             "SAK",      "HLTA",   "WUPA", "ATQA",          "UID", "Select",
+                                             "SAK",      "RATS",   "ATS",  "Select file",   "Response APDU"};
+  size_t next = 0;
+  for (const auto& line : lines) {
+    if (next < expected.size() && line.starts_with(expected[next])) ++next;
+    // The APDU travels in an I-block (PCB 02 or 03).
+    if (line.starts_with("Select file")) {
+      EXPECT_TRUE(line.find("|0x02|") != std::string::npos || line.find("|0x03|") != std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(next, expected.size()) << "missing from the capture: " << (next < expected.size() ? expected[next] : "")
+                                   << "\n" << testing::PrintToString(lines);
+
+  // The UID the dissector read is the card's, the key is nowhere, the
+  // frames after the authentication say they are plaintext.
+  bool uid_seen = false, masked = false, plaintext = false;
+  for (const auto& line : lines) {
+    uid_seen = uid_seen || line.find("|" + std::string("5ac37e91") + "|") != std::string::npos;
+    masked = masked || line.find("key material masked") != std::string::npos;
+    plaintext = plaintext || line.find("plaintext") != std::string::npos;
+  }
+  EXPECT_TRUE(uid_seen);
+  EXPECT_TRUE(masked);
+  EXPECT_TRUE(plaintext);
+  const std::string bytes = kelt_test::read_text_file(file);
+  EXPECT_EQ(bytes.find(std::string("\x3C\x8E\x51\xA9\xD2\x74", 6)), std::string::npos) << "the key is in clear";
+
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(Capture, AProcessKilledMidRunLeavesAFileThatReadsToItsLastRecord) {
+  const std::string tshark = find_in_path("tshark");
+  if (tshark.empty()) GTEST_SKIP() << "tshark is not installed (tools/setup.sh installs it)";
+  const std::string file = (folder() / "killed.pcapng").string();
+  ASSERT_EQ(run_probe(file, {"--killed"}).exit_status, 0);
+  const auto lines = dissected(tshark, file);  // tshark's status 0: nothing damaged
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("HLTA")) << "the last frame before the end: " << lines.back();
+}
+
+TEST_F(Capture, NeverWritesIntoAFileOrThroughALinkThatIsThere) {
+  const std::filesystem::path existing = folder() / "existing.pcapng";
+  kelt_test::write_file(existing, "keep");
+  const std::filesystem::path link = folder() / "link.pcapng";
+  std::filesystem::create_symlink(folder() / "target.pcapng", link);
+  for (const auto& file : {existing, link}) {
+    const auto probe = run_probe(file.string());
+    EXPECT_EQ(probe.exit_status, 0) << "the calls work without a capture: " << probe.err;
+    EXPECT_NE(probe.err.find("captures nothing"), std::string::npos) << probe.err;
+  }
+  EXPECT_EQ(kelt_test::read_text_file(existing), "keep");
+  EXPECT_FALSE(std::filesystem::exists(folder() / "target.pcapng"));
+}
+
+}  // namespace
