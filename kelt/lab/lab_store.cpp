@@ -385,8 +385,9 @@ int LabStore::look_for_changes(bool& changed) {
   std::array<uint64_t, kIndexHeaderWords> header{};
   const bool mapped = map_log_index();
   if (mapped) {
-    for (size_t i = 0; i < header.size(); ++i) header[i] = log_index_[i];
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // Acquire loads rather than a fence after plain reads: the sanitizers
+    // understand the one and not the other.
+    for (size_t i = 0; i < header.size(); ++i) header[i] = __atomic_load_n(&log_index_[i], __ATOMIC_ACQUIRE);
     if (index_header_seen_ && header == seen_index_header_ && data_version_ >= 0) {
       changed = false;
       return KELT_OK;
