@@ -7,8 +7,6 @@
 #include "corvid/res/CorvidResources.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QStringList>
 
 CCorvidApp::CCorvidApp() = default;
 
@@ -46,16 +44,7 @@ void CCorvidApp::ExitInstance()
 void installCorvidFonts()
 {
     fw::installFontSubstitutions();
-    const QStringList cjkFirst = {
-        QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("WenQuanYi Micro Hei"),
-        QStringLiteral("WenQuanYi Zen Hei"),
-        QStringLiteral("DejaVu Sans"),
-    };
-    const QString face = QString::fromUtf8(corvid::kDialogFont);
-    QFont::removeSubstitutions(face);
-    QFont::insertSubstitutions(face, cjkFirst);
-    QApplication::setFont(QFont(face, corvid::kDialogPoints));
+    QApplication::setFont(fw::logicalFont(QString::fromUtf8(corvid::kDialogFont), corvid::kDialogPoints, 400));
 }
 
 void prepareCorvid()

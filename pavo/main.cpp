@@ -7,7 +7,6 @@
 #include "pavo/shell/CKelt50App.h"
 
 #include <QApplication>
-#include <QFont>
 
 int main(int argc, char* argv[])
 {
@@ -16,7 +15,7 @@ int main(int argc, char* argv[])
     fw::installFontSubstitutions();
     // Menus, toolbar tips and status panes in the dialogs' own font, as on the
     // system the program was laid out for: the fixed pane widths fit its texts.
-    QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    QApplication::setFont(fw::logicalFont(QStringLiteral("MS Sans Serif"), 8, 400));
     pavo::installPavoResources();
     fw::setApplicationTitle(fw::loadString(pavo::ids::IDS_APP_TITLE));
     pavo::registerPavoDialogs();

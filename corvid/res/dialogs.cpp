@@ -77,7 +77,9 @@ constexpr ControlTemplate kKeyForm[] = {
     { ControlKind::GroupBox, -1, "安装", 7, 97, 310, 40, fw::Group },
     { ControlKind::Label, -1, "密钥：", 16, 112, 30, 8 },
     { ControlKind::Edit, IDC_KEY_INSTALL_TEXT, "", 48, 110, 140, 12, fw::UpperCase },
-    { ControlKind::Label, IDC_KEY_INSTALL_HINT, "(16/32, 用户口令为4-12)", 192, 112, 90, 8 },
+    // The three length hints are 94 units wide, not 90: in 宋体 the text
+    // needs 92, so the last parenthesis was cut on its own platform too.
+    { ControlKind::Label, IDC_KEY_INSTALL_HINT, "(16/32, 用户口令为4-12)", 192, 112, 94, 8 },
     { ControlKind::PushButton, IDC_KEY_INSTALL, "安装密钥", 254, 121, 50, 14 },
     { ControlKind::GroupBox, -1, "修改", 7, 144, 310, 76 },
     { ControlKind::Label, -1, "外部密钥：", 16, 159, 44, 8 },
@@ -85,10 +87,10 @@ constexpr ControlTemplate kKeyForm[] = {
     { ControlKind::Label, -1, "16/32)", 206, 159, 40, 8 },
     { ControlKind::Label, -1, "旧密钥：", 16, 177, 44, 8 },
     { ControlKind::Edit, IDC_KEY_CHANGE_OLD, "", 62, 175, 140, 12, fw::UpperCase },
-    { ControlKind::Label, IDC_KEY_OLD_HINT, "(16/32, 用户口令为4-12)", 206, 177, 90, 8 },
+    { ControlKind::Label, IDC_KEY_OLD_HINT, "(16/32, 用户口令为4-12)", 206, 177, 94, 8 },
     { ControlKind::Label, -1, "新密钥：", 16, 195, 44, 8 },
     { ControlKind::Edit, IDC_KEY_CHANGE_NEW, "", 62, 193, 140, 12, fw::UpperCase },
-    { ControlKind::Label, IDC_KEY_NEW_HINT, "(16/32, 用户口令为4-12)", 206, 195, 90, 8 },
+    { ControlKind::Label, IDC_KEY_NEW_HINT, "(16/32, 用户口令为4-12)", 206, 195, 94, 8 },
     { ControlKind::PushButton, IDC_KEY_UPDATE, "更新密钥", 254, 204, 50, 14 },
 };
 

@@ -52,9 +52,11 @@ constexpr ControlTemplate kCpuCard[] = {
 constexpr ControlTemplate kFcpu[] = {
     { ControlKind::PushButton, IDC_FCPU_CARD_RESET, "Card reset", 7, 7, 56, 16 },
     { ControlKind::PushButton, IDC_FCPU_RF_RESET, "RF reset", 69, 7, 56, 16 },
-    { ControlKind::Label, IDC_FCPU_HINT, "", 131, 6, 170, 20 },
+    // Three lines of the RF reset hint: 24 units high from 4, not 20 from 6.
+    { ControlKind::Label, IDC_FCPU_HINT, "", 131, 4, 170, 24 },
     { ControlKind::Edit, IDC_FCPU_COMMAND, "", 7, 29, 238, 34, fw::Multiline | fw::VScroll | fw::Border },
-    { ControlKind::PushButton, IDC_FCPU_SEND, "sent command", 251, 38, 50, 16 },
+    // 54 units from 247, not 50 from 251: the caption with room to its frame.
+    { ControlKind::PushButton, IDC_FCPU_SEND, "sent command", 247, 38, 54, 16 },
     { ControlKind::Edit, IDC_FCPU_LOG, "", 7, 69, 294, 120, fw::Multiline | fw::VScroll | fw::Border },
     { ControlKind::PushButton, IDC_FCPU_CLEAR, "clear", 189, 195, 50, 16 },
     { ControlKind::PushButton, IDCANCEL, "exit", 251, 195, 50, 16 },

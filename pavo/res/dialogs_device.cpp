@@ -85,9 +85,11 @@ constexpr ControlTemplate kDevice[] = {
     { ControlKind::Edit, IDC_PANEL_HOUR, "", 40, 60, 32, 12, fw::ReadOnly | fw::RightText },
     { ControlKind::Label, 1011, "Minute", 82, 62, 24, 8 },
     { ControlKind::Edit, IDC_PANEL_MINUTE, "", 108, 60, 24, 12, fw::ReadOnly | fw::RightText },
-    { ControlKind::Label, 1012, "Secend", 142, 62, 18, 8 },
+    // 26 units from 135, not 18 from 142: the whole word before its field.
+    { ControlKind::Label, 1012, "Secend", 135, 62, 26, 8 },
     { ControlKind::Edit, IDC_PANEL_SECOND, "", 162, 60, 24, 12, fw::ReadOnly | fw::RightText },
-    { ControlKind::PushButton, IDC_PANEL_REFRESH_TIME, "Refresh time", 192, 50, 46, 14 },
+    // 52 units from 191, not 46 from 192: the caption with room to its frame.
+    { ControlKind::PushButton, IDC_PANEL_REFRESH_TIME, "Refresh time", 191, 50, 52, 14 },
     { ControlKind::RadioButton, IDC_PANEL_LED_TIME, "LED show time", 15, 82, 70, 10, fw::Group | fw::ManualCheck },
     { ControlKind::RadioButton, IDC_PANEL_LED_DATE, "LED show date", 100, 82, 70, 10, fw::ManualCheck },
     { ControlKind::Label, 1016, "Enter digit: ", 15, 100, 46, 8 },

@@ -71,13 +71,16 @@ constexpr ControlTemplate kLevel3[] = {
     { ControlKind::Edit, IDC_MFP_L3_DATA, "", 10, 104, 194, 12 },
 
     { ControlKind::GroupBox, -1, "Value operation", 4, 124, 276, 34 },
+    // Increment, Decrement and Read value are 43 and 45 units wide, not 38 and
+    // 40, so that their captions keep clear of the frames; the amount fields
+    // gave up the room.
     { ControlKind::PushButton, IDC_MFP_L3_INIT_VALUE, "Initival", 8, 137, 34, 14 },
-    { ControlKind::Edit, IDC_MFP_L3_INITIAL_VALUE, "1000", 43, 138, 28, 12 },
-    { ControlKind::PushButton, IDC_MFP_L3_INCREMENT, "Increment", 74, 137, 38, 14 },
-    { ControlKind::Edit, IDC_MFP_L3_ADD_AMOUNT, "10", 113, 138, 24, 12 },
-    { ControlKind::PushButton, IDC_MFP_L3_DECREMENT, "Decrement", 140, 137, 38, 14 },
-    { ControlKind::Edit, IDC_MFP_L3_SUBTRACT_AMOUNT, "10", 179, 138, 24, 12 },
-    { ControlKind::PushButton, IDC_MFP_L3_READ_VALUE, "Read value", 206, 137, 40, 14 },
+    { ControlKind::Edit, IDC_MFP_L3_INITIAL_VALUE, "1000", 43, 138, 26, 12 },
+    { ControlKind::PushButton, IDC_MFP_L3_INCREMENT, "Increment", 71, 137, 43, 14 },
+    { ControlKind::Edit, IDC_MFP_L3_ADD_AMOUNT, "10", 115, 138, 19, 12 },
+    { ControlKind::PushButton, IDC_MFP_L3_DECREMENT, "Decrement", 136, 137, 43, 14 },
+    { ControlKind::Edit, IDC_MFP_L3_SUBTRACT_AMOUNT, "10", 180, 138, 19, 12 },
+    { ControlKind::PushButton, IDC_MFP_L3_READ_VALUE, "Read value", 201, 137, 45, 14 },
     { ControlKind::Edit, IDC_MFP_L3_VALUE_READ, "0", 247, 138, 30, 12 },
 };
 

@@ -58,10 +58,12 @@ constexpr std::array<ControlTemplate, kRwCount> kMifareOneRw = [] {
     std::array<ControlTemplate, kRwCount> controls {};
     std::size_t next = 0;
     for (const ControlTemplate& control : kRwHead) controls[next++] = control;
-    // The boxes after the buttons in tab order, as they sit inside the group box.
+    // The boxes after the buttons in tab order, as they sit inside the group box;
+    // 22 units wide, not 20, so that the two-digit sectors show whole beside
+    // this platform's wider check mark.
     for (int s = 0; s < kMrwSectorCount; ++s)
         controls[next++] = { ControlKind::CheckBox, IDC_MRW_SECTOR_CHECK0 + s, kSectorBoxCaptions[s], 14 + 22 * s, 18,
-            20, 10, s == 0 ? fw::Group : fw::StyleNone };
+            22, 10, s == 0 ? fw::Group : fw::StyleNone };
     for (int s = 0; s < kMrwSectorCount; ++s) {
         const int x = kGridLeft + (s % kGridColumns) * kCellWidth;
         const int y = kGridTop + (s / kGridColumns) * kCellHeight;

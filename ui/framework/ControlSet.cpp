@@ -412,9 +412,8 @@ void copyState(const QWidget* old, QWidget* replacement, unsigned style)
 
 DialogBaseUnits baseUnitsOf(const QFont& font)
 {
-    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    const QFontMetrics metrics(font);
-    return { (metrics.horizontalAdvance(alphabet) + 26) / 52, metrics.height() };
+    // A face of no known platform metrics: the stand-in's own.
+    return templateBaseUnits(QString(), font);
 }
 
 QRect dialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, int cy)
@@ -428,9 +427,10 @@ ControlSet::ControlSet(QWidget* host, const DialogTemplate& dialogTemplate)
 {
     const char* face = dialogTemplate.fontFace ? dialogTemplate.fontFace : kDefaultFace;
     const int points = dialogTemplate.fontFace ? dialogTemplate.fontPoints : kDefaultPoints;
-    const QFont font = logicalFont(QString::fromUtf8(face), points, 400, host);
+    const QString faceName = QString::fromUtf8(face);
+    const QFont font = logicalFont(faceName, points, 400, host);
     host->setFont(font);
-    m_units = baseUnitsOf(font);
+    m_units = templateBaseUnits(faceName, font);
 
     m_entries.reserve(dialogTemplate.controls.size());
     int group = 0;

@@ -3,6 +3,7 @@
 // data exchange between controls and members, and the modal run.
 #pragma once
 
+#include "Fonts.h"
 #include "Resources.h"
 
 #include <QDialog>
@@ -24,10 +25,6 @@ class DataExchange;
 
 // Dialog base units of a font: the average width of the 52 Latin letters and
 // the character height, as GetDialogBaseUnits computes them for a dialog font.
-struct DialogBaseUnits {
-    int x = 0; // pixels per 4 horizontal dialog units
-    int y = 0; // pixels per 8 vertical dialog units
-};
 DialogBaseUnits baseUnitsOf(const QFont& font);
 QRect dialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, int cy);
 

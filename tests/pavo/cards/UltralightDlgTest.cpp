@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -125,9 +126,14 @@ TEST_F(UltralightGrid, PaintsReadOnlyPagesGreyAndTheOthersBlack)
     auto colours = [&](int page) {
         QRect cells;
         for (int b = 0; b < 4; ++b) cells |= dialog->m_arcCells[static_cast<std::size_t>(4 * page + b)];
-        return pixels::count(image.copy(cells), QColor(105, 105, 105)) > 0 ? QStringLiteral("grey")
-            : pixels::count(image.copy(cells), Qt::black) > 0              ? QStringLiteral("black")
-                                                                           : QStringLiteral("none");
+        // Thin strokes of a small font are smoothed: the darkest pixels tell.
+        int darkest = 255;
+        const QImage part = image.copy(cells);
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x) darkest = std::min(darkest, qGray(part.pixel(x, y)));
+        return pixels::count(part, QColor(105, 105, 105)) > 0 ? QStringLiteral("grey")
+            : darkest < 40                                    ? QStringLiteral("black")
+                                                              : QStringLiteral("none");
     };
     EXPECT_EQ(colours(0), QStringLiteral("grey"));
     EXPECT_EQ(colours(1), QStringLiteral("grey"));

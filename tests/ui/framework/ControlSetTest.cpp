@@ -84,10 +84,10 @@ class ControlSetTest : public FrameworkTest { };
 TEST_F(ControlSetTest, BuildsEachControlWithItsIdNamesAndPixelGeometry)
 {
     fw::Dialog dialog(kFormDialog);
-    // "MS Shell Dlg" 8 is DejaVu Sans at 11 pixels here: base units 7 x 13.
-    EXPECT_EQ(dialog.controls().baseUnits().x, 7);
+    // "MS Shell Dlg" 8 keeps its own platform's base units, 6 x 13.
+    EXPECT_EQ(dialog.controls().baseUnits().x, 6);
     EXPECT_EQ(dialog.controls().baseUnits().y, 13);
-    EXPECT_EQ(dialog.size(), QSize(350, 228));
+    EXPECT_EQ(dialog.size(), QSize(300, 228));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Test form"));
 
     struct Case {
@@ -97,16 +97,16 @@ TEST_F(ControlSetTest, BuildsEachControlWithItsIdNamesAndPixelGeometry)
         QRect pixels;
     };
     const Case cases[] = {
-        { kName, "QLineEdit", "Name:", { 88, 8, 105, 23 } },
-        { kCount, "QLineEdit", "Count:", { 88, 37, 105, 23 } },
-        { kColour, "QComboBox", "Count:", { 88, 67, 105, 23 } }, // nearest label before it
-        { kGroupFrame, "QGroupBox", "Key", { 210, 8, 123, 98 } },
-        { kKeyA, "QRadioButton", "KeyA", { 219, 24, 70, 16 } },
-        { kBeep, "QCheckBox", "Beep", { 12, 98, 70, 16 } },
-        { kStatus, "QLabel", "status", { 88, 122, 105, 13 } },
-        { kLog, "QListWidget", "status", { 12, 146, 175, 49 } },
-        { 1, "QPushButton", "OK", { 210, 130, 88, 23 } },
-        { kApply, "QPushButton", "Apply", { 210, 189, 88, 23 } },
+        { kName, "QLineEdit", "Name:", { 75, 8, 90, 23 } },
+        { kCount, "QLineEdit", "Count:", { 75, 37, 90, 23 } },
+        { kColour, "QComboBox", "Count:", { 75, 67, 90, 23 } }, // nearest label before it
+        { kGroupFrame, "QGroupBox", "Key", { 180, 8, 105, 98 } },
+        { kKeyA, "QRadioButton", "KeyA", { 188, 24, 60, 16 } },
+        { kBeep, "QCheckBox", "Beep", { 11, 98, 60, 16 } },
+        { kStatus, "QLabel", "status", { 75, 122, 90, 13 } },
+        { kLog, "QListWidget", "status", { 11, 146, 150, 49 } },
+        { 1, "QPushButton", "OK", { 180, 130, 75, 23 } },
+        { kApply, "QPushButton", "Apply", { 180, 189, 75, 23 } },
     };
     for (const Case& row : cases) {
         QWidget* control = dialog.item(row.id);
