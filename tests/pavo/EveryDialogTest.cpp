@@ -1,6 +1,7 @@
 // Every dialog of Pavo as a user meets it, with a reader of the default lab
 // open: each text fits its control in the font it is drawn with, every page
-// of a sheet included, and the texts the dialogs put in at run time too.
+// of a sheet included, and the texts the dialogs put in at run time too; and
+// a screen reader hears each control for what it is, by its own name.
 #include "pavo/RegisterDialogs.h"
 #include "pavo/cards/CAt88rf020Dlg.h"
 #include "pavo/res/ids.h"
@@ -11,6 +12,7 @@
 #include "pavo/shell/DialogRegistry.h"
 #include "pavo/shell/Operations.h"
 #include "tests/pavo/shell/ShellTest.h"
+#include "tests/support/AccessibleTree.h"
 #include "tests/support/TextFit.h"
 
 #include "ui/framework/MessageBox.h"
@@ -66,6 +68,8 @@ protected:
         fwtest::saveScreenshot(&dialog, name + QStringLiteral("-") + QString::number(m_measured));
         const QStringList clipped = fwtest::clippedTexts(&dialog);
         for (const QString& line : clipped) m_clipped << name + QStringLiteral(": ") + line;
+        const QStringList unheard = fwtest::accessibilityFaults(&dialog);
+        for (const QString& line : unheard) m_unheard << name + QStringLiteral(" ") + line;
         ++m_measured;
     }
 
@@ -78,10 +82,11 @@ protected:
     }
 
     QStringList m_clipped;
+    QStringList m_unheard;
     int m_measured = 0;
 };
 
-TEST_F(EveryDialog, EveryTextFitsItsControl)
+TEST_F(EveryDialog, EveryTextFitsAndEveryControlIsHeardByItsName)
 {
     // The main window: the card tree with its hint.
     frame().resize(1024, 768);
@@ -122,6 +127,9 @@ TEST_F(EveryDialog, EveryTextFitsItsControl)
     m_clipped.removeDuplicates(); // a class the tree opens with several arguments
     EXPECT_TRUE(m_clipped.isEmpty()) << m_clipped.size() << " clipped:\n"
                                      << qPrintable(m_clipped.join(u'\n'));
+    m_unheard.removeDuplicates();
+    EXPECT_TRUE(m_unheard.isEmpty()) << m_unheard.size() << " not heard right:\n"
+                                     << qPrintable(m_unheard.join(u'\n'));
 }
 
 } // namespace

@@ -30,8 +30,9 @@ QRect dialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, in
 
 // Builds the controls of one template into a host widget and finds them by id.
 // Each control gets its id as object name ("1001") and as accessible
-// description, and its caption (or the caption of the label before it) as
-// accessible name, so that screen readers and test clients can reach it.
+// description, and as accessible name its caption, or for a field the label
+// right before it in tab order (a hint in parentheses names nothing), or the
+// name its template gives; so that screen readers and test clients reach it.
 // Captions lose their access-key marks there ("E&xit" is named "Exit").
 // The host takes the template's font; tab order is the template order.
 class ControlSet {

@@ -68,6 +68,9 @@ struct ControlTemplate {
     const char* text; // UTF-8 caption; for combos the items joined by '\n'
     int x, y, cx, cy; // dialog units
     unsigned style = StyleNone;
+    // What assistive technology calls a control that has no caption of its own
+    // and no label right before it; nullptr for the others.
+    const char* name = nullptr;
 };
 
 enum DialogStyle : unsigned {
