@@ -26,9 +26,11 @@ constexpr const char* kSectorLabelCaptions[kMrwSectorCount] = {
 constexpr int kGridColumns = 4;
 constexpr int kGridLeft = 7;
 constexpr int kGridTop = 44;
-constexpr int kCellWidth = 141;
+// Cells of 153 units and lists of 150, not 141 and 138, and so the dialog 626
+// units wide, not 575: a block's 32 digits in the fixed-pitch font need them.
+constexpr int kCellWidth = 153;
 constexpr int kCellHeight = 54;
-constexpr int kListWidth = 138;
+constexpr int kListWidth = 150;
 constexpr int kListHeight = 40; // four lines without a scroll bar
 constexpr int kLabelHeight = 8;
 
@@ -70,7 +72,7 @@ constexpr std::array<ControlTemplate, kRwCount> kMifareOneRw = [] {
         controls[next++] = { ControlKind::Label, IDC_MRW_SECTOR_LABEL[s], kSectorLabelCaptions[s], x, y, kListWidth,
             kLabelHeight };
         controls[next++] = { ControlKind::ListBox, IDC_MRW_SECTOR_LIST[s], "", x, y + kLabelHeight + 2, kListWidth,
-            kListHeight, fw::Border };
+            kListHeight, fw::Border | fw::FixedPitch };
     }
     for (const ControlTemplate& control : kRwFoot) controls[next++] = control;
     return controls;
@@ -91,14 +93,15 @@ constexpr ControlTemplate kS70[] = {
         50, 25, 72, 14, fw::VScroll },
     { ControlKind::Label, -1, "Block", 7, 46, 24, 8, fw::RightText },
     { ControlKind::Label, IDC_S70_BLOCK_NUMBERS, "", 7, 57, 24, 132, fw::RightText },
-    { ControlKind::ListBox, IDC_S70_BLOCKS, "", 34, 56, 200, 134, fw::VScroll | fw::HScroll | fw::Border },
+    { ControlKind::ListBox, IDC_S70_BLOCKS, "", 34, 56, 200, 134,
+        fw::VScroll | fw::HScroll | fw::Border | fw::FixedPitch },
     { ControlKind::Edit, IDC_S70_EDITOR, "", 7, 200, 10, 4, fw::Hidden | fw::UpperCase },
     { ControlKind::PushButton, IDC_S70_WRITE, "Write", 128, 198, 50, 14 },
     { ControlKind::PushButton, IDCANCEL, "Exit(&E)", 184, 198, 50, 14 },
 };
 
 constexpr fw::DialogTemplate kDialogs[] = {
-    { IDD_MIFARE_ONE_RW, "Mifare One Read and Write", 575, 341, kDialogFont, kDialogPoints, fw::DialogPopup,
+    { IDD_MIFARE_ONE_RW, "Mifare One Read and Write", 626, 341, kDialogFont, kDialogPoints, fw::DialogPopup,
         kMifareOneRw },
     { IDD_S70, "S70 easy operate", 241, 219, kDialogFont, kDialogPoints, fw::DialogPopup, kS70 },
 };

@@ -450,6 +450,7 @@ ControlSet::ControlSet(QWidget* host, const DialogTemplate& dialogTemplate)
     for (const ControlTemplate& control : dialogTemplate.controls) {
         if (control.style & Group) ++group;
         QWidget* widget = createControl(control, host);
+        if (control.style & FixedPitch) widget->setFont(fixedPitchFont(font));
         widget->setGeometry(controlGeometry(control, m_units, widget));
         widget->setObjectName(QString::number(control.id));
         widget->setAccessibleDescription(QString::number(control.id));

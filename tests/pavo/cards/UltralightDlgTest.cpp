@@ -222,6 +222,24 @@ TEST_F(UltralightGrid, DigitsReplaceTheDigitUnderTheCaretWithoutMovingIt)
     EXPECT_EQ(gridPages().mid(0, 5), pagesInLab().mid(0, 5));
 }
 
+// The caret inverts the cell under it rather than hiding it: the digit just
+// typed shows in the inverse of its black, on the inverse of the cell's blue.
+TEST_F(UltralightGrid, TheDigitUnderTheCaretStaysReadable)
+{
+    open();
+    doubleClickCell(5, 1);
+    type(QStringLiteral("8"));
+    ASSERT_TRUE(dialog->caret()->lit());
+    const QImage image = pixels::render(*dialog);
+    const QImage underCaret = image.copy(dialog->caret()->geometry());
+    int lightest = 0;
+    for (int y = 0; y < underCaret.height(); ++y)
+        for (int x = 0; x < underCaret.width(); ++x) lightest = std::max(lightest, qGray(underCaret.pixel(x, y)));
+    EXPECT_GT(pixels::count(underCaret, QColor(155, 106, 18)), 0) << "the cell's blue, inverted";
+    EXPECT_GT(lightest, 215) << "the digit's black, inverted";
+    EXPECT_EQ(pixels::count(underCaret, Qt::black), 0) << "no opaque block";
+}
+
 TEST_F(UltralightGrid, WriteCardWritesPages3To15AndReadCardShowsThemAgain)
 {
     open();
