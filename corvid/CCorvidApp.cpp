@@ -4,6 +4,7 @@
 #include "corvid/CMainFrame.h"
 #include "ui/framework/Application.h"
 #include "ui/framework/Resources.h"
+#include "ui/framework/Style.h"
 #include "corvid/res/CorvidResources.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ void CCorvidApp::ExitInstance()
 void installCorvidFonts()
 {
     fw::installFontSubstitutions();
+    fw::installApplicationStyle();
     QApplication::setFont(fw::logicalFont(QString::fromUtf8(corvid::kDialogFont), corvid::kDialogPoints, 400));
 }
 

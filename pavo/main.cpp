@@ -1,6 +1,7 @@
 // Pavo: the reader test bench.
 #include "ui/framework/Application.h"
 #include "ui/framework/Resources.h"
+#include "ui/framework/Style.h"
 #include "ui/framework/Termination.h"
 #include "pavo/RegisterDialogs.h"
 #include "pavo/res/PavoResources.h"
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     fw::quitOnTerminationSignals();
     fw::installFontSubstitutions();
+    fw::installApplicationStyle();
     // Menus, toolbar tips and status panes in the dialogs' own font, as on the
     // system the program was laid out for: the fixed pane widths fit its texts.
     QApplication::setFont(fw::logicalFont(QStringLiteral("MS Sans Serif"), 8, 400));
