@@ -6,6 +6,7 @@
 #include "pavo/cards/CAt88rf020Dlg.h"
 #include "pavo/res/ids.h"
 #include "pavo/shell/CAboutDlg.h"
+#include "pavo/shell/CCardTreeDlg.h"
 #include "pavo/shell/CInitPortDlg.h"
 #include "pavo/shell/CReaderVersionDlg.h"
 #include "pavo/shell/CSelectReaderDlg.h"
@@ -65,6 +66,11 @@ protected:
             if (name != QLatin1String(later.dialogClass)) continue;
             dialog.setItemText(later.id, later.text);
         }
+        m_templates.insert(dialog.templateId());
+        for (const fw::Dialog* child : dialog.findChildren<const fw::Dialog*>()) m_templates.insert(child->templateId());
+        for (const fw::PropertyPage* page : dialog.findChildren<const fw::PropertyPage*>()) {
+            m_templates.insert(page->templateId());
+        }
         fwtest::saveScreenshot(&dialog, name + QStringLiteral("-") + QString::number(m_measured));
         const QStringList clipped = fwtest::clippedTexts(&dialog);
         for (const QString& line : clipped) m_clipped << name + QStringLiteral(": ") + line;
@@ -83,6 +89,7 @@ protected:
 
     QStringList m_clipped;
     QStringList m_unheard;
+    std::set<int> m_templates; // the templates the measured windows were built from
     int m_measured = 0;
 };
 
@@ -124,6 +131,11 @@ TEST_F(EveryDialog, EveryTextFitsAndEveryControlIsHeardByItsName)
     }
 
     EXPECT_GE(m_measured, static_cast<int>(runs.size() + own.size()));
+    // The walk reaches every template of the program (the card tree's in the main window).
+    for (const CCardTreeDlg* tree : frame().findChildren<const CCardTreeDlg*>()) m_templates.insert(tree->templateId());
+    for (const fw::DialogTemplate& dialogTemplate : fw::resources().dialogs) {
+        EXPECT_TRUE(m_templates.count(dialogTemplate.id)) << "template " << dialogTemplate.id << " was not walked";
+    }
     m_clipped.removeDuplicates(); // a class the tree opens with several arguments
     EXPECT_TRUE(m_clipped.isEmpty()) << m_clipped.size() << " clipped:\n"
                                      << qPrintable(m_clipped.join(u'\n'));
