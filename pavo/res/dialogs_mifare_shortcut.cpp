@@ -50,8 +50,9 @@ constexpr ControlTemplate kRwFoot[] = {
     { ControlKind::Edit, IDC_MRW_BLOCK_DATA, "", 52, 264, 150, 12, fw::UpperCase },
     { ControlKind::PushButton, IDC_MRW_WRITE, "Write(&W)", 207, 263, 50, 14 },
     { ControlKind::Label, IDC_MRW_STATUS, "", 263, 266, 70, 8 },
-    { ControlKind::ProgressBar, IDC_MRW_PROGRESS, "", 337, 265, 231, 10 },
-    { ControlKind::ListBox, IDC_MRW_MESSAGES, "", 7, 282, 561, 52, fw::VScroll | fw::Border },
+    // The progress bar and the message list reach the wider grid's right edge.
+    { ControlKind::ProgressBar, IDC_MRW_PROGRESS, "", 337, 265, 282, 10 },
+    { ControlKind::ListBox, IDC_MRW_MESSAGES, "", 7, 282, 612, 52, fw::VScroll | fw::Border },
 };
 
 constexpr std::size_t kRwCount = std::size(kRwHead) + 3 * kMrwSectorCount + std::size(kRwFoot);
