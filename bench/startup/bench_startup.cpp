@@ -34,7 +34,7 @@ struct Run {
 struct Program {
     const char* name;
     const char* path;
-    double wallLimit; // ratio to the bare window's wall time
+    double wallLimit; // ratio to the bare window's wall time; 0: shown for reference
     double memoryLimit; // ratio to the bare window's peak memory
 };
 
@@ -118,6 +118,8 @@ int main(int argc, char** argv)
 
     const Program bare { "bare Qt window", BARE_WINDOW_PATH, 1.0, 1.0 };
     const Program programs[] = {
+        // What any window pays for its first line of text (fonts found and loaded).
+        { "text only", TEXT_WINDOW_PATH, 0, 0 },
         { "Pavo", PAVO_WINDOW_PATH, 1.05, 1.10 },
         { "Corvid", CORVID_WINDOW_PATH, 1.10, 1.20 },
         { "lab desk", DESK_WINDOW_PATH, 1.05, 1.10 },
@@ -151,12 +153,16 @@ int main(int argc, char** argv)
         }
         const double wall = median(times) / median(bareTimes);
         const double peak = static_cast<double>(median(memory)) / static_cast<double>(median(bareMemory));
-        const bool met = wall <= program.wallLimit && peak <= program.memoryLimit;
+        const bool reference = program.wallLimit == 0;
+        const bool met = reference || (wall <= program.wallLimit && peak <= program.memoryLimit);
         allMet = allMet && met;
-        std::printf("%-9s %7.1f ms against %7.1f ms: %.2fx (limit %.2fx); peak %6.1f against %6.1f MiB: %.2fx "
-                    "(limit %.2fx)%s\n",
-            program.name, median(times), median(bareTimes), wall, program.wallLimit, median(memory) / 1024.0,
-            median(bareMemory) / 1024.0, peak, program.memoryLimit, met ? "" : "  NOT MET");
+        std::printf("%-9s %7.1f ms against %7.1f ms: %.2fx; peak %6.1f against %6.1f MiB: %.2fx", program.name,
+            median(times), median(bareTimes), wall, median(memory) / 1024.0, median(bareMemory) / 1024.0, peak);
+        if (reference) {
+            std::printf("  (for reference)\n");
+        } else {
+            std::printf("  (limits %.2fx, %.2fx)%s\n", program.wallLimit, program.memoryLimit, met ? "" : "  NOT MET");
+        }
     }
     std::printf("load average after: %s\n", loadAverage().c_str());
     std::error_code ignored;

@@ -1,11 +1,13 @@
 // A program that starts as one of the lab's programs does and quits once its
 // first window has been painted: built as Pavo (PAVO_START_UP, the same steps
 // as pavo/main.cpp), as Corvid (CORVID_START_UP, as corvid/main.cpp), as the
-// lab desk (DESK_START_UP, as tools/desk/main.cpp) and as a bare Qt main
-// window, so that the benchmark can start each the same way and time it from
+// lab desk (DESK_START_UP, as tools/desk/main.cpp), as a bare Qt main window
+// and as one showing a line of text (TEXT_START_UP: what drawing any text
+// costs), so that the benchmark can start each the same way and time it from
 // outside.
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
 #include <QWidget>
@@ -74,6 +76,9 @@ int main(int argc, char* argv[])
     return app.exec();
 #else
     QMainWindow window;
+#if defined(TEXT_START_UP)
+    window.setCentralWidget(new QLabel(QStringLiteral("Ready")));
+#endif
     window.showMaximized();
     return app.exec();
 #endif
