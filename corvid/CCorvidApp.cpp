@@ -4,11 +4,10 @@
 #include "corvid/CMainFrame.h"
 #include "ui/framework/Application.h"
 #include "ui/framework/Resources.h"
+#include "ui/framework/Style.h"
 #include "corvid/res/CorvidResources.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QStringList>
 
 CCorvidApp::CCorvidApp() = default;
 
@@ -46,16 +45,8 @@ void CCorvidApp::ExitInstance()
 void installCorvidFonts()
 {
     fw::installFontSubstitutions();
-    const QStringList cjkFirst = {
-        QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("WenQuanYi Micro Hei"),
-        QStringLiteral("WenQuanYi Zen Hei"),
-        QStringLiteral("DejaVu Sans"),
-    };
-    const QString face = QString::fromUtf8(corvid::kDialogFont);
-    QFont::removeSubstitutions(face);
-    QFont::insertSubstitutions(face, cjkFirst);
-    QApplication::setFont(QFont(face, corvid::kDialogPoints));
+    fw::installApplicationStyle();
+    QApplication::setFont(fw::logicalFont(QString::fromUtf8(corvid::kDialogFont), corvid::kDialogPoints, 400));
 }
 
 void prepareCorvid()

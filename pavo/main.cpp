@@ -1,6 +1,7 @@
 // Pavo: the reader test bench.
 #include "ui/framework/Application.h"
 #include "ui/framework/Resources.h"
+#include "ui/framework/Style.h"
 #include "ui/framework/Termination.h"
 #include "pavo/RegisterDialogs.h"
 #include "pavo/res/PavoResources.h"
@@ -9,7 +10,6 @@
 #include "project_version.h"
 
 #include <QApplication>
-#include <QFont>
 
 int main(int argc, char* argv[])
 {
@@ -20,9 +20,10 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("lab.kelt.Pavo"));
     fw::quitOnTerminationSignals();
     fw::installFontSubstitutions();
+    fw::installApplicationStyle();
     // Menus, toolbar tips and status panes in the dialogs' own font, as on the
     // system the program was laid out for: the fixed pane widths fit its texts.
-    QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    QApplication::setFont(fw::logicalFont(QStringLiteral("MS Sans Serif"), 8, 400));
     pavo::installPavoResources();
     fw::setApplicationTitle(fw::loadString(pavo::ids::IDS_APP_TITLE));
     pavo::registerPavoDialogs();

@@ -11,7 +11,10 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libssl-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-noto-cjk
+  # The stand-ins for the faces the dialogs were laid out with (docs/fonts.md):
+  # Liberation Sans for MS Sans Serif, AR PL UMing for 宋体; DejaVu and Noto
+  # CJK as fallbacks and the fixed-pitch DejaVu Sans Mono for hex lines.
+  fonts-dejavu-core fonts-liberation2 fonts-arphic-uming fonts-noto-cjk
   xvfb xauth
   # PC/SC: the library's backend for real readers, and the end-to-end tests
   # through pcscd and its virtual reader driver (tests/pcsc/run.sh)

@@ -7,6 +7,7 @@
 #include "bench/support/PrivateFolders.h"
 #include "ui/framework/Application.h"
 #include "ui/framework/Resources.h"
+#include "ui/framework/Style.h"
 #include "kelt/include/kelt_lab.h"
 #include "pavo/res/PavoResources.h"
 #include "pavo/res/ids.h"
@@ -27,6 +28,7 @@ public:
         , m_application(argc, argv)
     {
         fw::installFontSubstitutions();
+        fw::installApplicationStyle();
         pavo::installPavoResources();
         fw::setApplicationTitle(fw::loadString(pavo::ids::IDS_APP_TITLE));
         m_labReady = kelt_lab_reset() == KELT_OK;

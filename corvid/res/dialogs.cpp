@@ -47,7 +47,7 @@ constexpr ControlTemplate kDirectoryForm[] = {
     { ControlKind::Label, -1, "名称", 150, 133, 20, 8 },
     { ControlKind::Edit, IDC_DIR_NAME, "", 174, 131, 80, 12, fw::Disabled },
     { ControlKind::Label, -1, "目录标识号：", 16, 153, 52, 8 },
-    { ControlKind::Edit, IDC_DIR_NEW_ID, "", 70, 151, 40, 12, fw::UpperCase },
+    { ControlKind::Edit, IDC_DIR_NEW_ID, "", 70, 151, 40, 12, fw::UpperCase, "新目录标识号" },
     { ControlKind::Label, -1, "(4)", 114, 153, 16, 8 },
     { ControlKind::Label, -1, "目录空间：", 150, 153, 44, 8 },
     { ControlKind::Edit, IDC_DIR_SPACE, "", 196, 151, 40, 12, fw::UpperCase },
@@ -77,7 +77,9 @@ constexpr ControlTemplate kKeyForm[] = {
     { ControlKind::GroupBox, -1, "安装", 7, 97, 310, 40, fw::Group },
     { ControlKind::Label, -1, "密钥：", 16, 112, 30, 8 },
     { ControlKind::Edit, IDC_KEY_INSTALL_TEXT, "", 48, 110, 140, 12, fw::UpperCase },
-    { ControlKind::Label, IDC_KEY_INSTALL_HINT, "(16/32, 用户口令为4-12)", 192, 112, 90, 8 },
+    // The three length hints are 94 units wide, not 90: in 宋体 the text
+    // needs 92, so the last parenthesis was cut on its own platform too.
+    { ControlKind::Label, IDC_KEY_INSTALL_HINT, "(16/32, 用户口令为4-12)", 192, 112, 94, 8 },
     { ControlKind::PushButton, IDC_KEY_INSTALL, "安装密钥", 254, 121, 50, 14 },
     { ControlKind::GroupBox, -1, "修改", 7, 144, 310, 76 },
     { ControlKind::Label, -1, "外部密钥：", 16, 159, 44, 8 },
@@ -85,10 +87,10 @@ constexpr ControlTemplate kKeyForm[] = {
     { ControlKind::Label, -1, "16/32)", 206, 159, 40, 8 },
     { ControlKind::Label, -1, "旧密钥：", 16, 177, 44, 8 },
     { ControlKind::Edit, IDC_KEY_CHANGE_OLD, "", 62, 175, 140, 12, fw::UpperCase },
-    { ControlKind::Label, IDC_KEY_OLD_HINT, "(16/32, 用户口令为4-12)", 206, 177, 90, 8 },
+    { ControlKind::Label, IDC_KEY_OLD_HINT, "(16/32, 用户口令为4-12)", 206, 177, 94, 8 },
     { ControlKind::Label, -1, "新密钥：", 16, 195, 44, 8 },
     { ControlKind::Edit, IDC_KEY_CHANGE_NEW, "", 62, 193, 140, 12, fw::UpperCase },
-    { ControlKind::Label, IDC_KEY_NEW_HINT, "(16/32, 用户口令为4-12)", 206, 195, 90, 8 },
+    { ControlKind::Label, IDC_KEY_NEW_HINT, "(16/32, 用户口令为4-12)", 206, 195, 94, 8 },
     { ControlKind::PushButton, IDC_KEY_UPDATE, "更新密钥", 254, 204, 50, 14 },
 };
 
@@ -119,14 +121,14 @@ constexpr ControlTemplate kFileForm[] = {
     { ControlKind::GroupBox, -1, "读写测试", 7, 120, 320, 198 },
     { ControlKind::RadioButton, IDC_FILE_VERIFY_EXTERNAL, "外部密钥", 16, 134, 48, 10, fw::Group },
     { ControlKind::RadioButton, IDC_FILE_VERIFY_PIN, "用户口令", 68, 134, 48, 10 },
-    { ControlKind::Edit, IDC_FILE_VERIFY_TEXT, "", 120, 133, 140, 12, fw::UpperCase | fw::Group },
+    { ControlKind::Edit, IDC_FILE_VERIFY_TEXT, "", 120, 133, 140, 12, fw::UpperCase | fw::Group, "验证的密钥或口令" },
     { ControlKind::PushButton, IDC_FILE_VERIFY, "验证", 264, 132, 50, 14 },
     { ControlKind::Label, -1, "文件加密类型：", 16, 155, 60, 8 },
     { ControlKind::ComboDropList, IDC_FILE_MODE, kEncryptionItems, 78, 153, 80, 14, fw::VScroll },
     { ControlKind::Label, -1, "线路保护密钥:", 16, 173, 58, 8 },
     { ControlKind::Edit, IDC_FILE_LINE_KEY, "", 78, 171, 140, 12, fw::UpperCase },
     { ControlKind::Label, -1, "文件标识符：", 16, 191, 52, 8 },
-    { ControlKind::Edit, IDC_FILE_ID, "", 70, 189, 32, 12, fw::UpperCase },
+    { ControlKind::Edit, IDC_FILE_ID, "", 70, 189, 32, 12, fw::UpperCase, "读写的文件标识符" },
     { ControlKind::Label, -1, "(4)", 104, 191, 14, 8 },
     { ControlKind::Label, -1, "长度：", 122, 191, 26, 8 },
     { ControlKind::Edit, IDC_FILE_LENGTH, "", 150, 189, 32, 12, fw::UpperCase },
@@ -134,9 +136,11 @@ constexpr ControlTemplate kFileForm[] = {
     { ControlKind::Label, -1, "位移/记录号：", 202, 191, 56, 8 },
     { ControlKind::Edit, IDC_FILE_OFFSET, "", 260, 189, 32, 12 },
     { ControlKind::Label, -1, "(4)", 296, 191, 14, 8 },
-    { ControlKind::Edit, IDC_FILE_DATA_READ, "", 16, 207, 240, 46, fw::Multiline | fw::VScroll | fw::UpperCase },
+    { ControlKind::Edit, IDC_FILE_DATA_READ, "", 16, 207, 240, 46, fw::Multiline | fw::VScroll | fw::UpperCase,
+        "读出的数据" },
     { ControlKind::PushButton, IDC_FILE_READ, "读文件", 264, 223, 50, 14 },
-    { ControlKind::Edit, IDC_FILE_DATA_WRITE, "", 16, 260, 240, 46, fw::Multiline | fw::VScroll | fw::UpperCase },
+    { ControlKind::Edit, IDC_FILE_DATA_WRITE, "", 16, 260, 240, 46, fw::Multiline | fw::VScroll | fw::UpperCase,
+        "要写的数据" },
     { ControlKind::PushButton, IDC_FILE_WRITE, "写文件", 264, 276, 50, 14 },
 };
 
@@ -157,7 +161,7 @@ constexpr ControlTemplate kPurseForm[] = {
     { ControlKind::Edit, IDC_PURSE_PURCHASE_KEY, "", 66, 100, 140, 12, fw::UpperCase },
     { ControlKind::PushButton, IDC_PURSE_PURCHASE, "消费", 214, 99, 50, 14 },
     { ControlKind::PushButton, IDC_PURSE_BALANCE, "查询钱包余额", 16, 126, 66, 14 },
-    { ControlKind::Edit, IDC_PURSE_BALANCE_TEXT, "", 88, 127, 60, 12 },
+    { ControlKind::Edit, IDC_PURSE_BALANCE_TEXT, "", 88, 127, 60, 12, fw::StyleNone, "余额" },
     { ControlKind::Label, -1, "(整数)", 152, 129, 30, 8 },
 };
 

@@ -106,14 +106,7 @@ CUltralightDlg::~CUltralightDlg()
 bool CUltralightDlg::OnInitDialog()
 {
     fw::Dialog::OnInitDialog();
-    m_pCaret = new QWidget(this);
-    m_pCaret->setObjectName(QStringLiteral("caret"));
-    m_pCaret->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_pCaret->setAutoFillBackground(true);
-    QPalette palette = m_pCaret->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    m_pCaret->setPalette(palette);
-    m_pCaret->hide();
+    m_pCaret = new CSolidCaret(this);
 
     onCommand(IDC_UL_FIND_CARD, [this] { OnFindCard(); });
     onCommand(IDC_UL_READ_CARD, [this] { OnReadCard(); });

@@ -5,6 +5,7 @@
 
 #include "pavo/res/ids_ultralight.h"
 
+#include "ui/controls/CSolidCaret.h"
 #include "ui/framework/Dialog.h"
 #include "pavo/shell/ReaderLibrary.h"
 
@@ -36,7 +37,7 @@ public:
     bool m_bLowNibble = false;
 
     // The caret the dialog shows on the current digit (hidden when none).
-    QWidget* caret() const { return m_pCaret; }
+    CSolidCaret* caret() const { return m_pCaret; }
 
 protected:
     bool OnInitDialog() override;
@@ -56,7 +57,7 @@ private:
     bool HandleGridKey(int key);
     void EnterDigit(char digit);
 
-    QWidget* m_pCaret = nullptr;
+    CSolidCaret* m_pCaret = nullptr;
 
     pavo::ReaderLibrary m_library;
     KELT_FUNCTION(rk_request_ultralt);

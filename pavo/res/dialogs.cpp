@@ -34,7 +34,8 @@ constexpr ControlTemplate kCardTree[] = {
 };
 
 constexpr ControlTemplate kReaderVersion[] = {
-    { ControlKind::Label, IDC_VERSION_CAPTION, "Version:", 7, 12, 32, 8 },
+    // 35 x 10 units, not 32 x 8: the dialog draws it in the bold font.
+    { ControlKind::Label, IDC_VERSION_CAPTION, "Version:", 7, 12, 35, 10 },
     { ControlKind::Label, IDC_VERSION_TEXT, "", 42, 12, 138, 16 },
     { ControlKind::DefaultPushButton, IDOK, "OK", 68, 37, 50, 14 },
 };

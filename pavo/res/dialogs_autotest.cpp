@@ -14,7 +14,8 @@ using fw::ControlTemplate;
 constexpr ControlTemplate kAutoTestPage[] = {
     { ControlKind::PushButton, IDC_AUTO_TEST, "Test(&B)", 7, 7, 50, 14 },
     { ControlKind::PushButton, IDC_AUTO_STOP, "Stop(&S)", 62, 7, 50, 14 },
-    { ControlKind::Label, IDC_AUTO_KEY_SET_LABEL, "密码套选择：", 118, 9, 50, 10, fw::Hidden },
+    // 53 units from 117, not 50 from 118: six Chinese characters in the bold font.
+    { ControlKind::Label, IDC_AUTO_KEY_SET_LABEL, "密码套选择：", 117, 9, 53, 10, fw::Hidden },
     { ControlKind::ComboDropList, IDC_AUTO_KEY_SET, kKeySetItems, 170, 7, 83, 14,
         fw::Hidden | fw::VScroll },
     { ControlKind::Label, IDC_AUTO_OK_LABEL, "Number of OK-CARD", 7, 27, 118, 10 },

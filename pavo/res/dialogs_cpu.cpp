@@ -14,7 +14,7 @@ using fw::ControlTemplate;
 // there but never shown.
 constexpr ControlTemplate kMifarePro[] = {
     { ControlKind::PushButton, IDC_PRO_RESET, "Reset(&R)", 7, 7, 50, 14 },
-    { ControlKind::Edit, IDC_PRO_COMMAND, "", 63, 8, 190, 12, fw::Border },
+    { ControlKind::Edit, IDC_PRO_COMMAND, "", 63, 8, 190, 12, fw::Border, "Command" },
     { ControlKind::PushButton, IDC_PRO_SEND, "Sent(&S)", 259, 7, 50, 14 },
     { ControlKind::Label, IDC_PRO_LOG_LABEL, "Information returned:", 7, 28, 100, 8 },
     { ControlKind::Edit, IDC_PRO_LOG, "", 7, 39, 302, 140,
@@ -52,10 +52,12 @@ constexpr ControlTemplate kCpuCard[] = {
 constexpr ControlTemplate kFcpu[] = {
     { ControlKind::PushButton, IDC_FCPU_CARD_RESET, "Card reset", 7, 7, 56, 16 },
     { ControlKind::PushButton, IDC_FCPU_RF_RESET, "RF reset", 69, 7, 56, 16 },
-    { ControlKind::Label, IDC_FCPU_HINT, "", 131, 6, 170, 20 },
-    { ControlKind::Edit, IDC_FCPU_COMMAND, "", 7, 29, 238, 34, fw::Multiline | fw::VScroll | fw::Border },
-    { ControlKind::PushButton, IDC_FCPU_SEND, "sent command", 251, 38, 50, 16 },
-    { ControlKind::Edit, IDC_FCPU_LOG, "", 7, 69, 294, 120, fw::Multiline | fw::VScroll | fw::Border },
+    // Three lines of the RF reset hint: 24 units high from 4, not 20 from 6.
+    { ControlKind::Label, IDC_FCPU_HINT, "", 131, 4, 170, 24 },
+    { ControlKind::Edit, IDC_FCPU_COMMAND, "", 7, 29, 238, 34, fw::Multiline | fw::VScroll | fw::Border, "Command" },
+    // 54 units from 247, not 50 from 251: the caption with room to its frame.
+    { ControlKind::PushButton, IDC_FCPU_SEND, "sent command", 247, 38, 54, 16 },
+    { ControlKind::Edit, IDC_FCPU_LOG, "", 7, 69, 294, 120, fw::Multiline | fw::VScroll | fw::Border, "Log" },
     { ControlKind::PushButton, IDC_FCPU_CLEAR, "clear", 189, 195, 50, 16 },
     { ControlKind::PushButton, IDCANCEL, "exit", 251, 195, 50, 16 },
 };

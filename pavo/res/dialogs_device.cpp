@@ -41,7 +41,7 @@ constexpr ControlTemplate kDevFunTest[] = {
     { ControlKind::Label, -1, "setup length", 15, 39, 46, 8 },
     { ControlKind::Edit, IDC_DEV_LENGTH, "", 62, 37, 40, 12 },
     { ControlKind::Label, -1, "(1-512)", 106, 39, 40, 8 },
-    { ControlKind::Edit, IDC_DEV_WRITE_DATA, "", 15, 56, 194, 12, fw::UpperCase },
+    { ControlKind::Edit, IDC_DEV_WRITE_DATA, "", 15, 56, 194, 12, fw::UpperCase, "Data to write" },
     { ControlKind::PushButton, IDC_DEV_READ, "read", 40, 76, 50, 14 },
     { ControlKind::PushButton, IDC_DEV_WRITE, "write", 120, 76, 50, 14 },
     { ControlKind::GroupBox, 1020, "RF reset", 7, 104, 210, 62 },
@@ -54,16 +54,16 @@ constexpr ControlTemplate kDevFunTest[] = {
     { ControlKind::PushButton, IDC_DEV_VERSION_TEST, "test", 150, 173, 50, 14 },
     { ControlKind::GroupBox, 1025, "transform (HEX-String to ASC-array)", 224, 7, 207, 64 },
     { ControlKind::Label, -1, "source data", 232, 22, 50, 8 },
-    { ControlKind::Edit, IDC_DEV_HEX_SOURCE, "", 290, 20, 132, 12 },
+    { ControlKind::Edit, IDC_DEV_HEX_SOURCE, "", 290, 20, 132, 12, fw::StyleNone, "Hex source data" },
     { ControlKind::Label, -1, "length of ASC-Array", 232, 39, 72, 8 },
     { ControlKind::Edit, IDC_DEV_ASC_LENGTH, "", 310, 37, 40, 12 },
     { ControlKind::PushButton, IDC_DEV_HEX_TO_BYTES, "test", 372, 52, 50, 14 },
     { ControlKind::GroupBox, 1035, "transform (ASC-Array to HEX-String)", 224, 78, 207, 48 },
     { ControlKind::Label, -1, "source data", 232, 93, 50, 8 },
-    { ControlKind::Edit, IDC_DEV_ASC_SOURCE, "", 290, 91, 132, 12 },
+    { ControlKind::Edit, IDC_DEV_ASC_SOURCE, "", 290, 91, 132, 12, fw::StyleNone, "Text source data" },
     { ControlKind::PushButton, IDC_DEV_BYTES_TO_HEX, "test", 372, 107, 50, 14 },
     { ControlKind::GroupBox, -1, " result ", 7, 194, 424, 102 },
-    { ControlKind::Edit, IDC_DEV_RESULTS, "", 15, 206, 408, 84, fw::Multiline | fw::VScroll | fw::WantReturn },
+    { ControlKind::Edit, IDC_DEV_RESULTS, "", 15, 206, 408, 84, fw::Multiline | fw::VScroll | fw::WantReturn, "Result box" },
 };
 
 constexpr ControlTemplate kMoreTest[] = {
@@ -85,9 +85,11 @@ constexpr ControlTemplate kDevice[] = {
     { ControlKind::Edit, IDC_PANEL_HOUR, "", 40, 60, 32, 12, fw::ReadOnly | fw::RightText },
     { ControlKind::Label, 1011, "Minute", 82, 62, 24, 8 },
     { ControlKind::Edit, IDC_PANEL_MINUTE, "", 108, 60, 24, 12, fw::ReadOnly | fw::RightText },
-    { ControlKind::Label, 1012, "Secend", 142, 62, 18, 8 },
+    // 26 units from 135, not 18 from 142: the whole word before its field.
+    { ControlKind::Label, 1012, "Secend", 135, 62, 26, 8 },
     { ControlKind::Edit, IDC_PANEL_SECOND, "", 162, 60, 24, 12, fw::ReadOnly | fw::RightText },
-    { ControlKind::PushButton, IDC_PANEL_REFRESH_TIME, "Refresh time", 192, 50, 46, 14 },
+    // 52 units from 191, not 46 from 192: the caption with room to its frame.
+    { ControlKind::PushButton, IDC_PANEL_REFRESH_TIME, "Refresh time", 191, 50, 52, 14 },
     { ControlKind::RadioButton, IDC_PANEL_LED_TIME, "LED show time", 15, 82, 70, 10, fw::Group | fw::ManualCheck },
     { ControlKind::RadioButton, IDC_PANEL_LED_DATE, "LED show date", 100, 82, 70, 10, fw::ManualCheck },
     { ControlKind::Label, 1016, "Enter digit: ", 15, 100, 46, 8 },

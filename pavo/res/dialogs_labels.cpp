@@ -39,7 +39,7 @@ constexpr ControlTemplate kIcode2[] = {
     { ControlKind::ListBox, IDC_ICODE_BLOCKS, "", 30, 96, 100, 154, fw::VScroll | fw::Border },
     { ControlKind::Edit, IDC_ICODE_EDITOR, "", 80, 252, 10, 4, fw::Hidden | fw::UpperCase },
     { ControlKind::Edit, IDC_ICODE_BLOCK_STATUS, "", 136, 96, 190, 154,
-        fw::Multiline | fw::ReadOnly | fw::VScroll | fw::Border },
+        fw::Multiline | fw::ReadOnly | fw::VScroll | fw::Border, "Status of the block operations" },
     { ControlKind::Label, IDC_ICODE_SPARE, "", 12, 254, 60, 8 },
     { ControlKind::PushButton, IDC_ICODE_READ_LOW, "read (0-15)", 30, 262, 56, 14 },
     { ControlKind::PushButton, IDC_ICODE_READ_HIGH, "read(16-27)", 92, 262, 56, 14 },
@@ -51,7 +51,7 @@ constexpr ControlTemplate kIcode2[] = {
 // 214: the list of numbers read and the two buttons under it.
 constexpr ControlTemplate kIdCard[] = {
     { ControlKind::Edit, IDC_ID_SERIALS, "", 7, 7, 173, 112,
-        fw::Multiline | fw::VScroll | fw::Border | fw::UpperCase | fw::WantReturn },
+        fw::Multiline | fw::VScroll | fw::Border | fw::UpperCase | fw::WantReturn, "Card numbers read" },
     { ControlKind::PushButton, IDC_ID_READ, "read ", 40, 123, 50, 14 },
     { ControlKind::PushButton, IDC_ID_CLEAR, "clear", 98, 123, 50, 14 },
 };
@@ -63,13 +63,13 @@ constexpr ControlTemplate kAt88rf020Cmd[] = {
     { ControlKind::PushButton, IDC_ATCMD_VERIFY, "Verify", 142, 6, 50, 14 },
     { ControlKind::ComboDropDown, IDC_ATCMD_EXAMPLES,
         "[ example ]\n03090000000000000000\n04091122334455667788", 7, 26, 185, 14, fw::VScroll | fw::Disabled },
-    { ControlKind::Edit, IDC_ATCMD_COMMAND, "", 7, 44, 185, 28, fw::Multiline | fw::VScroll | fw::Border },
+    { ControlKind::Edit, IDC_ATCMD_COMMAND, "", 7, 44, 185, 28, fw::Multiline | fw::VScroll | fw::Border, "Command to transmit" },
     { ControlKind::PushButton, IDC_ATCMD_TRANSMIT, "Transmit command", 198, 44, 70, 14, fw::Disabled },
     { ControlKind::PushButton, IDC_ATCMD_PAGES, "A Application", 198, 62, 70, 14 },
     { ControlKind::PushButton, IDC_ATCMD_CLEAR, "Clear", 198, 80, 70, 14 },
-    { ControlKind::Edit, IDC_ATCMD_NEW_PASSWORD, "", 7, 80, 120, 12, fw::UpperCase | fw::Disabled },
+    { ControlKind::Edit, IDC_ATCMD_NEW_PASSWORD, "", 7, 80, 120, 12, fw::UpperCase | fw::Disabled, "New password" },
     { ControlKind::PushButton, IDC_ATCMD_UPDATE, "Update password", 132, 79, 60, 14, fw::Disabled },
-    { ControlKind::Edit, IDC_ATCMD_LOG, "", 7, 100, 261, 110, fw::Multiline | fw::ReadOnly | fw::VScroll | fw::Border },
+    { ControlKind::Edit, IDC_ATCMD_LOG, "", 7, 100, 261, 110, fw::Multiline | fw::ReadOnly | fw::VScroll | fw::Border, "Log" },
     { ControlKind::PushButton, IDCANCEL, "Exit", 218, 214, 50, 14 },
 };
 
@@ -80,7 +80,7 @@ constexpr ControlTemplate kAt88rf020[] = {
         8, 14, 150, fw::RightText },
     { ControlKind::ListBox, IDC_AT_PAGES, "", 24, 7, 130, 154, fw::VScroll | fw::Border },
     { ControlKind::Edit, IDC_AT_EDITOR, "", 7, 181, 10, 4, fw::Hidden | fw::UpperCase },
-    { ControlKind::Edit, IDC_AT_STATUS, "", 160, 7, 120, 154, fw::Multiline | fw::ReadOnly | fw::VScroll | fw::Border },
+    { ControlKind::Edit, IDC_AT_STATUS, "", 160, 7, 120, 154, fw::Multiline | fw::ReadOnly | fw::VScroll | fw::Border, "Status" },
     { ControlKind::PushButton, IDC_AT_READ_LOW, "Read(0-15)", 24, 166, 50, 14 },
     { ControlKind::PushButton, IDC_AT_READ_HIGH, "Read(16-31)", 80, 166, 50, 14 },
     { ControlKind::PushButton, IDC_AT_WRITE, "Write", 136, 166, 50, 14 },
@@ -90,7 +90,7 @@ constexpr ControlTemplate kAt88rf020[] = {
     { ControlKind::Label, IDC_AT_NOTE, "Note: Verify before Read and Write!", 288, 54, 110, 8 },
     { ControlKind::Label, IDC_AT_CARD_NOTE, "Before Verify,card off reader,then replace it!", 288, 66, 110, 18 },
     { ControlKind::CheckBox, IDC_AT_UPDATE_KEY, "update key", 288, 88, 60, 10 },
-    { ControlKind::Edit, IDC_AT_NEW_PASSWORD, "", 288, 100, 90, 12, fw::UpperCase },
+    { ControlKind::Edit, IDC_AT_NEW_PASSWORD, "", 288, 100, 90, 12, fw::UpperCase, "New password" },
     { ControlKind::PushButton, IDC_AT_UPDATE, "update PWD", 288, 116, 50, 14 },
     { ControlKind::GroupBox, -1, "Strengthen test", 288, 136, 110, 44 },
     { ControlKind::PushButton, IDC_AT_HALT, "HALT", 296, 154, 44, 14 },

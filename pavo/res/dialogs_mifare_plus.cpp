@@ -33,16 +33,16 @@ constexpr ControlTemplate kLevel0[] = {
 };
 
 constexpr ControlTemplate kLevel1[] = {
-    { ControlKind::Edit, IDC_MFP_L1_AUTH_KEY, "", 12, 14, 150, 12 },
+    { ControlKind::Edit, IDC_MFP_L1_AUTH_KEY, "", 12, 14, 150, 12, fw::StyleNone, "Key to verify at level 1" },
     { ControlKind::PushButton, IDC_MFP_L1_AUTHENTICATE, "Verify Key Level-1", 168, 13, 108, 14 },
-    { ControlKind::Edit, IDC_MFP_L1_TO_L2_KEY, "", 12, 38, 150, 12 },
+    { ControlKind::Edit, IDC_MFP_L1_TO_L2_KEY, "", 12, 38, 150, 12, fw::StyleNone, "Key to switch from level 1 to level 2" },
     { ControlKind::PushButton, IDC_MFP_L1_TO_L2, "Verify and upgrade to Level-2", 168, 37, 108, 14 },
-    { ControlKind::Edit, IDC_MFP_L1_TO_L3_KEY, "", 12, 62, 150, 12 },
+    { ControlKind::Edit, IDC_MFP_L1_TO_L3_KEY, "", 12, 62, 150, 12, fw::StyleNone, "Key to switch from level 1 to level 3" },
     { ControlKind::PushButton, IDC_MFP_L1_TO_L3, "Verify and upgrade to Level-3", 168, 61, 108, 14 },
 };
 
 constexpr ControlTemplate kLevel2[] = {
-    { ControlKind::Edit, IDC_MFP_L2_TO_L3_KEY, "", 12, 14, 150, 12 },
+    { ControlKind::Edit, IDC_MFP_L2_TO_L3_KEY, "", 12, 14, 150, 12, fw::StyleNone, "Key to switch from level 2 to level 3" },
     { ControlKind::PushButton, IDC_MFP_L2_TO_L3, "Verify and upgrade to Level-3", 168, 13, 108, 14 },
 };
 
@@ -57,7 +57,7 @@ constexpr ControlTemplate kLevel3[] = {
     { ControlKind::GroupBox, -1, "R / W", 4, 40, 276, 80 },
     { ControlKind::Label, -1, "Sector", 10, 54, 24, 8 },
     { ControlKind::Edit, IDC_MFP_L3_SECTOR, "0", 36, 52, 22, 12 },
-    { ControlKind::Edit, IDC_MFP_L3_SECTOR_KEY, "", 62, 52, 142, 12 },
+    { ControlKind::Edit, IDC_MFP_L3_SECTOR_KEY, "", 62, 52, 142, 12, fw::StyleNone, "Sector key" },
     { ControlKind::PushButton, IDC_MFP_L3_VERIFY_SECTOR, "Verify sector key", 208, 51, 66, 14 },
     { ControlKind::Label, -1, "Blk-Start", 10, 72, 32, 8 },
     { ControlKind::Edit, IDC_MFP_L3_FIRST_BLOCK, "0", 44, 70, 24, 12 },
@@ -68,17 +68,20 @@ constexpr ControlTemplate kLevel3[] = {
     { ControlKind::PushButton, IDC_MFP_L3_READ, "Read", 208, 69, 66, 14 },
     { ControlKind::ComboDropList, IDC_MFP_L3_BLOCKS_READ, "", 10, 88, 194, 14, fw::VScroll },
     { ControlKind::PushButton, IDC_MFP_L3_WRITE, "Write", 208, 87, 66, 14 },
-    { ControlKind::Edit, IDC_MFP_L3_DATA, "", 10, 104, 194, 12 },
+    { ControlKind::Edit, IDC_MFP_L3_DATA, "", 10, 104, 194, 12, fw::StyleNone, "Data to write" },
 
     { ControlKind::GroupBox, -1, "Value operation", 4, 124, 276, 34 },
+    // Increment, Decrement and Read value are 43 and 45 units wide, not 38 and
+    // 40, so that their captions keep clear of the frames; the amount fields
+    // gave up the room.
     { ControlKind::PushButton, IDC_MFP_L3_INIT_VALUE, "Initival", 8, 137, 34, 14 },
-    { ControlKind::Edit, IDC_MFP_L3_INITIAL_VALUE, "1000", 43, 138, 28, 12 },
-    { ControlKind::PushButton, IDC_MFP_L3_INCREMENT, "Increment", 74, 137, 38, 14 },
-    { ControlKind::Edit, IDC_MFP_L3_ADD_AMOUNT, "10", 113, 138, 24, 12 },
-    { ControlKind::PushButton, IDC_MFP_L3_DECREMENT, "Decrement", 140, 137, 38, 14 },
-    { ControlKind::Edit, IDC_MFP_L3_SUBTRACT_AMOUNT, "10", 179, 138, 24, 12 },
-    { ControlKind::PushButton, IDC_MFP_L3_READ_VALUE, "Read value", 206, 137, 40, 14 },
-    { ControlKind::Edit, IDC_MFP_L3_VALUE_READ, "0", 247, 138, 30, 12 },
+    { ControlKind::Edit, IDC_MFP_L3_INITIAL_VALUE, "1000", 43, 138, 26, 12, fw::StyleNone, "Initial value" },
+    { ControlKind::PushButton, IDC_MFP_L3_INCREMENT, "Increment", 71, 137, 43, 14 },
+    { ControlKind::Edit, IDC_MFP_L3_ADD_AMOUNT, "10", 115, 138, 19, 12, fw::StyleNone, "Amount to add" },
+    { ControlKind::PushButton, IDC_MFP_L3_DECREMENT, "Decrement", 136, 137, 43, 14 },
+    { ControlKind::Edit, IDC_MFP_L3_SUBTRACT_AMOUNT, "10", 180, 138, 19, 12, fw::StyleNone, "Amount to subtract" },
+    { ControlKind::PushButton, IDC_MFP_L3_READ_VALUE, "Read value", 201, 137, 45, 14 },
+    { ControlKind::Edit, IDC_MFP_L3_VALUE_READ, "0", 247, 138, 30, 12, fw::StyleNone, "Value read" },
 };
 
 constexpr fw::DialogTemplate kDialogs[] = {

@@ -24,7 +24,7 @@ constexpr ControlTemplate kLoadKeyPage[] = {
     { ControlKind::RadioButton, IDC_KEYA, "KeyA", 138, 9, 40, 10, fw::Group },
     { ControlKind::RadioButton, IDC_KEYB, "KeyB", 186, 9, 40, 10 },
     { ControlKind::ComboDropList, IDC_KEY_SET, kKeySetItems, 138, 24, 80, 14, fw::Hidden | fw::VScroll | fw::Group },
-    { ControlKind::Edit, IDC_KEY_TEXT, "", 138, 42, 80, 12, fw::UpperCase },
+    { ControlKind::Edit, IDC_KEY_TEXT, "", 138, 42, 80, 12, fw::UpperCase, "Key text for the selected rows" },
     { ControlKind::PushButton, IDC_CHANGE_ROWS, "Change Cur-Value(&C)", 138, 60, 90, 14 },
     { ControlKind::PushButton, IDC_LOAD_KEYS, "Load key(&L)", 138, 80, 90, 14 },
     { ControlKind::GroupBox, -1, "Select key", 135, 104, 118, 34 },

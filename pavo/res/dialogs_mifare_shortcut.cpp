@@ -26,9 +26,11 @@ constexpr const char* kSectorLabelCaptions[kMrwSectorCount] = {
 constexpr int kGridColumns = 4;
 constexpr int kGridLeft = 7;
 constexpr int kGridTop = 44;
-constexpr int kCellWidth = 141;
+// Cells of 153 units and lists of 150, not 141 and 138, and so the dialog 626
+// units wide, not 575: a block's 32 digits in the fixed-pitch font need them.
+constexpr int kCellWidth = 153;
 constexpr int kCellHeight = 54;
-constexpr int kListWidth = 138;
+constexpr int kListWidth = 150;
 constexpr int kListHeight = 40; // four lines without a scroll bar
 constexpr int kLabelHeight = 8;
 
@@ -48,8 +50,9 @@ constexpr ControlTemplate kRwFoot[] = {
     { ControlKind::Edit, IDC_MRW_BLOCK_DATA, "", 52, 264, 150, 12, fw::UpperCase },
     { ControlKind::PushButton, IDC_MRW_WRITE, "Write(&W)", 207, 263, 50, 14 },
     { ControlKind::Label, IDC_MRW_STATUS, "", 263, 266, 70, 8 },
-    { ControlKind::ProgressBar, IDC_MRW_PROGRESS, "", 337, 265, 231, 10 },
-    { ControlKind::ListBox, IDC_MRW_MESSAGES, "", 7, 282, 561, 52, fw::VScroll | fw::Border },
+    // The progress bar and the message list reach the wider grid's right edge.
+    { ControlKind::ProgressBar, IDC_MRW_PROGRESS, "", 337, 265, 282, 10 },
+    { ControlKind::ListBox, IDC_MRW_MESSAGES, "", 7, 282, 612, 52, fw::VScroll | fw::Border },
 };
 
 constexpr std::size_t kRwCount = std::size(kRwHead) + 3 * kMrwSectorCount + std::size(kRwFoot);
@@ -58,17 +61,19 @@ constexpr std::array<ControlTemplate, kRwCount> kMifareOneRw = [] {
     std::array<ControlTemplate, kRwCount> controls {};
     std::size_t next = 0;
     for (const ControlTemplate& control : kRwHead) controls[next++] = control;
-    // The boxes after the buttons in tab order, as they sit inside the group box.
+    // The boxes after the buttons in tab order, as they sit inside the group box;
+    // 22 units wide, not 20, so that the two-digit sectors show whole beside
+    // this platform's wider check mark.
     for (int s = 0; s < kMrwSectorCount; ++s)
         controls[next++] = { ControlKind::CheckBox, IDC_MRW_SECTOR_CHECK0 + s, kSectorBoxCaptions[s], 14 + 22 * s, 18,
-            20, 10, s == 0 ? fw::Group : fw::StyleNone };
+            22, 10, s == 0 ? fw::Group : fw::StyleNone };
     for (int s = 0; s < kMrwSectorCount; ++s) {
         const int x = kGridLeft + (s % kGridColumns) * kCellWidth;
         const int y = kGridTop + (s / kGridColumns) * kCellHeight;
         controls[next++] = { ControlKind::Label, IDC_MRW_SECTOR_LABEL[s], kSectorLabelCaptions[s], x, y, kListWidth,
             kLabelHeight };
         controls[next++] = { ControlKind::ListBox, IDC_MRW_SECTOR_LIST[s], "", x, y + kLabelHeight + 2, kListWidth,
-            kListHeight, fw::Border };
+            kListHeight, fw::Border | fw::FixedPitch };
     }
     for (const ControlTemplate& control : kRwFoot) controls[next++] = control;
     return controls;
@@ -89,14 +94,15 @@ constexpr ControlTemplate kS70[] = {
         50, 25, 72, 14, fw::VScroll },
     { ControlKind::Label, -1, "Block", 7, 46, 24, 8, fw::RightText },
     { ControlKind::Label, IDC_S70_BLOCK_NUMBERS, "", 7, 57, 24, 132, fw::RightText },
-    { ControlKind::ListBox, IDC_S70_BLOCKS, "", 34, 56, 200, 134, fw::VScroll | fw::HScroll | fw::Border },
+    { ControlKind::ListBox, IDC_S70_BLOCKS, "", 34, 56, 200, 134,
+        fw::VScroll | fw::HScroll | fw::Border | fw::FixedPitch },
     { ControlKind::Edit, IDC_S70_EDITOR, "", 7, 200, 10, 4, fw::Hidden | fw::UpperCase },
     { ControlKind::PushButton, IDC_S70_WRITE, "Write", 128, 198, 50, 14 },
     { ControlKind::PushButton, IDCANCEL, "Exit(&E)", 184, 198, 50, 14 },
 };
 
 constexpr fw::DialogTemplate kDialogs[] = {
-    { IDD_MIFARE_ONE_RW, "Mifare One Read and Write", 575, 341, kDialogFont, kDialogPoints, fw::DialogPopup,
+    { IDD_MIFARE_ONE_RW, "Mifare One Read and Write", 626, 341, kDialogFont, kDialogPoints, fw::DialogPopup,
         kMifareOneRw },
     { IDD_S70, "S70 easy operate", 241, 219, kDialogFont, kDialogPoints, fw::DialogPopup, kS70 },
 };

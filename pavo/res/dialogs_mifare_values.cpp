@@ -22,13 +22,13 @@ constexpr ControlTemplate kValueOperate[] = {
     { ControlKind::ComboDropList, IDC_VALUE_BLOCK_INDEX, "0\n1\n2\n3", 137, 29, 30, 14, fw::VScroll },
     { ControlKind::Label, IDC_VALUE_ADDRESS, "", 175, 31, 80, 12 },
     { ControlKind::PushButton, IDC_VALUE_INIT_BUTTON, "Initial value", 20, 62, 64, 14 },
-    { ControlKind::Edit, IDC_VALUE_INIT, "", 95, 63, 90, 12 },
+    { ControlKind::Edit, IDC_VALUE_INIT, "", 95, 63, 90, 12, fw::StyleNone, "Value to initialise with" },
     { ControlKind::PushButton, IDC_VALUE_READ_BUTTON, "Read value", 20, 84, 64, 14 },
-    { ControlKind::Edit, IDC_VALUE_READ, "", 95, 85, 90, 12 },
+    { ControlKind::Edit, IDC_VALUE_READ, "", 95, 85, 90, 12, fw::StyleNone, "Value read" },
     { ControlKind::PushButton, IDC_VALUE_ADD_BUTTON, "Add value", 20, 106, 64, 14 },
-    { ControlKind::Edit, IDC_VALUE_ADD, "", 95, 107, 90, 12 },
+    { ControlKind::Edit, IDC_VALUE_ADD, "", 95, 107, 90, 12, fw::StyleNone, "Amount to add" },
     { ControlKind::PushButton, IDC_VALUE_SUB_BUTTON, "Subtract value", 20, 128, 64, 14 },
-    { ControlKind::Edit, IDC_VALUE_SUB, "", 95, 129, 90, 12 },
+    { ControlKind::Edit, IDC_VALUE_SUB, "", 95, 129, 90, 12, fw::StyleNone, "Amount to subtract" },
 };
 
 constexpr ControlTemplate kUpdateKey[] = {

@@ -34,13 +34,13 @@ constexpr ControlTemplate kUltralightC[] = {
     { ControlKind::PushButton, IDC_ULC_FIND_CARD, "Find Card", 14, 16, 50, 14 },
     { ControlKind::Label, -1, "Card: ", 72, 19, 24, 8 },
     { ControlKind::Label, IDC_ULC_CARD_NUMBER, "", 98, 19, 120, 8 },
-    { ControlKind::Edit, IDC_ULC_KEY, "", 14, 36, 150, 12, fw::UpperCase },
+    { ControlKind::Edit, IDC_ULC_KEY, "", 14, 36, 150, 12, fw::UpperCase, "Key for Verify Key" },
     { ControlKind::PushButton, IDC_ULC_VERIFY_KEY, "Verify Key", 170, 35, 50, 14 },
     { ControlKind::PushButton, IDC_ULC_READ_CARD, "Read Card", 226, 35, 50, 14 },
     { ControlKind::ListView, IDC_ULC_PAGES, "", 14, 56, 210, 150, fw::Border | fw::FullRowSelect },
     { ControlKind::Label, -1, "Page", 232, 58, 20, 8 },
     { ControlKind::Label, IDC_ULC_PAGE_NUMBER, "", 254, 58, 30, 8 },
-    { ControlKind::Edit, IDC_ULC_PAGE_DATA, "", 232, 70, 80, 12, fw::UpperCase },
+    { ControlKind::Edit, IDC_ULC_PAGE_DATA, "", 232, 70, 80, 12, fw::UpperCase, "Page data" },
     { ControlKind::PushButton, IDC_ULC_WRITE_PAGE, "Write Page", 232, 88, 50, 14 },
     { ControlKind::PushButton, IDC_ULC_LOCK_PAGE, "Lock Page", 288, 88, 50, 14 },
     { ControlKind::Label, IDC_ULC_PAGE_DESCRIPTION, "", 232, 108, 174, 18 },
@@ -52,7 +52,7 @@ constexpr ControlTemplate kUltralightC[] = {
     { ControlKind::Label, -1, "New Key", 234, 178, 30, 8 },
     { ControlKind::Edit, IDC_ULC_NEW_KEY, "", 266, 176, 136, 12, fw::UpperCase },
     { ControlKind::PushButton, IDC_ULC_UPDATE_KEY, "Update Key", 266, 192, 60, 14 },
-    { ControlKind::Edit, IDC_ULC_LOG, "", 7, 218, 406, 64, fw::Multiline | fw::VScroll },
+    { ControlKind::Edit, IDC_ULC_LOG, "", 7, 218, 406, 64, fw::Multiline | fw::VScroll, "Log" },
 };
 
 constexpr fw::DialogTemplate kDialogs[] = {

@@ -42,41 +42,63 @@ void showOnGuiThread(const QString& text)
 
 ReaderLibrary::ReaderLibrary()
     : m_displayName(QString::fromLatin1(kLibraryFile))
+    , m_besideProgramFirst(true)
 {
-    // Only folders that come with the program, then the system's library path:
-    // never the current folder, which anybody may have filled.
-    if (QCoreApplication::instance()) {
-        const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-        for (const QString& folder : { programFolder, programFolder + QLatin1String(kLibDirFromBinDir) + QLatin1Char('/') }) {
-            const QString file = QDir::cleanPath(folder + QLatin1String(kLibraryFile));
-            if (!QFileInfo::exists(file)) continue;
-            m_library.setFileName(file);
-            m_loaded = m_library.load();
-            if (m_loaded) return;
-        }
-    }
-    // A bare SONAME: the dynamic loader searches its path and cache.
-    m_library.setFileName(QString::fromLatin1(kLibraryFile));
-    m_loaded = m_library.load();
 }
 
 ReaderLibrary::ReaderLibrary(const QString& fileName)
     : m_library(fileName)
     , m_displayName(fileName)
+    , m_besideProgramFirst(false)
 {
-    m_loaded = m_library.load();
+}
+
+void ReaderLibrary::load() const
+{
+    std::call_once(m_loadOnce, [this] {
+        if (m_released.load()) return;
+        const std::lock_guard<std::mutex> lock(m_resolving);
+        if (m_besideProgramFirst) {
+            // Only folders that come with the program, then the system's library
+            // path: never the current folder, which anybody may have filled.
+            if (QCoreApplication::instance()) {
+                const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+                for (const QString& folder :
+                     { programFolder, programFolder + QLatin1String(kLibDirFromBinDir) + QLatin1Char('/') }) {
+                    const QString file = QDir::cleanPath(folder + QLatin1String(kLibraryFile));
+                    if (!QFileInfo::exists(file)) continue;
+                    m_library.setFileName(file);
+                    if (m_library.load()) {
+                        m_loaded.store(true);
+                        return;
+                    }
+                }
+            }
+            // A bare SONAME: the dynamic loader searches its path and cache.
+            m_library.setFileName(QString::fromLatin1(kLibraryFile));
+        }
+        m_loaded.store(m_library.load());
+    });
+}
+
+bool ReaderLibrary::isLoaded() const
+{
+    load();
+    return m_loaded.load();
 }
 
 QFunctionPointer ReaderLibrary::resolve(const char* name)
 {
-    if (!m_loaded || name == nullptr) return nullptr;
+    if (name == nullptr || !isLoaded()) return nullptr;
+    const std::lock_guard<std::mutex> lock(m_resolving);
     return m_library.resolve(name);
 }
 
 void ReaderLibrary::release()
 {
-    if (!m_loaded) return;
-    m_loaded = false;
+    m_released.store(true);
+    if (!m_loaded.exchange(false)) return;
+    const std::lock_guard<std::mutex> lock(m_resolving);
     m_library.unload();
 }
 

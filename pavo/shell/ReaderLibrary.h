@@ -1,6 +1,7 @@
 // Run-time binding of the reader library. Each class that calls the library
 // owns a ReaderLibrary and binds the functions it uses by their exported names
-// when it is constructed:
+// (each binding made once, by the first call through it; the library is
+// loaded then too, so that a program starts without it):
 //
 //     class CMyCardDlg : public fw::Dialog {
 //         pavo::ReaderLibrary m_library;   // declared before the functions
@@ -21,17 +22,19 @@
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 #include <type_traits>
 
 namespace pavo {
 
 class ReaderLibrary {
 public:
-    // Loads the library by its SONAME (libkelt.so.1): from the program's
-    // folder (a build folder), else from the library folder of the prefix the
-    // program is installed under, else from the system's library path.
+    // Will load the library by its SONAME (libkelt.so.1) when first asked for
+    // a function (or whether it loaded): from the program's folder (a build
+    // folder), else from the library folder of the prefix the program is
+    // installed under, else from the system's library path.
     ReaderLibrary();
-    // Loads that file only.
+    // Will load that file only.
     explicit ReaderLibrary(const QString& fileName);
     ReaderLibrary(const ReaderLibrary&) = delete;
     ReaderLibrary& operator=(const ReaderLibrary&) = delete;
@@ -39,7 +42,8 @@ public:
     // unless release() gave it back.
     ~ReaderLibrary() = default;
 
-    bool isLoaded() const { return m_loaded; }
+    // Loads the library the first time; safe from any thread.
+    bool isLoaded() const;
     // The file that was (or would have been) loaded, for messages.
     QString displayName() const { return m_displayName; }
 
@@ -51,9 +55,14 @@ public:
     void release();
 
 private:
-    QLibrary m_library;
+    void load() const;
+    mutable QLibrary m_library;
     QString m_displayName;
-    bool m_loaded = false;
+    const bool m_besideProgramFirst;
+    mutable std::once_flag m_loadOnce;
+    mutable std::mutex m_resolving; // QLibrary is reentrant, not thread-safe
+    mutable std::atomic<bool> m_loaded { false };
+    std::atomic<bool> m_released { false };
 };
 
 // The messages a call through a missing binding shows. Safe from any thread: a
@@ -79,12 +88,11 @@ public:
     ReaderFunction(ReaderLibrary& library, const char* name)
         : m_library(&library)
         , m_name(name)
-        , m_pointer(reinterpret_cast<Pointer>(library.resolve(name)))
     {
     }
 
     const char* name() const { return m_name; }
-    bool available() const { return m_pointer != nullptr && m_library->isLoaded(); }
+    bool available() const { return pointer() != nullptr && m_library->isLoaded(); }
 
     R operator()(Args... args) const
     {
@@ -96,10 +104,17 @@ public:
             return failure();
         }
         if (const ReaderCallObserver observer = g_readerCallObserver.load(std::memory_order_acquire)) observer(m_name);
-        return m_pointer(args...);
+        return pointer()(args...);
     }
 
 private:
+    // Bound by the first call, on whichever thread makes it.
+    Pointer pointer() const
+    {
+        std::call_once(m_bindOnce, [this] { m_pointer = reinterpret_cast<Pointer>(m_library->resolve(m_name)); });
+        return m_pointer;
+    }
+
     // A status every caller reads as failure; for rk_init also "no handle".
     static R failure()
     {
@@ -113,7 +128,8 @@ private:
 
     ReaderLibrary* m_library;
     const char* m_name;
-    Pointer m_pointer;
+    mutable std::once_flag m_bindOnce;
+    mutable Pointer m_pointer = nullptr;
 };
 
 } // namespace pavo

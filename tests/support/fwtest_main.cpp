@@ -1,6 +1,7 @@
 // GoogleTest main for the dialog tests: one QApplication for the process, on
 // the offscreen platform unless the environment names another.
 #include "ui/framework/Application.h"
+#include "ui/framework/Style.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     g_defaultHandler = qInstallMessageHandler(quietHandler);
     QApplication application(argc, argv);
     fw::installFontSubstitutions();
+    fw::installApplicationStyle();
     ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletes); // GoogleTest owns it
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
-// A label drawing its text in one colour on the dialog background.
+// A label drawing its text in one colour on whatever lies behind it (the
+// dialog background, or a group box inside it).
 #pragma once
 
 #include <QColor>

@@ -19,6 +19,12 @@ QString& titleStorage()
     return title;
 }
 
+QColor& backgroundStorage()
+{
+    static QColor colour;
+    return colour;
+}
+
 } // namespace
 
 void setApplicationTitle(const QString& title) { titleStorage() = title; }
@@ -29,64 +35,22 @@ QString applicationTitle()
     return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
 }
 
+void setDialogBackground(const QColor& colour) { backgroundStorage() = colour; }
+
+QColor dialogBackground() { return backgroundStorage(); }
+
 void applyDialogColours(QWidget* widget)
 {
-    if (!widget) return;
+    const QColor background = dialogBackground();
+    if (!widget || !background.isValid()) return;
     QPalette palette = widget->palette();
     for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
-        palette.setColor(group, QPalette::Window, kDialogBackground);
+        palette.setColor(group, QPalette::Window, background);
     }
     palette.setColor(QPalette::Active, QPalette::WindowText, kDialogText);
     palette.setColor(QPalette::Inactive, QPalette::WindowText, kDialogText);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
-}
-
-void installFontSubstitutions()
-{
-    // The Windows faces the resources name; each maps onto the installed sans,
-    // with the CJK faces after it so Chinese text falls back glyph by glyph.
-    static const char* const windowsFaces[] = {
-        "MS Sans Serif",
-        "MS sans Serif",
-        "MS Shell Dlg",
-        "MS Shell Dlg 2",
-        "System",
-        "Arial",
-        "宋体",
-        "SimSun",
-    };
-    const QStringList installed = {
-        QStringLiteral("DejaVu Sans"),
-        QStringLiteral("Noto Sans"),
-        QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("WenQuanYi Micro Hei"),
-        QStringLiteral("WenQuanYi Zen Hei"),
-    };
-    for (const char* face : windowsFaces) {
-        const QString name = QString::fromUtf8(face);
-        QFont::removeSubstitutions(name);
-        QFont::insertSubstitutions(name, installed);
-    }
-}
-
-QFont logicalFont(const QString& face, int points, int weight, const QWidget* reference)
-{
-    QFont font(face);
-    font.setStyleHint(QFont::SansSerif);
-    int dpiY = 96;
-    if (reference) {
-        dpiY = reference->logicalDpiY();
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        dpiY = qRound(screen->logicalDotsPerInchY());
-    }
-    // A negative CreateFont height is the character height without internal
-    // leading, which is what Qt calls the pixel size.
-    const int pixels = mulDiv(points, dpiY, 72);
-    if (pixels > 0) font.setPixelSize(pixels);
-    const int clamped = weight <= 0 ? 400 : std::min(weight, 1000);
-    font.setWeight(static_cast<QFont::Weight>(clamped));
-    return font;
 }
 
 int mulDiv(int a, int b, int c)

@@ -6,26 +6,27 @@
 #include <QFont>
 #include <QString>
 
+#include "ui/framework/Fonts.h"
+
 class QWidget;
 
 namespace fw {
 
+// The light green of Pavo's dialogs and message boxes.
 inline const QColor kDialogBackground { 240, 255, 240 };
 inline const QColor kDialogText { 0, 0, 0 };
+
+// The colour a program gives its dialogs and message boxes (with black text);
+// without one (an invalid colour, the default) they keep the platform's.
+void setDialogBackground(const QColor& colour);
+QColor dialogBackground();
 
 void setApplicationTitle(const QString& title);
 QString applicationTitle();
 
-// Paints a dialog or message box with the dialog background and black text.
+// Paints a dialog or message box with the program's dialog background and
+// black text; leaves it alone when the program has none.
 void applyDialogColours(QWidget* widget);
-
-// Maps "MS Sans Serif", "System", "宋体" and the like onto the installed sans
-// and CJK fonts; call once after the QApplication exists.
-void installFontSubstitutions();
-
-// A font as CreateFont would make it: height in points converted with the
-// vertical resolution of the widget's screen (-MulDiv(points, dpiY, 72) pixels).
-QFont logicalFont(const QString& face, int points, int weight, const QWidget* reference = nullptr);
 
 // Windows' MulDiv: a * b / c rounded to nearest, 64-bit intermediate.
 int mulDiv(int a, int b, int c);

@@ -1,3 +1,4 @@
+#include "ui/framework/Accessibility.h"
 #include "ui/framework/Application.h"
 #include "ui/framework/Dialog.h"
 
@@ -185,6 +186,16 @@ bool hasOwnCaption(ControlKind kind)
     default:
         return false;
     }
+}
+
+// A label names the control right after it in tab order, as on the platform
+// the templates come from; a hint in parentheses ("(1-512)"), which stands
+// after the field it is about, names nothing.
+bool namesTheNextControl(const ControlTemplate* label)
+{
+    if (!label || label->kind != ControlKind::Label || !label->text) return false;
+    const QString text = QString::fromUtf8(label->text).trimmed();
+    return !text.isEmpty() && !text.startsWith(u'(') && !text.startsWith(u'（');
 }
 
 bool takesLabelCaption(ControlKind kind)
@@ -457,9 +468,8 @@ void copyState(const QWidget* old, QWidget* replacement, unsigned style)
 
 DialogBaseUnits baseUnitsOf(const QFont& font)
 {
-    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    const QFontMetrics metrics(font);
-    return { (metrics.horizontalAdvance(alphabet) + 26) / 52, metrics.height() };
+    // A face of no known platform metrics: the stand-in's own.
+    return templateBaseUnits(QString(), font);
 }
 
 QRect dialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, int cy)
@@ -471,28 +481,36 @@ ControlSet::ControlSet(QWidget* host, const DialogTemplate& dialogTemplate)
     : m_host(host)
     , m_template(&dialogTemplate)
 {
+    installAccessibleInterfaces();
     const char* face = dialogTemplate.fontFace ? dialogTemplate.fontFace : kDefaultFace;
     const int points = dialogTemplate.fontFace ? dialogTemplate.fontPoints : kDefaultPoints;
-    const QFont font = logicalFont(QString::fromUtf8(face), points, 400, host);
+    const QString faceName = QString::fromUtf8(face);
+    const QFont font = logicalFont(faceName, points, 400, host);
     host->setFont(font);
-    m_units = baseUnitsOf(font);
+    m_units = templateBaseUnits(faceName, font);
 
     m_entries.reserve(dialogTemplate.controls.size());
     int group = 0;
-    QString lastLabel;
+    const ControlTemplate* previous = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         if (control.style & Group) ++group;
         QWidget* widget = createControl(control, host);
+        if (control.style & FixedPitch) widget->setFont(fixedPitchFont(font));
         widget->setGeometry(controlGeometry(control, m_units, widget));
         widget->setObjectName(QString::number(control.id));
         widget->setAccessibleDescription(QString::number(control.id));
         const QString caption = stripMnemonic(control.text ? QString::fromUtf8(control.text) : QString());
-        if (control.kind == ControlKind::Label) lastLabel = caption;
+        const QString ownName = control.name ? QString::fromUtf8(control.name) : QString();
         if (hasOwnCaption(control.kind)) {
-            widget->setAccessibleName(caption);
+            widget->setAccessibleName(caption.isEmpty() ? ownName : caption);
         } else if (takesLabelCaption(control.kind)) {
-            widget->setAccessibleName(lastLabel);
+            if (!ownName.isEmpty()) {
+                widget->setAccessibleName(ownName);
+            } else if (namesTheNextControl(previous)) {
+                widget->setAccessibleName(stripMnemonic(QString::fromUtf8(previous->text)).trimmed());
+            }
         }
+        previous = &control;
         if (control.style & Disabled) widget->setEnabled(false);
         if (control.style & Hidden) widget->setHidden(true);
         if ((control.style & NoTabStop) && (widget->focusPolicy() & Qt::TabFocus)) {

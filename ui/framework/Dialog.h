@@ -3,6 +3,7 @@
 // data exchange between controls and members, and the modal run.
 #pragma once
 
+#include "Fonts.h"
 #include "Resources.h"
 
 #include <QDialog>
@@ -24,17 +25,14 @@ class DataExchange;
 
 // Dialog base units of a font: the average width of the 52 Latin letters and
 // the character height, as GetDialogBaseUnits computes them for a dialog font.
-struct DialogBaseUnits {
-    int x = 0; // pixels per 4 horizontal dialog units
-    int y = 0; // pixels per 8 vertical dialog units
-};
 DialogBaseUnits baseUnitsOf(const QFont& font);
 QRect dialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, int cy);
 
 // Builds the controls of one template into a host widget and finds them by id.
 // Each control gets its id as object name ("1001") and as accessible
-// description, and its caption (or the caption of the label before it) as
-// accessible name, so that screen readers and test clients can reach it.
+// description, and as accessible name its caption, or for a field the label
+// right before it in tab order (a hint in parentheses names nothing), or the
+// name its template gives; so that screen readers and test clients reach it.
 // Captions lose their access-key marks there ("E&xit" is named "Exit").
 // The host takes the template's font; tab order is the template order.
 class ControlSet {

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace fw {
 namespace {
 
@@ -199,6 +201,7 @@ void installAccelerators(QMainWindow* window, int tableId, CommandRouter& router
 
 StatusPanes::StatusPanes(QStatusBar* bar, std::vector<int> widths, const std::vector<QString>& texts)
     : QObject(bar)
+    , m_widths(widths)
     , m_idleText(loadString(kIdleMessage))
 {
     if (m_idleText.isEmpty()) m_idleText = QStringLiteral("Ready");
@@ -206,12 +209,12 @@ StatusPanes::StatusPanes(QStatusBar* bar, std::vector<int> widths, const std::ve
         auto* label = new QLabel(bar);
         label->setTextFormat(Qt::PlainText);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setFixedWidth(widths[i]);
         label->setText(i < texts.size() ? texts[i] : QString());
         bar->addWidget(label);
         m_panes.push_back(label);
     }
     if (!m_panes.empty() && m_panes[0]->text().isEmpty()) m_panes[0]->setText(m_idleText);
+    for (std::size_t i = 0; i < m_panes.size(); ++i) fit(i);
     if (QWidget* window = bar->window(); window != bar) window->installEventFilter(this);
 }
 
@@ -226,13 +229,23 @@ void StatusPanes::setText(int pane, const QString& text)
     QLabel* label = this->pane(pane);
     if (!label) return;
     label->setText(text);
+    fit(static_cast<std::size_t>(pane));
     label->repaint();
+}
+
+void StatusPanes::fit(std::size_t pane)
+{
+    QLabel* label = m_panes[pane];
+    // The frame, and a little room so that the text does not touch it.
+    const int frame = 2 * label->frameWidth() + 2 * label->margin() + 4;
+    const int needed = label->fontMetrics().horizontalAdvance(label->text()) + frame;
+    label->setFixedWidth(std::max(m_widths[pane], needed));
 }
 
 int StatusPanes::width(int pane) const
 {
-    const QLabel* label = this->pane(pane);
-    return label ? label->minimumWidth() : 0;
+    if (pane < 0 || pane >= count()) return 0;
+    return m_widths[static_cast<std::size_t>(pane)];
 }
 
 QLabel* StatusPanes::pane(int index) const

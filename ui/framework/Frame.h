@@ -76,6 +76,8 @@ public:
     QString text(int pane) const;
     // Sets the text and repaints the pane at once.
     void setText(int pane, const QString& text);
+    // The pane's width as given. A text wider than that in the font here
+    // (wider than the one the widths were chosen for) widens its pane.
     int width(int pane) const;
     QLabel* pane(int index) const;
 
@@ -86,7 +88,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fit(std::size_t pane);
     std::vector<QLabel*> m_panes;
+    std::vector<int> m_widths;
     QString m_idleText;
 };
 

@@ -3,8 +3,11 @@
 #include "ui/framework/Application.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <utility>
 #include <vector>
@@ -62,6 +65,32 @@ QMessageBox::Icon iconOf(unsigned type)
     }
 }
 
+// A box is centred over its owner's window. A dialog that shows a box while
+// it initialises is not on the screen yet and has no place, so the box goes
+// over the first window up its chain that is shown, where the dialog will
+// appear; with none, over the screen.
+QWidget* shownOwner(QWidget* parent)
+{
+    for (QWidget* widget = parent; widget; widget = widget->window()->parentWidget()) {
+        if (widget->window()->isVisible()) return widget->window();
+    }
+    return nullptr;
+}
+
+// Room the title bar needs beside the caption: the icon, the close button and
+// the window manager's margins.
+constexpr int kTitleBarExtras = 96; // pixels
+
+// A box with a short text is at least as wide as its whole caption.
+void fitCaption(QMessageBox& box, const QString& caption)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const int width = QFontMetrics(QApplication::font()).horizontalAdvance(caption) + kTitleBarExtras;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+        grid->columnCount());
+}
+
 } // namespace
 
 int messageBox(QWidget* parent, const QString& text, unsigned type, const QString& caption)
@@ -69,12 +98,13 @@ int messageBox(QWidget* parent, const QString& text, unsigned type, const QStrin
     const QString title = caption.isEmpty() ? applicationTitle() : caption;
     if (MessageBoxHook* hook = hookStorage()) return hook->answer(text, title, type);
 
-    QMessageBox box(parent);
+    QMessageBox box(shownOwner(parent));
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setIcon(iconOf(type));
     applyDialogColours(&box);
+    fitCaption(box, title);
 
     const ButtonSet set = buttonSet(type);
     QAbstractButton* escape = nullptr;

@@ -60,6 +60,9 @@ enum ControlStyle : unsigned {
     MultipleSelection = 1u << 21, // list box: a click toggles a row (LBS_MULTIPLESEL)
     ExtendedSelection = 1u << 22, // list box: Shift and Ctrl extend the selection
     UpperCase = 1u << 23, // edit: typed letters become capitals
+    // Drawn in the platform's fixed-pitch font at the template font's size, so
+    // that the byte columns of hex lines and of their header line up.
+    FixedPitch = 1u << 24,
 };
 
 struct ControlTemplate {
@@ -68,6 +71,9 @@ struct ControlTemplate {
     const char* text; // UTF-8 caption; for combos the items joined by '\n'
     int x, y, cx, cy; // dialog units
     unsigned style = StyleNone;
+    // What assistive technology calls a control that has no caption of its own
+    // and no label right before it; nullptr for the others.
+    const char* name = nullptr;
 };
 
 enum DialogStyle : unsigned {

@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -125,9 +126,14 @@ TEST_F(UltralightGrid, PaintsReadOnlyPagesGreyAndTheOthersBlack)
     auto colours = [&](int page) {
         QRect cells;
         for (int b = 0; b < 4; ++b) cells |= dialog->m_arcCells[static_cast<std::size_t>(4 * page + b)];
-        return pixels::count(image.copy(cells), QColor(105, 105, 105)) > 0 ? QStringLiteral("grey")
-            : pixels::count(image.copy(cells), Qt::black) > 0              ? QStringLiteral("black")
-                                                                           : QStringLiteral("none");
+        // Thin strokes of a small font are smoothed: the darkest pixels tell.
+        int darkest = 255;
+        const QImage part = image.copy(cells);
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x) darkest = std::min(darkest, qGray(part.pixel(x, y)));
+        return pixels::count(part, QColor(105, 105, 105)) > 0 ? QStringLiteral("grey")
+            : darkest < 40                                    ? QStringLiteral("black")
+                                                              : QStringLiteral("none");
     };
     EXPECT_EQ(colours(0), QStringLiteral("grey"));
     EXPECT_EQ(colours(1), QStringLiteral("grey"));
@@ -214,6 +220,24 @@ TEST_F(UltralightGrid, DigitsReplaceTheDigitUnderTheCaretWithoutMovingIt)
     EXPECT_EQ(dialog->m_abPages[4 * 5 + 1], 0xC3);
     EXPECT_TRUE(caretOn(5, 1, true));
     EXPECT_EQ(gridPages().mid(0, 5), pagesInLab().mid(0, 5));
+}
+
+// The caret inverts the cell under it rather than hiding it: the digit just
+// typed shows in the inverse of its black, on the inverse of the cell's blue.
+TEST_F(UltralightGrid, TheDigitUnderTheCaretStaysReadable)
+{
+    open();
+    doubleClickCell(5, 1);
+    type(QStringLiteral("8"));
+    ASSERT_TRUE(dialog->caret()->lit());
+    const QImage image = pixels::render(*dialog);
+    const QImage underCaret = image.copy(dialog->caret()->geometry());
+    int lightest = 0;
+    for (int y = 0; y < underCaret.height(); ++y)
+        for (int x = 0; x < underCaret.width(); ++x) lightest = std::max(lightest, qGray(underCaret.pixel(x, y)));
+    EXPECT_GT(pixels::count(underCaret, QColor(155, 106, 18)), 0) << "the cell's blue, inverted";
+    EXPECT_GT(lightest, 215) << "the digit's black, inverted";
+    EXPECT_EQ(pixels::count(underCaret, Qt::black), 0) << "no opaque block";
 }
 
 TEST_F(UltralightGrid, WriteCardWritesPages3To15AndReadCardShowsThemAgain)

@@ -7,6 +7,11 @@
 #include "ui/controls/CHexLineEdit.h"
 #include "pavo/res/ids_contact.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+
 using namespace pavo::ids;
 
 namespace {
@@ -120,6 +125,29 @@ TEST_F(At24c64, AShortenedLineIsRefusedBeforeAnythingIsWritten)
     press(IDC_64_WRITE);
     EXPECT_EQ(boxes.last(), QStringLiteral("Line 0B does not hold 16 hex bytes: nothing was written."));
     EXPECT_TRUE(callsOf("rk_write_24c64").isEmpty());
+}
+
+// Lines of FF and lines of digits end where the header "00 ... 0F" ends: the
+// lines and their header are drawn in one fixed-pitch font.
+TEST_F(At24c64, ByteColumnsLineUpWithTheHeader)
+{
+    fillPage(1);
+    open();
+    press(IDC_64_READ);
+    const QListWidget* lines = dialog->lines();
+    const QLabel* header = nullptr;
+    for (const QLabel* label : dialog->findChildren<const QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("00 01 02"))) header = label;
+    }
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(QFontInfo(lines->font()).fixedPitch()) << qPrintable(QFontInfo(lines->font()).family());
+    EXPECT_EQ(header->font(), lines->font());
+    const QFontMetrics metrics(lines->font());
+    const int headerWidth = metrics.horizontalAdvance(header->text());
+    for (const int row : { 0, 1, 15 }) {
+        EXPECT_EQ(metrics.horizontalAdvance(lines->item(row)->text()), headerWidth) << row;
+    }
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF")), headerWidth);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "ui/framework/Application.h"
 #include "tests/ui/controls/Pixels.h"
 
+#include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 
@@ -52,6 +53,7 @@ struct ColourCase {
     QColor text;
     QColor background;
     QPoint backgroundAt; // a point clear of text and frame
+    bool ownBackground = true; // false: the label shows what lies behind it
 };
 
 void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
@@ -63,12 +65,9 @@ QLabel* label(QLabel* control)
 }
 
 const ColourCase kCases[] = {
-    { "CBlueStatic", [](QWidget* p) { return label(new CBlueStatic(p)); }, QColor(0, 0, 255), kBackground,
-        { 2, 2 } },
-    { "CRedStatic", [](QWidget* p) { return label(new CRedStatic(p)); }, QColor(255, 0, 0), kBackground,
-        { 2, 2 } },
-    { "CGreenStatic", [](QWidget* p) { return label(new CGreenStatic(p)); }, QColor(0, 255, 0), kBackground,
-        { 2, 2 } },
+    { "CBlueStatic", [](QWidget* p) { return label(new CBlueStatic(p)); }, QColor(0, 0, 255), Qt::gray, { 2, 2 }, false },
+    { "CRedStatic", [](QWidget* p) { return label(new CRedStatic(p)); }, QColor(255, 0, 0), Qt::gray, { 2, 2 }, false },
+    { "CGreenStatic", [](QWidget* p) { return label(new CGreenStatic(p)); }, QColor(0, 255, 0), Qt::gray, { 2, 2 }, false },
     { "CHexLineEdit",
         [](QWidget* p) {
             auto* edit = new CHexLineEdit(p);
@@ -107,7 +106,9 @@ protected:
         EXPECT_EQ(image.pixelColor(GetParam().backgroundAt), GetParam().background);
         EXPECT_GT(count(image, GetParam().text), 10);
         // Nothing of the dialog's colours inside the control's frame.
-        EXPECT_EQ(count(image.copy(image.rect().adjusted(3, 3, -3, -3)), Qt::gray), 0);
+        if (GetParam().ownBackground) {
+            EXPECT_EQ(count(image.copy(image.rect().adjusted(3, 3, -3, -3)), Qt::gray), 0);
+        }
     }
 
     QWidget dialog;
@@ -141,6 +142,25 @@ TEST_P(ColourTest, DisabledTextIsNotInTheColour)
 {
     control->setEnabled(false);
     EXPECT_EQ(count(render(*control), GetParam().text), 0);
+}
+
+// A coloured label inside a group box blends into the box's interior, which
+// the style may shade apart from the dialog.
+TEST(ColouredStatic, ShowsTheGroupBoxInteriorBehindItsText)
+{
+    QWidget dialog;
+    fw::applyDialogColours(&dialog);
+    dialog.resize(300, 200);
+    auto* box = new QGroupBox(QStringLiteral("Group"), &dialog);
+    box->setGeometry(10, 10, 280, 180);
+    auto* status = label(new CBlueStatic(box));
+    status->setFont(sharpFont());
+    status->setGeometry(20, 60, 200, 40);
+    const QImage image = render(dialog);
+    const QPoint insideBox(10 + 20 + 210, 10 + 60 + 2); // beside the label, in the box
+    const QPoint behindText(10 + 20 + 2, 10 + 60 + 2); // inside the label, clear of its text
+    EXPECT_EQ(image.pixelColor(behindText), image.pixelColor(insideBox));
+    EXPECT_GT(count(image, QColor(0, 0, 255)), 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ColourTest, testing::ValuesIn(kCases),

@@ -4,6 +4,8 @@
 #include "tests/ui/framework/FrameworkTest.h"
 #include "tests/support/Harness.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,10 +88,10 @@ class ControlSetTest : public FrameworkTest { };
 TEST_F(ControlSetTest, BuildsEachControlWithItsIdNamesAndPixelGeometry)
 {
     fw::Dialog dialog(kFormDialog);
-    // "MS Shell Dlg" 8 is DejaVu Sans at 11 pixels here: base units 7 x 13.
-    EXPECT_EQ(dialog.controls().baseUnits().x, 7);
+    // "MS Shell Dlg" 8 keeps its own platform's base units, 6 x 13.
+    EXPECT_EQ(dialog.controls().baseUnits().x, 6);
     EXPECT_EQ(dialog.controls().baseUnits().y, 13);
-    EXPECT_EQ(dialog.size(), QSize(350, 228));
+    EXPECT_EQ(dialog.size(), QSize(300, 228));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Test form"));
 
     struct Case {
@@ -99,16 +101,16 @@ TEST_F(ControlSetTest, BuildsEachControlWithItsIdNamesAndPixelGeometry)
         QRect pixels;
     };
     const Case cases[] = {
-        { kName, "QLineEdit", "Name:", { 88, 8, 105, 23 } },
-        { kCount, "QLineEdit", "Count:", { 88, 37, 105, 23 } },
-        { kColour, "QComboBox", "Count:", { 88, 67, 105, 23 } }, // nearest label before it
-        { kGroupFrame, "QGroupBox", "Key", { 210, 8, 123, 98 } },
-        { kKeyA, "QRadioButton", "KeyA", { 219, 24, 70, 16 } },
-        { kBeep, "QCheckBox", "Beep", { 12, 98, 70, 16 } },
-        { kStatus, "QLabel", "status", { 88, 122, 105, 13 } },
-        { kLog, "QListWidget", "status", { 12, 146, 175, 49 } },
-        { 1, "QPushButton", "OK", { 210, 130, 88, 23 } },
-        { kApply, "QPushButton", "Apply", { 210, 189, 88, 23 } },
+        { kName, "QLineEdit", "Name:", { 75, 8, 90, 23 } },
+        { kCount, "QLineEdit", "Count:", { 75, 37, 90, 23 } },
+        { kColour, "QComboBox", "Colour", { 75, 67, 90, 23 } }, // the template's name: no label before it
+        { kGroupFrame, "QGroupBox", "Key", { 180, 8, 105, 98 } },
+        { kKeyA, "QRadioButton", "KeyA", { 188, 24, 60, 16 } },
+        { kBeep, "QCheckBox", "Beep", { 11, 98, 60, 16 } },
+        { kStatus, "QLabel", "status", { 75, 122, 90, 13 } },
+        { kLog, "QListWidget", "status", { 11, 146, 150, 49 } },
+        { 1, "QPushButton", "OK", { 180, 130, 75, 23 } },
+        { kApply, "QPushButton", "Apply", { 180, 189, 75, 23 } },
     };
     for (const Case& row : cases) {
         QWidget* control = dialog.item(row.id);
@@ -120,6 +122,42 @@ TEST_F(ControlSetTest, BuildsEachControlWithItsIdNamesAndPixelGeometry)
         EXPECT_EQ(control->geometry(), row.pixels) << row.id;
     }
     EXPECT_EQ(dialog.item(4242), nullptr);
+}
+
+// What a screen reader hears: each field by the label right before it (not
+// by a hint that belongs to the field before), or by the name the template
+// gives; radio buttons as radio buttons, whoever keeps their group exclusive.
+TEST_F(ControlSetTest, AssistiveTechnologyHearsEachControlByItsOwnLabelAndRole)
+{
+    fw::Dialog dialog(kNamesDialog);
+    struct Case {
+        int id;
+        QAccessible::Role role;
+        const char* name;
+    };
+    const Case cases[] = {
+        { kName, QAccessible::EditableText, "Password:" },
+        { kCount, QAccessible::EditableText, "" },
+        { kNotes, QAccessible::EditableText, "Notes" },
+        { kKeyA, QAccessible::RadioButton, "KeyA" },
+        { kKeyB, QAccessible::RadioButton, "KeyB" },
+        { kGo, QAccessible::Button, "Browse" },
+    };
+    for (const Case& row : cases) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(dialog.item(row.id));
+        ASSERT_NE(control, nullptr) << row.id;
+        EXPECT_EQ(control->role(), row.role) << row.id;
+        EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(row.name)) << row.id;
+    }
+    // A radio button tells its state, and checking it through its action
+    // keeps the group exclusive.
+    QAccessibleInterface* keyA = QAccessible::queryAccessibleInterface(dialog.item(kKeyA));
+    EXPECT_TRUE(keyA->state().checkable);
+    ASSERT_NE(keyA->actionInterface(), nullptr);
+    dialog.itemAs<QRadioButton>(kKeyB)->setChecked(true);
+    keyA->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(keyA->state().checked);
+    EXPECT_FALSE(dialog.itemAs<QRadioButton>(kKeyB)->isChecked());
 }
 
 TEST_F(ControlSetTest, ControlsStartAsTheTemplateSays)

@@ -6,6 +6,7 @@
 #include "tests/support/Harness.h"
 
 #include <QTest>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -178,8 +179,8 @@ TEST_F(DialogTest, ChildPaneLivesInsideItsParent)
     EXPECT_EQ(pane.parentWidget(), &view);
     EXPECT_EQ(pane.init, 1);
     EXPECT_NE(pane.itemAs<QTreeWidget>(kTree), nullptr);
-    // "System" 10 is DejaVu Sans at 13 pixels: base units 8 x 15.
-    EXPECT_EQ(pane.size(), QSize(240, 206));
+    // "System" has its one size's base units, 8 x 16, whatever the template asks.
+    EXPECT_EQ(pane.size(), QSize(240, 220));
 }
 
 TEST_F(DialogTest, MessageBoxHookSeesTextCaptionAndType)
@@ -197,6 +198,7 @@ TEST_F(DialogTest, MessageBoxHookSeesTextCaptionAndType)
 struct ScreenBox {
     QString title;
     QColor background;
+    QRect geometry;
     void answerWith(Qt::Key key)
     {
         QTimer::singleShot(0, [this, key] {
@@ -204,6 +206,7 @@ struct ScreenBox {
                 if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
                     title = box->windowTitle();
                     background = box->palette().color(QPalette::Window);
+                    geometry = box->frameGeometry();
                     QTest::keyClick(box, key);
                     return;
                 }
@@ -237,6 +240,25 @@ TEST_F(DialogTest, OnScreenMessageBoxAnswersAsWindowsDoes)
         EXPECT_EQ(screen.title, QStringLiteral("TestTitle"));
         EXPECT_EQ(screen.background, fw::kDialogBackground);
     }
+}
+
+TEST_F(DialogTest, OnScreenMessageBoxShowsItsWholeCaptionOverItsDialog)
+{
+    QWidget frame;
+    frame.setGeometry(300, 200, 600, 500);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    // The dialog is not on the screen yet, as while it initialises.
+    KeyDialog dialog;
+    dialog.setParent(&frame, dialog.windowFlags());
+
+    ScreenBox screen;
+    screen.answerWith(Qt::Key_Return);
+    const QString caption = QStringLiteral("A caption longer than its text");
+    fw::messageBox(&dialog, QStringLiteral("No!"), fw::MB_OK, caption);
+    EXPECT_GT(screen.geometry.width(), QFontMetrics(QApplication::font()).horizontalAdvance(caption));
+    EXPECT_LE((screen.geometry.center() - frame.frameGeometry().center()).manhattanLength(), 2)
+        << screen.geometry.x() << "," << screen.geometry.y();
 }
 
 } // namespace

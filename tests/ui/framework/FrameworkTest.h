@@ -15,8 +15,13 @@ protected:
     {
         fw::installResources(&res::resources());
         fw::setApplicationTitle(QStringLiteral("TestTitle"));
+        fw::setDialogBackground(fw::kDialogBackground);
     }
-    void TearDown() override { fw::installResources(nullptr); }
+    void TearDown() override
+    {
+        fw::installResources(nullptr);
+        fw::setDialogBackground(QColor());
+    }
 };
 
 } // namespace fwtest

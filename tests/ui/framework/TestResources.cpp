@@ -13,7 +13,7 @@ constexpr fw::ControlTemplate kForm[] = {
     { ControlKind::Edit, kName, "", 50, 5, 60, 14 },
     { ControlKind::Label, -1, "Count:", 7, 25, 40, 8 },
     { ControlKind::Edit, kCount, "", 50, 23, 60, 14, fw::NumberOnly },
-    { ControlKind::ComboDropList, kColour, "red\ngreen\nblue", 50, 41, 60, 14 },
+    { ControlKind::ComboDropList, kColour, "red\ngreen\nblue", 50, 41, 60, 14, fw::StyleNone, "Colour" },
     { ControlKind::GroupBox, kGroupFrame, "Key", 120, 5, 70, 60 },
     { ControlKind::RadioButton, kKeyA, "Key&A", 125, 15, 40, 10, fw::Group },
     { ControlKind::RadioButton, kKeyB, "KeyB", 125, 27, 40, 10 },
@@ -55,6 +55,19 @@ constexpr fw::ControlTemplate kHost[] = {
     { ControlKind::PushButton, 2, "Exit(&E)", 150, 150, 50, 14 },
 };
 
+// Fields named by the label right before them, by a hint (never), by the
+// template, or not at all; radio buttons of both kinds.
+constexpr fw::ControlTemplate kNames[] = {
+    { ControlKind::Label, -1, "Pass&word:", 7, 7, 40, 8 },
+    { ControlKind::Edit, kName, "", 50, 5, 60, 14 },
+    { ControlKind::Label, -1, "(1-512)", 112, 7, 30, 8 },
+    { ControlKind::Edit, kCount, "", 50, 23, 60, 14 },
+    { ControlKind::Edit, kNotes, "", 50, 41, 60, 14, fw::StyleNone, "Notes" },
+    { ControlKind::RadioButton, kKeyA, "Key&A", 7, 60, 40, 10, fw::Group },
+    { ControlKind::RadioButton, kKeyB, "KeyB", 50, 60, 40, 10, fw::ManualCheck },
+    { ControlKind::PushButton, kGo, "", 7, 75, 20, 14, fw::Group, "Browse" },
+};
+
 constexpr fw::DialogTemplate kDialogs[] = {
     { kFormDialog, "Test form", 200, 140, "MS Shell Dlg", 8, fw::DialogPopup, kForm },
     { kPlainDialog, "Plain", 120, 80, "MS Sans Serif", 8, fw::DialogPopup, kPlain },
@@ -63,6 +76,7 @@ constexpr fw::DialogTemplate kDialogs[] = {
     { kPageSecond, "Second", 150, 60, "MS Sans Serif", 8, fw::DialogChild, kPage },
     { kPageThird, "Third", 150, 60, "MS Sans Serif", 8, fw::DialogChild, kPage },
     { kSheetHost, "Sheet host", 210, 170, "MS Sans Serif", 8, fw::DialogPopup, kHost },
+    { kNamesDialog, "Names", 150, 95, "MS Sans Serif", 8, fw::DialogPopup, kNames },
 };
 
 constexpr fw::StringEntry kStrings[] = {

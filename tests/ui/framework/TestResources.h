@@ -42,6 +42,7 @@ inline constexpr int kPageSecond = 111;
 inline constexpr int kPageThird = 112;
 // A dialog holding a sheet: only button 2.
 inline constexpr int kSheetHost = 113;
+inline constexpr int kNamesDialog = 114;
 
 // Strings and commands.
 inline constexpr int kOpenPort = 32771; // menu and toolbar
