@@ -32,7 +32,12 @@ if ! kill -0 "$pid" 2>/dev/null; then
   exit 1
 fi
 if [ -n "$library" ]; then
-  # The main frame binds the library as it is built, so it is loaded by now.
+  # The main frame binds the library shortly after its window is up.
+  waited=0
+  until grep -qF " $(readlink -f "$library")" "/proc/$pid/maps" || [ "$waited" -ge 100 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
   if ! grep -qF " $(readlink -f "$library")" "/proc/$pid/maps"; then
     echo "pavo did not load $library; it has:" >&2
     grep -F libkelt "/proc/$pid/maps" >&2 || echo "(no libkelt at all)" >&2

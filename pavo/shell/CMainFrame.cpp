@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace pavo::ids;
@@ -27,6 +28,8 @@ namespace {
 CMainFrame* s_pMainFrame = nullptr;
 
 constexpr int kFontPoints = 11;
+// How long after the frame is first shown it binds its reader library.
+constexpr int kBindLibraryAfterShowMs = 300;
 constexpr int kFontWeightBold = 700;
 constexpr int kFontWeightNormal = 400;
 
@@ -64,6 +67,17 @@ CMainFrame::~CMainFrame()
     g_fontBold = QFont();
     g_fontSystem = QFont();
     if (s_pMainFrame == this) s_pMainFrame = nullptr;
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_libraryBindScheduled) return;
+    m_libraryBindScheduled = true;
+    // The frame binds the reader library itself, but only once its window is
+    // up: loading the library (and OpenSSL and SQLite with it) then delays
+    // neither the first paint nor, later, the user's first card operation.
+    QTimer::singleShot(kBindLibraryAfterShowMs, this, [this] { m_library.isLoaded(); });
 }
 
 CMainFrame* CMainFrame::instance()

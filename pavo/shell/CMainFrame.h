@@ -53,6 +53,9 @@ public:
     void OnChooseDevice();
     void OnAppAbout();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool OnCreate();
     void AddCommand(int id, std::function<void()> handler, std::function<bool()> enabledWhen);
@@ -64,6 +67,7 @@ private:
     QToolBar* m_pToolBar = nullptr;
 
     pavo::ReaderLibrary m_library;
+    bool m_libraryBindScheduled = false;
     KELT_FUNCTION(rk_exit);
     KELT_FUNCTION(rk_request);
 };
