@@ -22,6 +22,7 @@
 #elif defined(CORVID_START_UP)
 #include "corvid/CCorvidApp.h"
 #elif defined(DESK_START_UP)
+#include "DeskStyle.h"
 #include "DeskWindow.h"
 #endif
 
@@ -71,6 +72,7 @@ int main(int argc, char* argv[])
     return result;
 #elif defined(DESK_START_UP)
     QApplication::setApplicationName(QStringLiteral("keltlab-desk"));
+    desk::installDeskStyle();
     desk::DeskWindow window;
     window.show();
     return app.exec();

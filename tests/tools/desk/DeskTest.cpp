@@ -2,7 +2,12 @@
 // highlighting of changed bytes, and the window kept live with a lab that
 // other processes change.
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QMimeData>
+#include <QSet>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "CardMemoryModel.h"
+#include "DeskStyle.h"
 #include "DeskTreeModel.h"
 #include "DeskWindow.h"
 #include "LabSnapshot.h"
@@ -375,6 +381,69 @@ TEST_F(Desk, ThePanelShowsTheSelectedReader) {
   EXPECT_NE(window.panel().lines()[1].indexOf("HELLO"), -1) << window.panel().lines()[1].toStdString();
   EXPECT_FALSE(window.panel().accessibleName().isEmpty());
   EXPECT_FALSE(window.treeView().accessibleName().isEmpty());
+}
+
+// The image and icon plugins mapped into this process.
+QSet<QString> imagePlugins() {
+  QSet<QString> plugins;
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly | QIODevice::Text)) return plugins;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    if (line.contains("/imageformats/") || line.contains("/iconengines/"))
+      plugins.insert(QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1)));
+  }
+  return plugins;
+}
+
+TEST(DeskStyle, TheDeferredExtensionIconsAreTheBaseStyles) {
+  const QString name = QApplication::style()->name();
+  const std::unique_ptr<QStyle> reference(QStyleFactory::create(name));
+  const std::unique_ptr<QStyle> style(desk::makeDeskStyle(QStyleFactory::create(name)));
+  for (const QStyle::StandardPixmap which :
+       {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+      QStyleOption option;
+      option.direction = direction;
+      const QIcon expected = reference->standardIcon(which, &option);
+      const QIcon deferred = style->standardIcon(which, &option);
+      const QIcon copied = deferred;  // a copy made before first use loads on its own
+      ASSERT_FALSE(expected.isNull());
+      EXPECT_FALSE(deferred.isNull());
+      EXPECT_EQ(deferred.availableSizes(), expected.availableSizes());
+      for (const qreal scale : {1.0, 2.0}) {
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+          const QImage want = expected.pixmap(QSize(16, 16), scale, mode).toImage();
+          EXPECT_EQ(deferred.pixmap(QSize(16, 16), scale, mode).toImage(), want) << which << direction << scale;
+          EXPECT_EQ(copied.pixmap(QSize(16, 16), scale, mode).toImage(), want) << which << direction << scale;
+        }
+      }
+    }
+  }
+  const QIcon other = style->standardIcon(QStyle::SP_DialogOkButton);
+  EXPECT_EQ(other.pixmap(16).toImage(), reference->standardIcon(QStyle::SP_DialogOkButton).pixmap(16).toImage());
+}
+
+TEST_F(Desk, OpensWithoutImagePluginsAndShowsTheBarsExtensionWhenNarrow) {
+  const QString platformStyle = QApplication::style()->name();
+  desk::installDeskStyle();
+  const QSet<QString> before = imagePlugins();
+  desk::DeskWindow window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_FALSE(window.grab().toImage().isNull());
+  EXPECT_EQ(imagePlugins(), before);
+
+  // Too narrow for its actions, the bar shows its extension button with the
+  // platform style's arrows.
+  window.resize(160, 400);
+  auto* extension = window.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+  ASSERT_NE(extension, nullptr);
+  EXPECT_TRUE(shows([&] { return extension->isVisible(); }));
+  const std::unique_ptr<QStyle> reference(QStyleFactory::create(platformStyle));
+  ASSERT_NE(reference, nullptr);
+  EXPECT_EQ(extension->icon().pixmap(QSize(16, 16), 1.0).toImage(),
+            reference->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(QSize(16, 16), 1.0).toImage());
+  EXPECT_FALSE(extension->grab().toImage().isNull());
 }
 
 }  // namespace
