@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -117,8 +118,8 @@ struct Interface {
 // record costs a copy, not a system call, and what is copied is in the
 // kernel's page cache at once, so it outlives the process however that
 // ends. The file is grown a window at a time and cut to its records when
-// the process ends normally; a process killed leaves zeros after its last
-// record, where readers stop.
+// the process ends normally; a process killed leaves a filler block after
+// its last record, which readers skip.
 constexpr size_t kWindow = size_t{1} << 20;  // bytes mapped at a time
 
 struct State;
@@ -128,18 +129,27 @@ struct State {
   State() {
     const char* name = std::getenv("KELT_CAPTURE");
     if (name != nullptr && *name != '\0') path = name;
+    if (path.empty()) return;
     // A child of fork shares the mapping but not the count of bytes used: it
     // captures nothing and leaves the file to its parent.
-    if (!path.empty()) ::pthread_atfork(nullptr, nullptr, [] { state().in_child = true; });
+    ::pthread_atfork(nullptr, nullptr, [] { state().in_child = true; });
+    // The file is cut where static objects are destroyed, but the state
+    // itself never is: a reader closed by another static's destructor
+    // still switches its field off, and finds a capture that has ended.
+    std::atexit([] { state().close(); });
   }
-  ~State() {
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  void close() {
+    const std::lock_guard lock(mutex);
+    ended = true;
     if (file < 0 || in_child) return;
     unmap();
     [[maybe_unused]] const int cut = ::ftruncate(file, static_cast<off_t>(used));
     ::close(file);
+    file = -1;
   }
-  State(const State&) = delete;
-  State& operator=(const State&) = delete;
 
   void unmap() {
     if (window != nullptr) ::munmap(window, kWindow);
@@ -151,16 +161,21 @@ struct State {
   int file = -1;
   std::atomic<bool> failed{false};  // read without the mutex by wanted()
   std::atomic<bool> in_child{false};
+  std::atomic<bool> ended{false};  // the process is exiting
   std::vector<Interface> interfaces;
+  size_t last_interface = 0;  // the one the last record went to: most records follow it
   uint64_t last_stamp = 0;
   uint8_t* window = nullptr;  // kWindow bytes of the file from window_at
   size_t window_at = 0;
+  size_t size = 0;  // of the file: its records, then zeros to the window's end
   size_t used = 0;  // bytes of records in the file
 };
 
 State& state() {
-  static State s;
-  return s;
+  // Built in place and never destroyed (see State()).
+  alignas(State) static std::byte storage[sizeof(State)];
+  static State* const s = new (storage) State;
+  return *s;
 }
 
 // Puts a whole block at the end of the file, mapping the next window when
@@ -179,6 +194,22 @@ void put_filler_locked(State& s) {
   std::memcpy(s.window + kWindow - sizeof length, &length, sizeof length);
 }
 
+// Zeros from the file's end to end; false (errno set) when the disk is full.
+bool grow_locked(State& s, size_t end) {
+  static const std::array<uint8_t, 64 * 1024> kZeros{};
+  while (s.size < end) {
+    const size_t n = std::min(kZeros.size(), end - s.size);
+    const ssize_t wrote = ::pwrite(s.file, kZeros.data(), n, static_cast<off_t>(s.size));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      if (wrote == 0) errno = ENOSPC;
+      return false;
+    }
+    s.size += static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
 // Room for a block of size bytes, and the filler after it, at the end of
 // the file (mapping the next window when this one is full): where to write
 // it, or nullptr when the capture ends (a full disk), never the call.
@@ -188,21 +219,27 @@ uint8_t* reserve_locked(State& s, size_t size) {
   if (s.window == nullptr || s.used + size + kFiller > s.window_at + kWindow) {
     s.unmap();
     const size_t at = s.used - s.used % static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    if (::ftruncate(s.file, static_cast<off_t>(at + kWindow)) != 0) {
+    // The new window's part past the file's end is written as zeros rather
+    // than left a hole by ftruncate: the file system then takes the window
+    // in large pages with their blocks reserved, instead of one fault, one
+    // read of a hole and one block reservation for each page the records
+    // reach; and a full disk says so here, not as a SIGBUS in a copy.
+    if (!grow_locked(s, at + kWindow)) {
       s.failed = true;
       std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot grow %s: %s; the capture ends here\n", s.path.c_str(),
                    std::strerror(errno));
       return nullptr;
     }
-    // Populated at once: one fault for the window instead of one a page.
-    void* mapped =
-        ::mmap(nullptr, kWindow, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, s.file, static_cast<off_t>(at));
+    void* mapped = ::mmap(nullptr, kWindow, PROT_READ | PROT_WRITE, MAP_SHARED, s.file, static_cast<off_t>(at));
     if (mapped == MAP_FAILED) {
       s.failed = true;
       std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot write %s: %s; the capture ends here\n", s.path.c_str(),
                    std::strerror(errno));
       return nullptr;
     }
+    // Mapped writable at once: one call instead of a fault a page. A kernel
+    // without it takes the faults as the records come.
+    [[maybe_unused]] const int populated = ::madvise(mapped, kWindow, MADV_POPULATE_WRITE);
     s.window = static_cast<uint8_t*>(mapped);
     s.window_at = at;
   }
@@ -224,7 +261,7 @@ bool append_locked(State& s, std::span<const uint8_t> bytes) {
 
 // Caller holds the mutex.
 bool open_locked(State& s) {
-  if (s.failed || s.in_child) return false;
+  if (s.failed || s.in_child || s.ended) return false;
   if (s.file >= 0) return true;
   if (s.path.empty()) return false;
   s.file = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -262,10 +299,16 @@ std::string_view air_name(Air air) {
 // The interface of a reader's air, described in the file at its first use.
 // Caller holds the mutex and has the file open.
 std::optional<uint32_t> interface_locked(State& s, int reader_id, Air air, bool plaintext) {
+  const auto is = [&](const Interface& known) {
+    return known.reader_id == reader_id && known.air == air && known.plaintext == plaintext;
+  };
+  if (s.last_interface < s.interfaces.size() && is(s.interfaces[s.last_interface]))
+    return static_cast<uint32_t>(s.last_interface);
   for (size_t i = 0; i < s.interfaces.size(); ++i) {
-    const Interface& known = s.interfaces[i];
-    if (known.reader_id == reader_id && known.air == air && known.plaintext == plaintext)
+    if (is(s.interfaces[i])) {
+      s.last_interface = i;
       return static_cast<uint32_t>(i);
+    }
   }
   Block idb;
   idb.begin(kInterfaceDescription);
@@ -283,7 +326,8 @@ std::optional<uint32_t> interface_locked(State& s, int reader_id, Air air, bool 
   idb.u16(0);
   if (!append_locked(s, idb.finish())) return std::nullopt;
   s.interfaces.push_back({reader_id, air, plaintext});
-  return static_cast<uint32_t>(s.interfaces.size() - 1);
+  s.last_interface = s.interfaces.size() - 1;
+  return static_cast<uint32_t>(s.last_interface);
 }
 
 // Nanoseconds of the host's coarse clock (a few milliseconds fine, and a
@@ -393,7 +437,7 @@ bool masking(const Frame& f, bool in_masked_call) { return f.secret || (in_maske
 bool wanted() noexcept {
   try {
     State& s = state();
-    return !s.path.empty() && !s.failed && !s.in_child;
+    return !s.path.empty() && !s.failed && !s.in_child && !s.ended;
   } catch (...) {
     return false;
   }
