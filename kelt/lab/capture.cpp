@@ -196,10 +196,12 @@ void put_filler_locked(State& s) {
 
 // Zeros from the file's end to end; false (errno set) when the disk is full.
 bool grow_locked(State& s, size_t end) {
-  static const std::array<uint8_t, 64 * 1024> kZeros{};
+  // Never written, and not const, so that it takes no room in the library's
+  // file (its pages are the kernel's one zero page).
+  static std::array<uint8_t, 256 * 1024> zeros{};
   while (s.size < end) {
-    const size_t n = std::min(kZeros.size(), end - s.size);
-    const ssize_t wrote = ::pwrite(s.file, kZeros.data(), n, static_cast<off_t>(s.size));
+    const size_t n = std::min(zeros.size(), end - s.size);
+    const ssize_t wrote = ::pwrite(s.file, zeros.data(), n, static_cast<off_t>(s.size));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       if (wrote == 0) errno = ENOSPC;
@@ -237,9 +239,6 @@ uint8_t* reserve_locked(State& s, size_t size) {
                    std::strerror(errno));
       return nullptr;
     }
-    // Mapped writable at once: one call instead of a fault a page. A kernel
-    // without it takes the faults as the records come.
-    [[maybe_unused]] const int populated = ::madvise(mapped, kWindow, MADV_POPULATE_WRITE);
     s.window = static_cast<uint8_t*>(mapped);
     s.window_at = at;
   }
@@ -296,20 +295,10 @@ std::string_view air_name(Air air) {
   return "125 kHz";
 }
 
-// The interface of a reader's air, described in the file at its first use.
-// Caller holds the mutex and has the file open.
-std::optional<uint32_t> interface_locked(State& s, int reader_id, Air air, bool plaintext) {
-  const auto is = [&](const Interface& known) {
-    return known.reader_id == reader_id && known.air == air && known.plaintext == plaintext;
-  };
-  if (s.last_interface < s.interfaces.size() && is(s.interfaces[s.last_interface]))
-    return static_cast<uint32_t>(s.last_interface);
-  for (size_t i = 0; i < s.interfaces.size(); ++i) {
-    if (is(s.interfaces[i])) {
-      s.last_interface = i;
-      return static_cast<uint32_t>(i);
-    }
-  }
+// A reader's air first seen: its interface described in the file. Apart
+// from the lookup, whose every call would otherwise set up this one's
+// block on the stack.
+[[gnu::noinline]] std::optional<uint32_t> new_interface_locked(State& s, int reader_id, Air air, bool plaintext) {
   Block idb;
   idb.begin(kInterfaceDescription);
   idb.u16(air == Air::Iso14443 ? kLinkTypeIso14443 : kLinkTypeUser0);
@@ -328,6 +317,23 @@ std::optional<uint32_t> interface_locked(State& s, int reader_id, Air air, bool 
   s.interfaces.push_back({reader_id, air, plaintext});
   s.last_interface = s.interfaces.size() - 1;
   return static_cast<uint32_t>(s.last_interface);
+}
+
+// The interface of a reader's air, described in the file at its first use.
+// Caller holds the mutex and has the file open.
+std::optional<uint32_t> interface_locked(State& s, int reader_id, Air air, bool plaintext) {
+  const auto is = [&](const Interface& known) {
+    return known.reader_id == reader_id && known.air == air && known.plaintext == plaintext;
+  };
+  if (s.last_interface < s.interfaces.size() && is(s.interfaces[s.last_interface]))
+    return static_cast<uint32_t>(s.last_interface);
+  for (size_t i = 0; i < s.interfaces.size(); ++i) {
+    if (is(s.interfaces[i])) {
+      s.last_interface = i;
+      return static_cast<uint32_t>(i);
+    }
+  }
+  return new_interface_locked(s, reader_id, air, plaintext);
 }
 
 // Nanoseconds of the host's coarse clock (a few milliseconds fine, and a
