@@ -347,8 +347,10 @@ uint64_t stamp_locked(State& s) {
   return s.last_stamp;
 }
 
-void write_packet_locked(State& s, int reader_id, Air air, bool plaintext, std::span<const uint8_t> packet,
-                         uint32_t flags, std::string_view comment) {
+// The packet is head then body: a frame's bytes are copied once, from where
+// the reader has them into the file.
+void write_packet_locked(State& s, int reader_id, Air air, bool plaintext, std::span<const uint8_t> head,
+                         std::span<const uint8_t> body, uint32_t flags, std::string_view comment) {
   const auto id = interface_locked(s, reader_id, air, plaintext);
   if (!id) return;
   const uint64_t stamp = stamp_locked(s);
@@ -356,7 +358,8 @@ void write_packet_locked(State& s, int reader_id, Air air, bool plaintext, std::
   constexpr auto words = [](size_t n) { return (n + 3) / 4 * 4; };
   constexpr size_t kHeader = 7 * sizeof(uint32_t);  // type, length, interface, stamp (2), lengths (2)
   const bool options = flags != 0 || !comment.empty();  // most frames have none
-  const size_t total = kHeader + words(packet.size()) + (flags != 0 ? 8 : 0) +
+  const size_t packet = head.size() + body.size();
+  const size_t total = kHeader + words(packet) + (flags != 0 ? 8 : 0) +
                        (comment.empty() ? 0 : 4 + words(comment.size())) + (options ? 4 : 0) + sizeof(uint32_t);
   uint8_t* out = reserve_locked(s, total);
   if (out == nullptr) return;
@@ -375,9 +378,10 @@ void write_packet_locked(State& s, int reader_id, Air air, bool plaintext, std::
   u32(*id);
   u32(static_cast<uint32_t>(stamp >> 32));
   u32(static_cast<uint32_t>(stamp));
-  u32(static_cast<uint32_t>(packet.size()));
-  u32(static_cast<uint32_t>(packet.size()));
-  put(packet.data(), packet.size());
+  u32(static_cast<uint32_t>(packet));
+  u32(static_cast<uint32_t>(packet));
+  put(head.data(), head.size());
+  put(body.data(), body.size());
   pad();
   if (flags != 0) {
     u16(kOptEpbFlags);
@@ -468,23 +472,25 @@ size_t masked_bytes(const Frame& f, bool in_masked_call, std::span<uint8_t> out)
 
 void frame(const Frame& f) noexcept {
   try {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    if (!open_locked(s)) return;
-    std::array<uint8_t, kPseudoHeaderSize + kLongestFrame> packet;  // filled up to at + size below
-    const bool pseudo_header = f.air == Air::Iso14443;
-    const size_t at = pseudo_header ? kPseudoHeaderSize : 0;
-    const size_t size = masked_bytes(f, t_masked_call, std::span(packet).subspan(at, kLongestFrame));
+    // The record's parts are made before the lock: only the file is shared.
+    // Most frames are written as the reader has them; a masked one from a
+    // copy.
+    std::span<const uint8_t> body = f.bytes.first(std::min(f.bytes.size(), kLongestFrame));
+    std::array<uint8_t, kLongestFrame> masked_copy;  // the first body.size() are set when masking
+    if (masking(f, t_masked_call)) body = std::span(masked_copy).first(masked_bytes(f, t_masked_call, masked_copy));
     const bool masked = masking(f, t_masked_call) && f.visible < f.bytes.size();
-    if (pseudo_header) {
-      packet[0] = kPseudoHeaderVersion;
-      packet[1] = f.to_card ? kEventReaderToCard : kEventCardToReader;
-      packet[2] = static_cast<uint8_t>(size >> 8);
-      packet[3] = static_cast<uint8_t>(size);
-    }
+    const bool pseudo_header = f.air == Air::Iso14443;
+    const std::array<uint8_t, kPseudoHeaderSize> head = {kPseudoHeaderVersion,
+                                                         f.to_card ? kEventReaderToCard : kEventCardToReader,
+                                                         static_cast<uint8_t>(body.size() >> 8),
+                                                         static_cast<uint8_t>(body.size())};
     const uint32_t flags = pseudo_header ? 0 : (f.to_card ? kEpbOutbound : kEpbInbound);
     const Comment comment = comment_of(f, masked);
-    write_packet_locked(s, f.reader_id, f.air, f.plaintext, std::span(packet).first(at + size), flags, comment.text());
+    State& s = state();
+    const std::lock_guard lock(s.mutex);
+    if (!open_locked(s)) return;
+    write_packet_locked(s, f.reader_id, f.air, f.plaintext, pseudo_header ? std::span(head) : std::span(head).first(0),
+                        body, flags, comment.text());
   } catch (...) {
     // Out of memory: the capture misses this frame; the call goes on.
   }
@@ -497,7 +503,7 @@ void field(int reader_id, bool on) noexcept {
     if (!open_locked(s)) return;
     const std::array<uint8_t, kPseudoHeaderSize> packet = {kPseudoHeaderVersion, on ? kEventFieldOn : kEventFieldOff,
                                                            0, 0};
-    write_packet_locked(s, reader_id, Air::Iso14443, false, packet, 0, {});
+    write_packet_locked(s, reader_id, Air::Iso14443, false, packet, {}, 0, {});
   } catch (...) {
     // As above.
   }
