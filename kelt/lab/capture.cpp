@@ -134,8 +134,9 @@ struct State {
     // captures nothing and leaves the file to its parent.
     ::pthread_atfork(nullptr, nullptr, [] { state().in_child = true; });
     // The file is cut where static objects are destroyed, but the state
-    // itself never is: a reader closed by another static's destructor
-    // still switches its field off, and finds a capture that has ended.
+    // itself never is: a reader that another static's destructor closes
+    // later finds a capture that has ended (its field's switching off goes
+    // unrecorded), not a destroyed object.
     std::atexit([] { state().close(); });
   }
   State(const State&) = delete;
@@ -221,24 +222,26 @@ uint8_t* reserve_locked(State& s, size_t size) {
   if (s.window == nullptr || s.used + size + kFiller > s.window_at + kWindow) {
     s.unmap();
     const size_t at = s.used - s.used % static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    // Where the last window's filler ends: the file is cut back there when
+    // the next cannot be had, so that a killed process still leaves a file
+    // that reads to its end.
+    const size_t filled = s.size;
+    const auto give_up = [&](const char* what) -> uint8_t* {
+      const int error = errno;
+      if (::ftruncate(s.file, static_cast<off_t>(filled)) == 0) s.size = filled;
+      s.failed = true;
+      std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot %s %s: %s; the capture ends here\n", what, s.path.c_str(),
+                   std::strerror(error));
+      return nullptr;
+    };
     // The new window's part past the file's end is written as zeros rather
     // than left a hole by ftruncate: the file system then takes the window
     // in large pages with their blocks reserved, instead of one fault, one
     // read of a hole and one block reservation for each page the records
     // reach; and a full disk says so here, not as a SIGBUS in a copy.
-    if (!grow_locked(s, at + kWindow)) {
-      s.failed = true;
-      std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot grow %s: %s; the capture ends here\n", s.path.c_str(),
-                   std::strerror(errno));
-      return nullptr;
-    }
+    if (!grow_locked(s, at + kWindow)) return give_up("grow");
     void* mapped = ::mmap(nullptr, kWindow, PROT_READ | PROT_WRITE, MAP_SHARED, s.file, static_cast<off_t>(at));
-    if (mapped == MAP_FAILED) {
-      s.failed = true;
-      std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot write %s: %s; the capture ends here\n", s.path.c_str(),
-                   std::strerror(errno));
-      return nullptr;
-    }
+    if (mapped == MAP_FAILED) return give_up("write");
     s.window = static_cast<uint8_t*>(mapped);
     s.window_at = at;
   }

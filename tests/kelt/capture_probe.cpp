@@ -2,9 +2,11 @@
 // $KELT_CAPTURE received: request, anticollision, select, the preset key
 // loaded and a sector authenticated, a block read, a halt; then on the
 // serial reader the CPU card activated and sent SELECT of the MF.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,7 +36,8 @@ StaticReader& static_reader() {
 // without its exit handlers. "--reads N" reads the sector's block N more
 // times before the halt (a capture of several megabytes). "--fork" has a
 // child of fork read block 6 of the sector, which the capture must not show,
-// and the process then ends as a killed one.
+// and the process then ends as a killed one. "--file-limit BYTES" keeps the
+// process's files below BYTES, as a full disk would.
 int main(int argc, char** argv) {
   bool killed = false;
   bool at_exit = false;
@@ -45,6 +48,11 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--closed-at-exit") == 0) at_exit = true;
     if (std::strcmp(argv[i], "--fork") == 0) child_reads = true;
     if (std::strcmp(argv[i], "--reads") == 0 && i + 1 < argc) reads = std::strtol(argv[++i], nullptr, 10);
+    if (std::strcmp(argv[i], "--file-limit") == 0 && i + 1 < argc) {
+      const rlimit limit{static_cast<rlim_t>(std::strtoll(argv[++i], nullptr, 10)), RLIM_INFINITY};
+      std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    }
   }
   const unsigned char key[6] = {0x3C, 0x8E, 0x51, 0xA9, 0xD2, 0x74};
   const int usb = at_exit ? static_reader().handle : rk_init(KELT_PORT_USB, 0);

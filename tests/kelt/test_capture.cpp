@@ -168,6 +168,23 @@ TEST_F(Capture, ACaptureOfSeveralMegabytesReadsWholeInOrderHoweverTheProcessEnds
   }
 }
 
+// A disk that fills mid-run (a file size limit that falls inside a window):
+// the capture ends with a line on stderr, the calls go on, and the file of
+// a process killed later still reads to its last record.
+TEST_F(Capture, AFullDiskEndsTheCaptureAndLeavesAFileThatReads) {
+  const std::string tshark = find_in_path("tshark");
+  if (tshark.empty()) GTEST_SKIP() << "tshark is not installed (tools/setup.sh installs it)";
+  const std::string file = (folder() / "full.pcapng").string();
+  constexpr size_t kLimit = (size_t{3} << 20) / 2;  // half of the second window
+  const auto probe = run_probe(file, {"--reads", "40000", "--file-limit", std::to_string(kLimit), "--killed"});
+  ASSERT_EQ(probe.exit_status, 0) << "the calls go on: " << probe.err;
+  EXPECT_NE(probe.err.find("the capture ends here"), std::string::npos) << probe.err;
+  EXPECT_LE(std::filesystem::file_size(file), kLimit);
+  const Read read = read_stamps(tshark, file);
+  EXPECT_EQ(read.exit_status, 0) << read.err;
+  EXPECT_GT(read.infos.size(), size_t{10000});
+}
+
 // A reader opened by a static object and closed by its destructor, after
 // the capture's state (built at the first frame) has ended: quietly, and
 // the file reads to its last record.
