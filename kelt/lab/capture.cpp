@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -117,8 +118,8 @@ struct Interface {
 // record costs a copy, not a system call, and what is copied is in the
 // kernel's page cache at once, so it outlives the process however that
 // ends. The file is grown a window at a time and cut to its records when
-// the process ends normally; a process killed leaves zeros after its last
-// record, where readers stop.
+// the process ends normally; a process killed leaves a filler block after
+// its last record, which readers skip.
 constexpr size_t kWindow = size_t{1} << 20;  // bytes mapped at a time
 
 struct State;
@@ -128,18 +129,28 @@ struct State {
   State() {
     const char* name = std::getenv("KELT_CAPTURE");
     if (name != nullptr && *name != '\0') path = name;
+    if (path.empty()) return;
     // A child of fork shares the mapping but not the count of bytes used: it
     // captures nothing and leaves the file to its parent.
-    if (!path.empty()) ::pthread_atfork(nullptr, nullptr, [] { state().in_child = true; });
+    ::pthread_atfork(nullptr, nullptr, [] { state().in_child = true; });
+    // The file is cut where static objects are destroyed, but the state
+    // itself never is: a reader that another static's destructor closes
+    // later finds a capture that has ended (its field's switching off goes
+    // unrecorded), not a destroyed object.
+    std::atexit([] { state().close(); });
   }
-  ~State() {
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  void close() {
+    const std::lock_guard lock(mutex);
+    ended = true;
     if (file < 0 || in_child) return;
     unmap();
     [[maybe_unused]] const int cut = ::ftruncate(file, static_cast<off_t>(used));
     ::close(file);
+    file = -1;
   }
-  State(const State&) = delete;
-  State& operator=(const State&) = delete;
 
   void unmap() {
     if (window != nullptr) ::munmap(window, kWindow);
@@ -151,16 +162,21 @@ struct State {
   int file = -1;
   std::atomic<bool> failed{false};  // read without the mutex by wanted()
   std::atomic<bool> in_child{false};
+  std::atomic<bool> ended{false};  // the process is exiting
   std::vector<Interface> interfaces;
+  size_t last_interface = 0;  // the one the last record went to: most records follow it
   uint64_t last_stamp = 0;
   uint8_t* window = nullptr;  // kWindow bytes of the file from window_at
   size_t window_at = 0;
+  size_t size = 0;  // of the file: its records, then zeros to the window's end
   size_t used = 0;  // bytes of records in the file
 };
 
 State& state() {
-  static State s;
-  return s;
+  // Built in place and never destroyed (see State()).
+  alignas(State) static std::byte storage[sizeof(State)];
+  static State* const s = new (storage) State;
+  return *s;
 }
 
 // Puts a whole block at the end of the file, mapping the next window when
@@ -179,6 +195,24 @@ void put_filler_locked(State& s) {
   std::memcpy(s.window + kWindow - sizeof length, &length, sizeof length);
 }
 
+// Zeros from the file's end to end; false (errno set) when the disk is full.
+bool grow_locked(State& s, size_t end) {
+  // Never written, and not const, so that it takes no room in the library's
+  // file (its pages are the kernel's one zero page).
+  static std::array<uint8_t, 256 * 1024> zeros{};
+  while (s.size < end) {
+    const size_t n = std::min(zeros.size(), end - s.size);
+    const ssize_t wrote = ::pwrite(s.file, zeros.data(), n, static_cast<off_t>(s.size));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      if (wrote == 0) errno = ENOSPC;
+      return false;
+    }
+    s.size += static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
 // Room for a block of size bytes, and the filler after it, at the end of
 // the file (mapping the next window when this one is full): where to write
 // it, or nullptr when the capture ends (a full disk), never the call.
@@ -188,21 +222,26 @@ uint8_t* reserve_locked(State& s, size_t size) {
   if (s.window == nullptr || s.used + size + kFiller > s.window_at + kWindow) {
     s.unmap();
     const size_t at = s.used - s.used % static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    if (::ftruncate(s.file, static_cast<off_t>(at + kWindow)) != 0) {
+    // Where the last window's filler ends: the file is cut back there when
+    // the next cannot be had, so that a killed process still leaves a file
+    // that reads to its end.
+    const size_t filled = s.size;
+    const auto give_up = [&](const char* what) -> uint8_t* {
+      const int error = errno;
+      if (::ftruncate(s.file, static_cast<off_t>(filled)) == 0) s.size = filled;
       s.failed = true;
-      std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot grow %s: %s; the capture ends here\n", s.path.c_str(),
-                   std::strerror(errno));
+      std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot %s %s: %s; the capture ends here\n", what, s.path.c_str(),
+                   std::strerror(error));
       return nullptr;
-    }
-    // Populated at once: one fault for the window instead of one a page.
-    void* mapped =
-        ::mmap(nullptr, kWindow, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, s.file, static_cast<off_t>(at));
-    if (mapped == MAP_FAILED) {
-      s.failed = true;
-      std::fprintf(stderr, "kelt: KELT_CAPTURE: cannot write %s: %s; the capture ends here\n", s.path.c_str(),
-                   std::strerror(errno));
-      return nullptr;
-    }
+    };
+    // The new window's part past the file's end is written as zeros rather
+    // than left a hole by ftruncate: the file system then takes the window
+    // in large pages with their blocks reserved, instead of one fault, one
+    // read of a hole and one block reservation for each page the records
+    // reach; and a full disk says so here, not as a SIGBUS in a copy.
+    if (!grow_locked(s, at + kWindow)) return give_up("grow");
+    void* mapped = ::mmap(nullptr, kWindow, PROT_READ | PROT_WRITE, MAP_SHARED, s.file, static_cast<off_t>(at));
+    if (mapped == MAP_FAILED) return give_up("write");
     s.window = static_cast<uint8_t*>(mapped);
     s.window_at = at;
   }
@@ -224,7 +263,7 @@ bool append_locked(State& s, std::span<const uint8_t> bytes) {
 
 // Caller holds the mutex.
 bool open_locked(State& s) {
-  if (s.failed || s.in_child) return false;
+  if (s.failed || s.in_child || s.ended) return false;
   if (s.file >= 0) return true;
   if (s.path.empty()) return false;
   s.file = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -259,14 +298,10 @@ std::string_view air_name(Air air) {
   return "125 kHz";
 }
 
-// The interface of a reader's air, described in the file at its first use.
-// Caller holds the mutex and has the file open.
-std::optional<uint32_t> interface_locked(State& s, int reader_id, Air air, bool plaintext) {
-  for (size_t i = 0; i < s.interfaces.size(); ++i) {
-    const Interface& known = s.interfaces[i];
-    if (known.reader_id == reader_id && known.air == air && known.plaintext == plaintext)
-      return static_cast<uint32_t>(i);
-  }
+// A reader's air first seen: its interface described in the file. Apart
+// from the lookup, whose every call would otherwise set up this one's
+// block on the stack.
+[[gnu::noinline]] std::optional<uint32_t> new_interface_locked(State& s, int reader_id, Air air, bool plaintext) {
   Block idb;
   idb.begin(kInterfaceDescription);
   idb.u16(air == Air::Iso14443 ? kLinkTypeIso14443 : kLinkTypeUser0);
@@ -283,7 +318,25 @@ std::optional<uint32_t> interface_locked(State& s, int reader_id, Air air, bool 
   idb.u16(0);
   if (!append_locked(s, idb.finish())) return std::nullopt;
   s.interfaces.push_back({reader_id, air, plaintext});
-  return static_cast<uint32_t>(s.interfaces.size() - 1);
+  s.last_interface = s.interfaces.size() - 1;
+  return static_cast<uint32_t>(s.last_interface);
+}
+
+// The interface of a reader's air, described in the file at its first use.
+// Caller holds the mutex and has the file open.
+std::optional<uint32_t> interface_locked(State& s, int reader_id, Air air, bool plaintext) {
+  const auto is = [&](const Interface& known) {
+    return known.reader_id == reader_id && known.air == air && known.plaintext == plaintext;
+  };
+  if (s.last_interface < s.interfaces.size() && is(s.interfaces[s.last_interface]))
+    return static_cast<uint32_t>(s.last_interface);
+  for (size_t i = 0; i < s.interfaces.size(); ++i) {
+    if (is(s.interfaces[i])) {
+      s.last_interface = i;
+      return static_cast<uint32_t>(i);
+    }
+  }
+  return new_interface_locked(s, reader_id, air, plaintext);
 }
 
 // Nanoseconds of the host's coarse clock (a few milliseconds fine, and a
@@ -297,8 +350,10 @@ uint64_t stamp_locked(State& s) {
   return s.last_stamp;
 }
 
-void write_packet_locked(State& s, int reader_id, Air air, bool plaintext, std::span<const uint8_t> packet,
-                         uint32_t flags, std::string_view comment) {
+// The packet is head then body: a frame's bytes are copied once, from where
+// the reader has them into the file.
+void write_packet_locked(State& s, int reader_id, Air air, bool plaintext, std::span<const uint8_t> head,
+                         std::span<const uint8_t> body, uint32_t flags, std::string_view comment) {
   const auto id = interface_locked(s, reader_id, air, plaintext);
   if (!id) return;
   const uint64_t stamp = stamp_locked(s);
@@ -306,7 +361,8 @@ void write_packet_locked(State& s, int reader_id, Air air, bool plaintext, std::
   constexpr auto words = [](size_t n) { return (n + 3) / 4 * 4; };
   constexpr size_t kHeader = 7 * sizeof(uint32_t);  // type, length, interface, stamp (2), lengths (2)
   const bool options = flags != 0 || !comment.empty();  // most frames have none
-  const size_t total = kHeader + words(packet.size()) + (flags != 0 ? 8 : 0) +
+  const size_t packet = head.size() + body.size();
+  const size_t total = kHeader + words(packet) + (flags != 0 ? 8 : 0) +
                        (comment.empty() ? 0 : 4 + words(comment.size())) + (options ? 4 : 0) + sizeof(uint32_t);
   uint8_t* out = reserve_locked(s, total);
   if (out == nullptr) return;
@@ -325,9 +381,10 @@ void write_packet_locked(State& s, int reader_id, Air air, bool plaintext, std::
   u32(*id);
   u32(static_cast<uint32_t>(stamp >> 32));
   u32(static_cast<uint32_t>(stamp));
-  u32(static_cast<uint32_t>(packet.size()));
-  u32(static_cast<uint32_t>(packet.size()));
-  put(packet.data(), packet.size());
+  u32(static_cast<uint32_t>(packet));
+  u32(static_cast<uint32_t>(packet));
+  put(head.data(), head.size());
+  put(body.data(), body.size());
   pad();
   if (flags != 0) {
     u16(kOptEpbFlags);
@@ -393,7 +450,7 @@ bool masking(const Frame& f, bool in_masked_call) { return f.secret || (in_maske
 bool wanted() noexcept {
   try {
     State& s = state();
-    return !s.path.empty() && !s.failed && !s.in_child;
+    return !s.path.empty() && !s.failed && !s.in_child && !s.ended;
   } catch (...) {
     return false;
   }
@@ -418,23 +475,25 @@ size_t masked_bytes(const Frame& f, bool in_masked_call, std::span<uint8_t> out)
 
 void frame(const Frame& f) noexcept {
   try {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    if (!open_locked(s)) return;
-    std::array<uint8_t, kPseudoHeaderSize + kLongestFrame> packet;  // filled up to at + size below
-    const bool pseudo_header = f.air == Air::Iso14443;
-    const size_t at = pseudo_header ? kPseudoHeaderSize : 0;
-    const size_t size = masked_bytes(f, t_masked_call, std::span(packet).subspan(at, kLongestFrame));
+    // The record's parts are made before the lock: only the file is shared.
+    // Most frames are written as the reader has them; a masked one from a
+    // copy.
+    std::span<const uint8_t> body = f.bytes.first(std::min(f.bytes.size(), kLongestFrame));
+    std::array<uint8_t, kLongestFrame> masked_copy;  // the first body.size() are set when masking
+    if (masking(f, t_masked_call)) body = std::span(masked_copy).first(masked_bytes(f, t_masked_call, masked_copy));
     const bool masked = masking(f, t_masked_call) && f.visible < f.bytes.size();
-    if (pseudo_header) {
-      packet[0] = kPseudoHeaderVersion;
-      packet[1] = f.to_card ? kEventReaderToCard : kEventCardToReader;
-      packet[2] = static_cast<uint8_t>(size >> 8);
-      packet[3] = static_cast<uint8_t>(size);
-    }
+    const bool pseudo_header = f.air == Air::Iso14443;
+    const std::array<uint8_t, kPseudoHeaderSize> head = {kPseudoHeaderVersion,
+                                                         f.to_card ? kEventReaderToCard : kEventCardToReader,
+                                                         static_cast<uint8_t>(body.size() >> 8),
+                                                         static_cast<uint8_t>(body.size())};
     const uint32_t flags = pseudo_header ? 0 : (f.to_card ? kEpbOutbound : kEpbInbound);
     const Comment comment = comment_of(f, masked);
-    write_packet_locked(s, f.reader_id, f.air, f.plaintext, std::span(packet).first(at + size), flags, comment.text());
+    State& s = state();
+    const std::lock_guard lock(s.mutex);
+    if (!open_locked(s)) return;
+    write_packet_locked(s, f.reader_id, f.air, f.plaintext, pseudo_header ? std::span(head) : std::span(head).first(0),
+                        body, flags, comment.text());
   } catch (...) {
     // Out of memory: the capture misses this frame; the call goes on.
   }
@@ -447,7 +506,7 @@ void field(int reader_id, bool on) noexcept {
     if (!open_locked(s)) return;
     const std::array<uint8_t, kPseudoHeaderSize> packet = {kPseudoHeaderVersion, on ? kEventFieldOn : kEventFieldOff,
                                                            0, 0};
-    write_packet_locked(s, reader_id, Air::Iso14443, false, packet, 0, {});
+    write_packet_locked(s, reader_id, Air::Iso14443, false, packet, {}, 0, {});
   } catch (...) {
     // As above.
   }

@@ -102,6 +102,122 @@ TEST_F(Capture, AProcessKilledMidRunLeavesAFileThatReadsToItsLastRecord) {
   EXPECT_TRUE(lines.back().starts_with("HLTA")) << "the last frame before the end: " << lines.back();
 }
 
+// Stamps in nanoseconds and the line of each record, as tshark reads them.
+struct Read {
+  int exit_status = -1;
+  std::string err;
+  std::vector<std::string> infos;
+  std::vector<long long> deltas_ns;  // from the record before
+};
+
+Read read_stamps(const std::string& tshark, const std::string& file) {
+  const auto run = kelt_test::run_program(
+      tshark, {"-r", file, "-T", "fields", "-E", "separator=|", "-e", "frame.time_delta", "-e", "_ws.col.Info"});
+  Read read{run.exit_status, run.err, {}, {}};
+  std::stringstream text(run.out);
+  for (std::string line; std::getline(text, line);) {
+    const size_t bar = line.find('|');
+    if (bar == std::string::npos) continue;
+    // "0.000000001": whole seconds, then nine digits of nanoseconds.
+    const std::string delta = line.substr(0, bar);
+    const size_t point = delta.find('.');
+    long long ns = -1;
+    if (point != std::string::npos && delta.size() - point - 1 == 9)
+      ns = std::stoll(delta.substr(0, point)) * 1000000000LL + std::stoll(delta.substr(point + 1));
+    read.deltas_ns.push_back(ns);
+    read.infos.push_back(line.substr(bar + 1));
+  }
+  return read;
+}
+
+// A capture of several of its mapped windows, whether the process ends
+// normally (the file cut to its records) or is killed (a filler after
+// them): every record there, in order, its stamp after the one before.
+TEST_F(Capture, ACaptureOfSeveralMegabytesReadsWholeInOrderHoweverTheProcessEnds) {
+  const std::string tshark = find_in_path("tshark");
+  if (tshark.empty()) GTEST_SKIP() << "tshark is not installed (tools/setup.sh installs it)";
+  constexpr long kReads = 40000;  // two records each, about 3 MB
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "ended normally");
+    const std::string file = (folder() / (killed ? "killed.pcapng" : "ended.pcapng")).string();
+    std::vector<std::string> args = {"--reads", std::to_string(kReads)};
+    if (killed) args.push_back("--killed");
+    const auto probe = run_probe(file, args);
+    ASSERT_EQ(probe.exit_status, 0) << probe.err;
+    EXPECT_GT(std::filesystem::file_size(file), size_t{2} << 20);
+
+    const Read read = read_stamps(tshark, file);
+    EXPECT_EQ(read.exit_status, 0) << read.err;
+    ASSERT_GT(read.infos.size(), size_t{2 * kReads});
+    for (size_t i = 1; i < read.deltas_ns.size(); ++i) {
+      ASSERT_GT(read.deltas_ns[i], 0) << "record " << i + 1 << " is not after the one before";
+    }
+    // The halt after the reads, then (unless killed) the field switched off
+    // and the CPU card's part.
+    size_t halt = 0;
+    for (size_t i = 0; i < read.infos.size(); ++i) {
+      if (read.infos[i].starts_with("HLTA")) halt = i;
+    }
+    EXPECT_GT(halt, size_t{2 * kReads});
+    if (killed) {
+      EXPECT_EQ(halt + 1, read.infos.size()) << "after the halt: " << read.infos.back();
+    } else {
+      ASSERT_LT(halt + 1, read.infos.size());
+      EXPECT_TRUE(read.infos[halt + 1].starts_with("Field off")) << read.infos[halt + 1];
+    }
+  }
+}
+
+// A disk that fills mid-run (a file size limit that falls inside a window):
+// the capture ends with a line on stderr, the calls go on, and the file of
+// a process killed later still reads to its last record.
+TEST_F(Capture, AFullDiskEndsTheCaptureAndLeavesAFileThatReads) {
+  const std::string tshark = find_in_path("tshark");
+  if (tshark.empty()) GTEST_SKIP() << "tshark is not installed (tools/setup.sh installs it)";
+  const std::string file = (folder() / "full.pcapng").string();
+  constexpr size_t kLimit = (size_t{3} << 20) / 2;  // half of the second window
+  const auto probe = run_probe(file, {"--reads", "40000", "--file-limit", std::to_string(kLimit), "--killed"});
+  ASSERT_EQ(probe.exit_status, 0) << "the calls go on: " << probe.err;
+  EXPECT_NE(probe.err.find("the capture ends here"), std::string::npos) << probe.err;
+  EXPECT_LE(std::filesystem::file_size(file), kLimit);
+  const Read read = read_stamps(tshark, file);
+  EXPECT_EQ(read.exit_status, 0) << read.err;
+  EXPECT_GT(read.infos.size(), size_t{10000});
+}
+
+// A reader opened by a static object and closed by its destructor, after
+// the capture's state (built at the first frame) has ended: quietly, and
+// the file reads to its last record.
+TEST_F(Capture, AReaderClosedByAStaticsDestructorFindsTheCaptureEnded) {
+  const std::string tshark = find_in_path("tshark");
+  if (tshark.empty()) GTEST_SKIP() << "tshark is not installed (tools/setup.sh installs it)";
+  const std::string file = (folder() / "at-exit.pcapng").string();
+  const auto probe = run_probe(file, {"--closed-at-exit"});
+  ASSERT_EQ(probe.exit_status, 0) << probe.err;
+  EXPECT_EQ(probe.err.find("kelt:"), std::string::npos) << probe.err;
+  const Read read = read_stamps(tshark, file);
+  EXPECT_EQ(read.exit_status, 0) << read.err;
+  ASSERT_FALSE(read.infos.empty());
+  EXPECT_TRUE(read.infos.back().starts_with("HLTA")) << read.infos.back();
+}
+
+// A child of fork shares the mapping but not the parent's place in it: it
+// captures nothing (the parent then ends unannounced, so that nothing of it
+// covers what the child might have written).
+TEST_F(Capture, AChildOfForkCapturesNothing) {
+  const std::string tshark = find_in_path("tshark");
+  if (tshark.empty()) GTEST_SKIP() << "tshark is not installed (tools/setup.sh installs it)";
+  const std::string file = (folder() / "forked.pcapng").string();
+  const auto probe = run_probe(file, {"--fork"});
+  ASSERT_EQ(probe.exit_status, 0) << probe.err;
+  // The child's read of block 6 to the card: version, event, length 4, READ 6.
+  const std::string child_read("\x00\xFE\x00\x04\x30\x06", 6);
+  EXPECT_EQ(kelt_test::read_text_file(file).find(child_read), std::string::npos) << "the child's frame is there";
+  const Read read = read_stamps(tshark, file);
+  EXPECT_EQ(read.exit_status, 0) << read.err;
+  EXPECT_FALSE(read.infos.empty());
+}
+
 TEST_F(Capture, NeverWritesIntoAFileOrThroughALinkThatIsThere) {
   const std::filesystem::path existing = folder() / "existing.pcapng";
   kelt_test::write_file(existing, "keep");
