@@ -253,6 +253,14 @@ int LabStore::run(const char* sql) {
   return sqlite_error(std::string("cannot run ") + sql);
 }
 
+int LabStore::create_schema() {
+  if (int status = run("BEGIN IMMEDIATE")) return status;
+  int status = run(kSchema);
+  if (status == KELT_OK) status = run("COMMIT");
+  if (status != KELT_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return status;
+}
+
 int LabStore::open(std::string folder, bool set_damaged_aside) {
   close();
   if (!make_folders(folder)) return io_error("cannot create the lab folder", folder);
@@ -327,8 +335,17 @@ int LabStore::open_database() {
       this);
   int status = KELT_OK;
   if (!read_only_) {
+    // Another process making the same new database may hold it while it
+    // turns on the log: that one turns it on, and this one waits for it in
+    // the schema's transaction below.
     status = run("PRAGMA journal_mode = WAL");
-    if (status == KELT_OK) status = run(kSchema);
+    if (status != KELT_OK && (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_BUSY) {
+      clear_last_error();
+      status = KELT_OK;
+    }
+    // The schema as one transaction, so that no other process ever reads a
+    // database that has some of its tables and not the others.
+    if (status == KELT_OK) status = create_schema();
     // A log that grew (before the lab restarted it) is cut back at its next restart.
     if (status == KELT_OK) status = run("PRAGMA journal_size_limit = 8388608");
   }

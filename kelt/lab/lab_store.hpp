@@ -119,6 +119,7 @@ class LabStore {
   int prepare(sqlite3_stmt*& statement, const char* sql);
   int run(const char* sql);
   int open_database();
+  // Creates the tables a new database lacks, in one transaction.
   int create_schema();
   int import_text_lab();
   void finalize_statements();

@@ -285,3 +285,41 @@ TEST(TextLab, IsImportedOnceAndItsFilesKeptAside) {
 }
 
 }  // namespace
+
+// Processes that find no lab yet all make it at once: each must find the
+// whole database the first one made (or make it itself), never a part of it.
+TEST(NewLab, ProcessesOpeningItAtOnceAllFindItWhole) {
+  constexpr int kRounds = 20;
+  constexpr int kProcesses = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string pattern = (fs::temp_directory_path() / "kelt-new-lab-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = fs::path(pattern) / "lab";
+    ::setenv("KELT_LAB", folder.c_str(), 1);
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t children[kProcesses];
+    for (pid_t& child : children) {
+      child = ::fork();
+      if (child == 0) {
+        ::close(start[1]);
+        char go = 0;
+        // Every child waits here until the parent lets them all go together.
+        if (::read(start[0], &go, 1) < 0) ::_exit(2);
+        const int handle = rk_init(KELT_PORT_USB, 0);
+        uint32_t serial = 0;
+        ::_exit(handle > 0 && rk_card(handle, 1, &serial) == KELT_OK ? 0 : 1);
+      }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    int failed = 0;
+    for (pid_t child : children) {
+      int status = -1;
+      ::waitpid(child, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    fs::remove_all(pattern);
+    ASSERT_EQ(failed, 0) << "round " << round;
+  }
+}
