@@ -20,50 +20,10 @@ using namespace pavo::ids;
 
 namespace {
 
-using contacttest::ContactTest;
-
 constexpr const char* kPresetCode = "2E7B94";
 constexpr const char* kWrongCode = "2E7B95";
 
-class Sle4442 : public ContactTest {
-protected:
-    void TearDown() override
-    {
-        dialog.reset();
-        ContactTest::TearDown();
-    }
-
-    C4442CardDlg& open(int startPage)
-    {
-        showNew(dialog, startPage);
-        return *dialog;
-    }
-
-    // Makes the page of class Page active, as a click on its tab.
-    template <class Page>
-    Page& showPage()
-    {
-        if (!dialog) open(0);
-        fw::PropertySheet& sheet = dialog->sheet();
-        for (int i = 0; i < sheet.GetPageCount(); ++i) {
-            if (auto* page = qobject_cast<Page*>(sheet.GetPage(i))) {
-                sheet.tabs()->setCurrentIndex(i);
-                return *page;
-            }
-        }
-        ADD_FAILURE() << "no such page";
-        std::abort();
-    }
-
-    void verify(const QString& code)
-    {
-        auto& page = showPage<C42authenPageDlg>();
-        fwtest::typeReplacing(page.item(IDC_42_PASSWORD), code);
-        fwtest::click(page, IDC_42_VERIFY);
-    }
-
-    std::unique_ptr<C4442CardDlg> dialog;
-};
+using Sle4442 = contacttest::Sle4442SheetTest;
 
 TEST_F(Sle4442, TreeNodesOpenTheSheetOnTheirPage)
 {

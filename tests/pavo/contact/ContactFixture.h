@@ -6,7 +6,10 @@
 
 #include "tests/pavo/shell/ShellTest.h"
 
+#include "pavo/contact/C42authenPageDlg.h"
+#include "pavo/contact/C4442CardDlg.h"
 #include "pavo/contact/ContactShared.h"
+#include "pavo/res/ids_contact.h"
 #include "kelt/include/kelt.h"
 #include "kelt/include/kelt_lab.h"
 #include "pavo/shell/Globals.h"
@@ -15,10 +18,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -125,6 +130,48 @@ protected:
     {
         return fwtest::showNew(dialog, args...);
     }
+};
+
+// The SLE4442 sheet on the card of the fixture's reader, its pages made
+// active as a click on their tab would.
+class Sle4442SheetTest : public ContactTest {
+protected:
+    void TearDown() override
+    {
+        dialog.reset();
+        ContactTest::TearDown();
+    }
+
+    C4442CardDlg& open(int startPage)
+    {
+        showNew(dialog, startPage);
+        return *dialog;
+    }
+
+    // Makes the page of class Page active, as a click on its tab.
+    template <class Page>
+    Page& showPage()
+    {
+        if (!dialog) open(0);
+        fw::PropertySheet& sheet = dialog->sheet();
+        for (int i = 0; i < sheet.GetPageCount(); ++i) {
+            if (auto* page = qobject_cast<Page*>(sheet.GetPage(i))) {
+                sheet.tabs()->setCurrentIndex(i);
+                return *page;
+            }
+        }
+        ADD_FAILURE() << "no such page";
+        std::abort();
+    }
+
+    void verify(const QString& code)
+    {
+        auto& page = showPage<C42authenPageDlg>();
+        fwtest::typeReplacing(page.item(pavo::ids::IDC_42_PASSWORD), code);
+        fwtest::click(page, pavo::ids::IDC_42_VERIFY);
+    }
+
+    std::unique_ptr<C4442CardDlg> dialog;
 };
 
 } // namespace contacttest

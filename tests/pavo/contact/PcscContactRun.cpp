@@ -25,38 +25,7 @@ namespace {
 
 using contacttest::ContactTest;
 
-class Sle4442OverPcsc : public ContactTest {
-protected:
-    void TearDown() override
-    {
-        dialog.reset();
-        ContactTest::TearDown();
-    }
-
-    template <class Page>
-    Page& showPage()
-    {
-        if (!dialog) showNew(dialog, 0);
-        fw::PropertySheet& sheet = dialog->sheet();
-        for (int i = 0; i < sheet.GetPageCount(); ++i) {
-            if (auto* page = qobject_cast<Page*>(sheet.GetPage(i))) {
-                sheet.tabs()->setCurrentIndex(i);
-                return *page;
-            }
-        }
-        ADD_FAILURE() << "no such page";
-        std::abort();
-    }
-
-    void verify(const QString& code)
-    {
-        auto& page = showPage<C42authenPageDlg>();
-        fwtest::typeReplacing(page.item(IDC_42_PASSWORD), code);
-        fwtest::click(page, IDC_42_VERIFY);
-    }
-
-    std::unique_ptr<C4442CardDlg> dialog;
-};
+using Sle4442OverPcsc = contacttest::Sle4442SheetTest;
 
 TEST_F(Sle4442OverPcsc, VerifyReadAndWriteWorkOnTheCardOfAContactReader)
 {
