@@ -1,8 +1,8 @@
 // Corvid's string table, menu, toolbar, accelerators and icon.
 #include "corvid/res/CorvidResources.h"
+#include "ui/framework/DrawnIcon.h"
 
 #include <QPainter>
-#include <QPixmap>
 
 namespace corvid {
 namespace res {
@@ -69,13 +69,10 @@ constexpr fw::AcceleratorEntry kMainAccelerators[] = {
 constexpr fw::AcceleratorTable kAccelerators[] = { { IDR_MAINFRAME, kMainAccelerators } };
 
 // The application icon: a contactless card with its chip, on a 16-unit grid.
-QPixmap drawCard(int size)
+void drawCard(QPainter& p, const QSize& size)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 16.0, size / 16.0);
+    p.scale(size.width() / 16.0, size.height() / 16.0);
     p.setPen(QPen(QColor(30, 70, 140), 0.8));
     p.setBrush(QColor(120, 170, 230));
     p.drawRoundedRect(QRectF(1, 3.5, 14, 9), 1.2, 1.2);
@@ -85,33 +82,30 @@ QPixmap drawCard(int size)
     p.setPen(QPen(QColor(30, 45, 70), 0.7));
     p.setBrush(Qt::NoBrush);
     for (qreal r : { 1.5, 2.7 }) p.drawArc(QRectF(10 - r, 8 - r, 2 * r, 2 * r), -60 * 16, 120 * 16);
-    return pixmap;
 }
 
-QIcon cardIcon()
+QIcon icon(int id)
 {
-    QIcon icon;
-    for (int size : { 16, 32, 48 }) icon.addPixmap(drawCard(size));
-    return icon;
+    if (id != IDI_MAINFRAME) return {};
+    return fw::drawnIcon(&drawCard, { QSize(16, 16), QSize(32, 32), QSize(48, 48) });
 }
 
-QIcon icon(int id) { return id == IDI_MAINFRAME ? cardIcon() : QIcon(); }
+// The framework's About button: a question mark.
+void drawQuestionMark(QPainter& p, const QSize& size)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(13 * size.height() / 15);
+    p.setFont(font);
+    p.setPen(QColor(30, 70, 140));
+    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, QStringLiteral("?"));
+}
 
 QIcon toolbarButton(int toolbarId, int command)
 {
     if (toolbarId != IDR_MAINFRAME || command != ID_APP_ABOUT) return {};
-    // The framework's About button: a question mark.
-    QPixmap pixmap(16, 15);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont font = p.font();
-    font.setBold(true);
-    font.setPixelSize(13);
-    p.setFont(font);
-    p.setPen(QColor(30, 70, 140));
-    p.drawText(QRect(0, 0, 16, 15), Qt::AlignCenter, QStringLiteral("?"));
-    return QIcon(pixmap);
+    return fw::drawnIcon(&drawQuestionMark, { QSize(16, 15) });
 }
 
 } // namespace

@@ -2,10 +2,10 @@
 // size asked for, so that one drawing serves 16 x 16 and 32 x 32 alike.
 #include "pavo/res/PavoData.h"
 #include "pavo/res/ids.h"
+#include "ui/framework/DrawnIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -240,24 +240,17 @@ Drawing find(std::span<const Entry> entries, int id)
     return it == entries.end() ? nullptr : it->draw;
 }
 
-QPixmap render(Drawing draw, int width, int height)
-{
-    QPixmap pixmap(width, height);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(width / kGrid, width / kGrid);
-    draw(painter);
-    return pixmap;
-}
-
-// The image at its own size and at twice that size for high-density screens.
+// The image at its own size and at twice that size for high-density screens,
+// each drawn when first shown.
 QIcon iconOf(Drawing draw, int width, int height)
 {
-    QIcon result;
-    result.addPixmap(render(draw, width, height));
-    result.addPixmap(render(draw, 2 * width, 2 * height));
-    return result;
+    return fw::drawnIcon(
+        [draw](QPainter& painter, const QSize& size) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(size.width() / kGrid, size.width() / kGrid);
+            draw(painter);
+        },
+        { QSize(width, height), QSize(2 * width, 2 * height) });
 }
 
 } // namespace
