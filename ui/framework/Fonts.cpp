@@ -84,6 +84,14 @@ constexpr std::array kRasterFaces {
     RasterFace { "System", { 13, 0, 0, 0, 0, 0 } },
 };
 
+QString drawnFamily(const QString& face)
+{
+    for (const WindowsFace& windows : kWindowsFaces) {
+        if (face.compare(QString::fromUtf8(windows.name), Qt::CaseInsensitive) == 0) return standIns(windows.script).front();
+    }
+    return face;
+}
+
 int rasterPixels(const QString& face, int pixels)
 {
     for (const RasterFace& raster : kRasterFaces) {
@@ -109,11 +117,21 @@ void installFontSubstitutions()
     // Resources spell faces as their authors typed them ("MS sans Serif").
     QFont::removeSubstitutions(QStringLiteral("MS sans Serif"));
     QFont::insertSubstitutions(QStringLiteral("MS sans Serif"), standIns(Script::Latin));
+    // A font asks for a Windows face's first stand-in by name (see
+    // logicalFont); the rest of its list follows that family.
+    for (const Script script : { Script::Latin, Script::Chinese }) {
+        const QStringList families = standIns(script);
+        QFont::removeSubstitutions(families.front());
+        QFont::insertSubstitutions(families.front(), families.mid(1));
+    }
 }
 
 QFont logicalFont(const QString& face, int points, int weight, const QWidget* reference)
 {
-    QFont font(face);
+    // A Windows face is asked for by its stand-in's name: Qt knows no family
+    // of the Windows name, and a family it does not know first costs a search
+    // of every installed font for fallbacks, for each size and weight used.
+    QFont font(drawnFamily(face));
     font.setStyleHint(QFont::SansSerif);
     int dpiY = 96;
     if (reference) {
