@@ -52,6 +52,20 @@ kelt-vpcd serves to PC/SC programs through pcscd.")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${kelt_package})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+# The library loads OpenSSL's crypto library by its soname when a cipher is
+# first needed, which no linker records: the package that holds that file on
+# the build machine (libssl3 on Debian 12) is named here.
+set(kelt_crypto_package libssl3)
+get_filename_component(kelt_crypto_folder "${OPENSSL_CRYPTO_LIBRARY}" DIRECTORY)
+find_program(DPKG_QUERY dpkg-query)
+if(DPKG_QUERY)
+  execute_process(COMMAND ${DPKG_QUERY} -S "${kelt_crypto_folder}/libcrypto.so.${OPENSSL_VERSION_MAJOR}"
+    OUTPUT_VARIABLE kelt_crypto_owner ERROR_QUIET RESULT_VARIABLE kelt_crypto_found)
+  if(kelt_crypto_found EQUAL 0 AND kelt_crypto_owner MATCHES "^([a-z0-9.+-]+)(:[a-z0-9]+)?: ")
+    set(kelt_crypto_package ${CMAKE_MATCH_1})
+  endif()
+endif()
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "${kelt_crypto_package} (>= ${OPENSSL_VERSION_MAJOR}.0.0)")
 # The dynamic loader's cache is rebuilt by dpkg's trigger.
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/debian/triggers)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)

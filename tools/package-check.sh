@@ -42,6 +42,14 @@ for package in pavo libkelt1 libkelt-dev; do
   fi
 done
 
+# The library loads OpenSSL's crypto library at its first cipher, so no
+# linker records it: the package must name the package that holds it.
+crypto_owner="$(dpkg-query -S "/usr/lib/$multiarch/libcrypto.so.3" 2>/dev/null | cut -d: -f1 || true)"
+if [ -n "$crypto_owner" ]; then
+  dpkg-deb -f "$work/packages/libkelt1_${version}_${arch}.deb" Depends | tr ',' '\n' | grep -q "^ *$crypto_owner " ||
+    fail "libkelt1 does not depend on $crypto_owner, which holds the crypto library it loads"
+fi
+
 step "lintian"
 lintian_status=0
 lintian --fail-on error --tag-display-limit 0 "${debs[@]}" >"$work/lintian.txt" 2>&1 || lintian_status=$?

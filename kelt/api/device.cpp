@@ -2,13 +2,13 @@
 // key register, and the DES engine of the library itself. (rk_beep and
 // rk_reset are in readers.cpp; the key register's part of rk_transfer and
 // rk_restore is in mifare_classic.cpp, which shares those functions.)
-#include <openssl/evp.h>
-
 #include <array>
 #include <cstring>
 #include <memory>
 
+#include "../lab/block_cipher.hpp"
 #include "../lab/hex.hpp"
+#include "../lab/last_error.hpp"
 #include "call.hpp"
 
 using namespace kelt::api;
@@ -47,27 +47,6 @@ bool des_block_from_text(const char* text, std::array<uint8_t, kDesBlock>& block
   return kelt::parse_hex_into({text, kDesHexDigits}, block);
 }
 
-// Single DES in ECB as three-key triple DES with the key thrice (K1 = K2 =
-// K3 reduces EDE to one DES), which the default provider offers where plain
-// DES is only in the legacy one.
-bool des_ecb(const std::array<uint8_t, kDesBlock>& key, const std::array<uint8_t, kDesBlock>& in, bool encrypt,
-             std::array<uint8_t, kDesBlock>& out) {
-  std::array<uint8_t, 3 * kDesBlock> triple{};
-  for (size_t i = 0; i < 3; ++i)
-    std::copy(key.begin(), key.end(), triple.begin() + static_cast<std::ptrdiff_t>(i * kDesBlock));
-  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                                &EVP_CIPHER_CTX_free);
-  int written = 0;
-  const bool done =
-      context &&
-      EVP_CipherInit_ex(context.get(), EVP_des_ede3_ecb(), nullptr, triple.data(), nullptr, encrypt ? 1 : 0) == 1 &&
-      EVP_CIPHER_CTX_set_padding(context.get(), 0) == 1 &&
-      EVP_CipherUpdate(context.get(), out.data(), &written, in.data(), static_cast<int>(in.size())) == 1 &&
-      written == static_cast<int>(out.size());
-  OPENSSL_cleanse(triple.data(), triple.size());
-  return done;
-}
-
 int des(const char* key_hex, const char* data_hex, char* result, unsigned char mode) {
   if (result == nullptr) return KELT_E_BAD_ARGUMENT;
   // A caller that shows the result after a failure shows nothing.
@@ -75,9 +54,12 @@ int des(const char* key_hex, const char* data_hex, char* result, unsigned char m
   std::array<uint8_t, kDesBlock> key{}, data{}, out{};
   if (mode > 1 || !des_block_from_text(key_hex, key) || !des_block_from_text(data_hex, data))
     return KELT_E_BAD_ARGUMENT;
-  const bool done = des_ecb(key, data, mode == 1, out);
-  OPENSSL_cleanse(key.data(), key.size());
-  if (!done) return KELT_E_INTERNAL;
+  const bool done = kelt::block_cipher::des_ecb(key, data, mode == 1, out);
+  kelt::block_cipher::wipe(key);
+  if (!done) {
+    const std::string why = kelt::block_cipher::crypto_load_failure();
+    return kelt::fail(KELT_E_INTERNAL, why.empty() ? "the DES engine failed" : why);
+  }
   kelt::write_hex(out, result);
   result[kDesHexDigits] = '\0';
   return KELT_OK;

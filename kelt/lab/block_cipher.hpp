@@ -1,12 +1,19 @@
 // The block ciphers of the cards' mutual authentications (AES-128 for Mifare
 // Plus, 2-key triple DES for the Ultralight C) in CBC mode without padding,
-// and the random numbers they need: one OpenSSL wrapper for the card models
-// and for the reader side of the library.
+// the reader's single-DES engine, and the random numbers they need: one
+// OpenSSL wrapper for the card models and for the reader side of the library.
+//
+// OpenSSL is loaded when a cipher or a random number is first asked for, not
+// with the library: most processes that use the library (a program showing
+// its first window, keltlab's lab commands, a plain card read) never
+// encipher anything, and loading OpenSSL costs a process more time and
+// memory at start than the rest of the library together.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace kelt::block_cipher {
 
@@ -19,8 +26,18 @@ enum class Cipher { Aes128, TripleDes2Key };
 // length or a failed cipher.
 bool cbc(Cipher cipher, std::span<const uint8_t> key, std::span<uint8_t> iv, std::span<uint8_t> data, bool encrypt);
 
+// One block of single DES in ECB mode; false, out unchanged, when the cipher
+// failed.
+bool des_ecb(std::span<const uint8_t, 8> key, std::span<const uint8_t, 8> in, bool encrypt, std::span<uint8_t, 8> out);
+
 // Fills bytes from the operating system's cryptographic generator; false when
 // it could not (then bytes hold nothing usable).
 bool random_bytes(std::span<uint8_t> bytes);
+
+// Overwrites key material so that the compiler cannot drop the stores.
+void wipe(std::span<uint8_t> bytes);
+
+// Why OpenSSL could not be loaded (empty when it was, or was not yet needed).
+std::string crypto_load_failure();
 
 }  // namespace kelt::block_cipher

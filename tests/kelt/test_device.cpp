@@ -38,6 +38,15 @@ class Device : public LabFixture {
 
 using Des = LabFixture;
 
+// The library loads OpenSSL at its first cipher: a process that only opens
+// the lab and finds a card (a program's first window, keltlab's commands)
+// does not pay for it, and the first DES still gives the right answer.
+TEST_F(Des, OpenSslIsLoadedAtTheFirstCipherNotWithTheLibrary) {
+  const auto probe = kelt_test::run_program(CRYPTO_PROBE_PATH, {});
+  EXPECT_EQ(probe.exit_status, 0) << probe.err;
+  EXPECT_EQ(probe.out, "card: no\ndes: yes 85E813540F0AB405\n");
+}
+
 TEST_F(Des, KnownVectorsEncryptAndDecryptBack) {
   struct Case {
     const char* key;
