@@ -120,6 +120,10 @@ int main(int argc, char** argv)
     const Program programs[] = {
         // What any window pays for its first line of text (fonts found and loaded).
         { "text only", TEXT_WINDOW_PATH, 0, 0 },
+        // The same in Chinese, in the CJK face Corvid draws its texts with.
+        { "Chinese text only", CJK_TEXT_WINDOW_PATH, 0, 0 },
+        // A plain Qt window with the parts of Pavo's: what Qt itself costs for them.
+        { "Qt, Pavo's parts", PARTS_WINDOW_PATH, 0, 0 },
         { "Pavo", PAVO_WINDOW_PATH, 1.05, 1.10 },
         { "Corvid", CORVID_WINDOW_PATH, 1.10, 1.20 },
         { "lab desk", DESK_WINDOW_PATH, 1.05, 1.10 },
@@ -156,7 +160,7 @@ int main(int argc, char** argv)
         const bool reference = program.wallLimit == 0;
         const bool met = reference || (wall <= program.wallLimit && peak <= program.memoryLimit);
         allMet = allMet && met;
-        std::printf("%-9s %7.1f ms against %7.1f ms: %.2fx; peak %6.1f against %6.1f MiB: %.2fx", program.name,
+        std::printf("%-17s %7.1f ms against %7.1f ms: %.2fx; peak %6.1f against %6.1f MiB: %.2fx", program.name,
             median(times), median(bareTimes), wall, median(memory) / 1024.0, median(bareMemory) / 1024.0, peak);
         if (reference) {
             std::printf("  (for reference)\n");
