@@ -4,7 +4,7 @@
 // rk_restore is in mifare_classic.cpp, which shares those functions.)
 #include <array>
 #include <cstring>
-#include <memory>
+#include <string>
 
 #include "../lab/block_cipher.hpp"
 #include "../lab/hex.hpp"

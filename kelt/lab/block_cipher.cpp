@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <mutex>
+#include <string>
 
 #ifndef KELT_CRYPTO_SONAME
 #error "KELT_CRYPTO_SONAME names the OpenSSL crypto library the build was made against"
@@ -44,41 +44,43 @@ bool find(void* library, const char* name, Function& function) {
   return function != nullptr;
 }
 
-std::mutex g_failure_lock;
-std::string g_failure;
+// What the first use found: the table, or why there is none.
+struct Loaded {
+  CryptoApi table{};
+  std::string failure;
+};
+
+Loaded load() {
+  Loaded loaded;
+  CryptoApi& table = loaded.table;
+  void* library = ::dlopen(KELT_CRYPTO_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = ::dlerror();
+    loaded.failure = why ? why : KELT_CRYPTO_SONAME " could not be loaded";
+  } else if (!find(library, "EVP_CIPHER_CTX_new", table.cipher_ctx_new) ||
+             !find(library, "EVP_CIPHER_CTX_free", table.cipher_ctx_free) ||
+             !find(library, "EVP_CIPHER_CTX_set_padding", table.cipher_ctx_set_padding) ||
+             !find(library, "EVP_CIPHER_get_block_size", table.cipher_block_size) ||
+             !find(library, "EVP_CipherInit_ex", table.cipher_init) ||
+             !find(library, "EVP_CipherUpdate", table.cipher_update) ||
+             !find(library, "EVP_CipherFinal_ex", table.cipher_final) ||
+             !find(library, "EVP_aes_128_cbc", table.aes_128_cbc) ||
+             !find(library, "EVP_des_ede_cbc", table.des_ede_cbc) ||
+             !find(library, "EVP_des_ede3_ecb", table.des_ede3_ecb) ||
+             !find(library, "RAND_bytes", table.rand_bytes)) {
+    loaded.failure = KELT_CRYPTO_SONAME " lacks a function the library calls";
+  }
+  return loaded;
+}
 
 // Loaded once per process, by the first thread that needs it; a library
 // that could not be loaded is not tried again (the reason stays readable).
-const CryptoApi* crypto() {
-  static const CryptoApi* const api = []() -> const CryptoApi* {
-    static CryptoApi table{};
-    void* library = ::dlopen(KELT_CRYPTO_SONAME, RTLD_NOW | RTLD_LOCAL);
-    std::string failure;
-    if (library == nullptr) {
-      const char* why = ::dlerror();
-      failure = why ? why : KELT_CRYPTO_SONAME " could not be loaded";
-    } else if (!find(library, "EVP_CIPHER_CTX_new", table.cipher_ctx_new) ||
-               !find(library, "EVP_CIPHER_CTX_free", table.cipher_ctx_free) ||
-               !find(library, "EVP_CIPHER_CTX_set_padding", table.cipher_ctx_set_padding) ||
-               !find(library, "EVP_CIPHER_get_block_size", table.cipher_block_size) ||
-               !find(library, "EVP_CipherInit_ex", table.cipher_init) ||
-               !find(library, "EVP_CipherUpdate", table.cipher_update) ||
-               !find(library, "EVP_CipherFinal_ex", table.cipher_final) ||
-               !find(library, "EVP_aes_128_cbc", table.aes_128_cbc) ||
-               !find(library, "EVP_des_ede_cbc", table.des_ede_cbc) ||
-               !find(library, "EVP_des_ede3_ecb", table.des_ede3_ecb) ||
-               !find(library, "RAND_bytes", table.rand_bytes)) {
-      failure = KELT_CRYPTO_SONAME " lacks a function the library calls";
-    }
-    if (!failure.empty()) {
-      const std::lock_guard<std::mutex> hold(g_failure_lock);
-      g_failure = std::move(failure);
-      return nullptr;
-    }
-    return &table;
-  }();
-  return api;
+const Loaded& loaded() {
+  static const Loaded once = load();
+  return once;
 }
+
+const CryptoApi* crypto() { return loaded().failure.empty() ? &loaded().table : nullptr; }
 
 struct ContextDeleter {
   const CryptoApi* api;
@@ -146,9 +148,6 @@ bool random_bytes(std::span<uint8_t> bytes) {
 
 void wipe(std::span<uint8_t> bytes) { ::explicit_bzero(bytes.data(), bytes.size()); }
 
-std::string crypto_load_failure() {
-  const std::lock_guard<std::mutex> hold(g_failure_lock);
-  return g_failure;
-}
+std::string crypto_load_failure() { return loaded().failure; }
 
 }  // namespace kelt::block_cipher

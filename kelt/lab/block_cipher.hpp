@@ -37,7 +37,8 @@ bool random_bytes(std::span<uint8_t> bytes);
 // Overwrites key material so that the compiler cannot drop the stores.
 void wipe(std::span<uint8_t> bytes);
 
-// Why OpenSSL could not be loaded (empty when it was, or was not yet needed).
+// Why OpenSSL could not be loaded (empty when it could); loads it if no
+// cipher has yet.
 std::string crypto_load_failure();
 
 }  // namespace kelt::block_cipher

@@ -7,7 +7,6 @@
 #include <QStyle>
 #include <QStyleOption>
 
-#include <algorithm>
 #include <map>
 #include <tuple>
 #include <utility>
